@@ -1,0 +1,15 @@
+# Project-wide helpers. Our own targets get strict warnings; third-party headers come in as
+# SYSTEM includes through their imported targets and stay quiet.
+
+function(tinktink_strict target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+endfunction()
+
+# Test executables see where the sources and the build tree are, so they can find the generated
+# resources (${TINKTINK_BINARY_DIR}/Resources) and fixture files without relying on the cwd.
+function(tinktink_test_target target)
+  tinktink_strict(${target})
+  target_compile_definitions(${target} PRIVATE
+    TINKTINK_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+    TINKTINK_BINARY_DIR="${CMAKE_BINARY_DIR}")
+endfunction()

@@ -1,0 +1,40 @@
+#include "kivo/base/Geometry.h"
+
+#include <algorithm>
+
+namespace kivo {
+
+Rect Rect::unionWithRect(const Rect& r) const {
+    float minX = std::min(getMinX(), r.getMinX()), minY = std::min(getMinY(), r.getMinY());
+    float maxX = std::max(getMaxX(), r.getMaxX()), maxY = std::max(getMaxY(), r.getMaxY());
+    return {minX, minY, maxX - minX, maxY - minY};
+}
+
+Rect AffineTransform::apply(const Rect& r) const {
+    Vec2 p[4] = {apply(Vec2{r.getMinX(), r.getMinY()}), apply(Vec2{r.getMaxX(), r.getMinY()}),
+                 apply(Vec2{r.getMinX(), r.getMaxY()}), apply(Vec2{r.getMaxX(), r.getMaxY()})};
+    float minX = p[0].x, maxX = p[0].x, minY = p[0].y, maxY = p[0].y;
+    for (const Vec2& q : p) {
+        minX = std::min(minX, q.x);
+        maxX = std::max(maxX, q.x);
+        minY = std::min(minY, q.y);
+        maxY = std::max(maxY, q.y);
+    }
+    return {minX, minY, maxX - minX, maxY - minY};
+}
+
+AffineTransform AffineTransform::invert() const {
+    float det = a * d - b * c;
+    // A degenerate transform (a node scaled to 0) has no inverse; answer the identity rather than
+    // infinities so that hit tests on it simply miss.
+    if (det == 0) return IDENTITY;
+    float inv = 1.0f / det;
+    return {d * inv, -b * inv, -c * inv, a * inv, (c * ty - d * tx) * inv, (b * tx - a * ty) * inv};
+}
+
+AffineTransform AffineTransform::rotate(float radians) const {
+    float s = std::sin(radians), co = std::cos(radians);
+    return {a * co + c * s, b * co + d * s, c * co - a * s, d * co - b * s, tx, ty};
+}
+
+}  // namespace kivo
