@@ -1,0 +1,79 @@
+#include "game/frame/Nkkivohelper.h"
+
+#include <iomanip>
+#include <locale>
+#include <sstream>
+
+namespace {
+
+struct comma_numpunct : std::numpunct<char> {
+    char do_thousands_sep() const override { return ','; }
+    std::string do_grouping() const override { return "\3"; }
+};
+
+const std::locale& commalocale() {
+    static const std::locale locale(std::locale::classic(), new comma_numpunct);
+    return locale;
+}
+
+template <class T>
+T readnumber(const std::string& text) {
+    std::istringstream stream(text);
+    T value{};
+    stream >> value;
+    return value;
+}
+
+}  // namespace
+
+std::string Nkkivohelper::commafy(long long number) {
+    std::ostringstream stream;
+    stream.imbue(commalocale());
+    stream << number;
+    return stream.str();
+}
+
+std::string Nkkivohelper::to_string(int number) { return std::to_string(number); }
+std::string Nkkivohelper::to_string(unsigned number) { return std::to_string(number); }
+
+std::string Nkkivohelper::to_string_with_leading_characters(int number, char fill, int width) {
+    std::ostringstream stream;
+    stream << std::setfill(fill) << std::setw(width) << number;
+    return stream.str();
+}
+
+int Nkkivohelper::stoi(const std::string& text) { return readnumber<int>(text); }
+long Nkkivohelper::stol(const std::string& text) { return readnumber<long>(text); }
+double Nkkivohelper::stod(const std::string& text) { return readnumber<double>(text); }
+
+std::vector<std::string>& Nkkivohelper::split(const std::string& text, char delimiter,
+                                              std::vector<std::string>& list, int max) {
+    std::istringstream stream(text);
+    std::string piece;
+    int taken = 0;
+    while (true) {
+        if (max >= 2 && taken == max - 1) {
+            if (std::getline(stream, piece)) list.push_back(piece);
+            break;
+        }
+        if (!std::getline(stream, piece, delimiter)) break;
+        list.push_back(piece);
+        ++taken;
+    }
+    return list;
+}
+
+std::vector<std::string> Nkkivohelper::split(const std::string& text, char delimiter, int max) {
+    std::vector<std::string> list;
+    split(text, delimiter, list, max);
+    return list;
+}
+
+std::string Nkkivohelper::implode(const std::vector<std::string>& list, const std::string& separator) {
+    std::string joined;
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (i > 0) joined += separator;
+        joined += list[i];
+    }
+    return joined;
+}
