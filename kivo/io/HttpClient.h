@@ -1,0 +1,78 @@
+#pragma once
+// HTTP GET on libcurl's multi interface. Nothing runs on a thread of ours: transfers advance
+// and complete inside poll(), which the director's frame calls while requests are outstanding,
+// so every completion runs on the game thread.
+
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kivo {
+
+struct HttpResponse {
+    // HTTP status code; 0 when no HTTP answer arrived (refused, timed out, bad URL).
+    int status = 0;
+    std::string body;
+    // Empty on success; otherwise a short English description for logs.
+    std::string error;
+    // The tag given to get(), handed back so one handler can serve several requests.
+    std::string tag;
+
+    bool succeeded() const { return error.empty() && status >= 200 && status < 300; }
+};
+
+class HttpClient {
+public:
+    using Completion = std::function<void(const HttpResponse&)>;
+    using RequestId = unsigned;
+
+    static HttpClient* getInstance();
+    // Drops every outstanding request without calling its completion.
+    static void destroyInstance();
+
+    // Starts a GET. The URL is used as given (escaping is the caller's). The completion runs
+    // later, from poll(), never from inside get(). Returns the request's id (never 0).
+    RequestId get(const std::string& url, const std::string& tag, Completion done);
+
+    // Forgets a request; its completion is never called. Unknown ids are ignored.
+    void cancel(RequestId id);
+
+    // Advances every transfer and runs the completions of the finished ones on the calling
+    // thread. waitMs > 0 first waits up to that long for network activity (tests and tools;
+    // the frame loop passes 0 and never blocks).
+    void poll(int waitMs = 0);
+
+    // Seconds; 0 means no limit. Defaults: 10 s to connect, 30 s in total.
+    void setTimeouts(double connectSeconds, double totalSeconds);
+    // A larger answer (after content decoding) fails with an error. Default 8 MiB.
+    void setMaxBodyBytes(std::size_t bytes);
+
+    std::size_t pendingCount() const;
+
+    // One transfer's state; defined in the .cpp.
+    struct Request;
+
+    HttpClient(const HttpClient&) = delete;
+    HttpClient& operator=(const HttpClient&) = delete;
+    ~HttpClient();
+
+private:
+    HttpClient();
+    void finish(Request& request, int curlCode, std::vector<std::pair<Completion, HttpResponse>>& done);
+    void updateFramePolling();
+
+    void* multi_ = nullptr;
+    RequestId nextId_ = 1;
+    std::map<RequestId, std::unique_ptr<Request>> requests_;
+    // Requests that failed before reaching curl; answered at the next poll.
+    std::vector<std::pair<Completion, HttpResponse>> failedEarly_;
+    long connectTimeoutMs_ = 10000;
+    long totalTimeoutMs_ = 30000;
+    std::size_t maxBodyBytes_ = 8u << 20;
+    bool framePolling_ = false;
+};
+
+}  // namespace kivo

@@ -1,0 +1,182 @@
+#include "kivo/io/HttpClient.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <optional>
+#include <thread>
+
+using kivo::HttpClient;
+using kivo::HttpResponse;
+
+namespace {
+
+// A loopback server on a free port, run on its own thread for the length of one test.
+class LocalServer {
+public:
+    LocalServer() {
+        server_.Get("/ok", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("hello", "text/plain");
+        });
+        server_.Get("/big", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content(std::string(10000, 'x'), "text/plain");
+        });
+        // No Content-Length: the limit must be caught while the body streams in.
+        server_.Get("/big-chunked", [](const httplib::Request&, httplib::Response& res) {
+            res.set_chunked_content_provider("text/plain", [](size_t offset, httplib::DataSink& sink) {
+                if (offset >= 10000) {
+                    sink.done();
+                    return true;
+                }
+                const std::string chunk(1000, 'y');
+                return sink.write(chunk.data(), chunk.size());
+            });
+        });
+        server_.Get("/slow", [this](const httplib::Request&, httplib::Response& res) {
+            for (int i = 0; i < 300 && !stopping_; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            res.set_content("late", "text/plain");
+        });
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+        while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ~LocalServer() {
+        stopping_ = true;
+        server_.stop();
+        thread_.join();
+    }
+    std::string url(const std::string& path) const {
+        return "http://127.0.0.1:" + std::to_string(port_) + path;
+    }
+
+private:
+    httplib::Server server_;
+    std::thread thread_;
+    std::atomic<bool> stopping_{false};
+    int port_ = 0;
+};
+
+// A loopback port with nothing listening on it.
+int closedPort() {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    socklen_t len = sizeof addr;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    close(fd);
+    return ntohs(addr.sin_port);
+}
+
+class HttpClientTest : public ::testing::Test {
+protected:
+    void TearDown() override { HttpClient::destroyInstance(); }
+
+    // Polls until nothing is outstanding; gives up after 10 s so a fault cannot hang the run.
+    static void drain() {
+        auto* client = HttpClient::getInstance();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (client->pendingCount() > 0 && std::chrono::steady_clock::now() < deadline)
+            client->poll(50);
+    }
+
+    static std::optional<HttpResponse> fetch(const std::string& url) {
+        std::optional<HttpResponse> result;
+        HttpClient::getInstance()->get(url, "t", [&](const HttpResponse& r) { result = r; });
+        drain();
+        return result;
+    }
+
+    LocalServer server_;
+};
+
+TEST_F(HttpClientTest, AnswersAndFailures) {
+    struct Case {
+        const char* name;
+        std::string url;
+        size_t maxBody;
+        double totalTimeout;
+        int status;
+        bool succeeded;
+        std::string body;
+    };
+    const Case cases[] = {
+        {"success", server_.url("/ok"), 1 << 20, 5, 200, true, "hello"},
+        {"not found", server_.url("/nothing-here"), 1 << 20, 5, 404, false, ""},
+        {"refused", "http://127.0.0.1:" + std::to_string(closedPort()) + "/ok", 1 << 20, 5, 0, false, ""},
+        {"timeout", server_.url("/slow"), 1 << 20, 0.2, 0, false, ""},
+        {"announced body too large", server_.url("/big"), 1000, 5, 200, false, ""},
+        {"streamed body too large", server_.url("/big-chunked"), 1000, 5, 200, false, ""},
+        {"body exactly at the limit", server_.url("/big"), 10000, 5, 200, true, std::string(10000, 'x')},
+        {"malformed url", "http://[::1", 1 << 20, 5, 0, false, ""},
+        {"protocol other than http", "file:///etc/hostname", 1 << 20, 5, 0, false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* client = HttpClient::getInstance();
+        client->setMaxBodyBytes(c.maxBody);
+        client->setTimeouts(2, c.totalTimeout);
+        auto response = fetch(c.url);
+        ASSERT_TRUE(response.has_value());
+        EXPECT_EQ(response->status, c.status);
+        EXPECT_EQ(response->succeeded(), c.succeeded);
+        EXPECT_EQ(response->tag, "t");
+        if (c.succeeded) {
+            EXPECT_EQ(response->error, "");
+            EXPECT_EQ(response->body, c.body);
+        } else if (c.status == 0 || c.status == 200) {
+            // No answer or a refused body must say why.
+            EXPECT_NE(response->error, "");
+        }
+    }
+}
+
+TEST_F(HttpClientTest, CompletionsRunOnlyFromPollAndNeverAfterCancel) {
+    auto* client = HttpClient::getInstance();
+    int calls = 0;
+    std::string tags;
+    client->get(server_.url("/ok"), "kept", [&](const HttpResponse& r) { ++calls; tags += r.tag; });
+    auto dropped = client->get(server_.url("/ok"), "dropped", [&](const HttpResponse& r) { ++calls; tags += r.tag; });
+    // A request that cannot even start is still answered later, not inside get().
+    client->get("", "empty", [&](const HttpResponse& r) { ++calls; tags += r.tag; });
+    EXPECT_EQ(calls, 0);
+    client->cancel(dropped);
+    client->cancel(12345);
+    drain();
+    EXPECT_EQ(calls, 2);
+    EXPECT_NE(tags.find("kept"), std::string::npos);
+    EXPECT_NE(tags.find("empty"), std::string::npos);
+    EXPECT_EQ(tags.find("dropped"), std::string::npos);
+}
+
+TEST_F(HttpClientTest, CompletionMayStartTheNextRequest) {
+    auto* client = HttpClient::getInstance();
+    std::vector<int> statuses;
+    client->get(server_.url("/ok"), "first", [&](const HttpResponse& r) {
+        statuses.push_back(r.status);
+        client->get(server_.url("/missing"), "second",
+                    [&](const HttpResponse& again) { statuses.push_back(again.status); });
+    });
+    drain();
+    EXPECT_EQ(statuses, (std::vector<int>{200, 404}));
+}
+
+TEST_F(HttpClientTest, DestroyingDropsOutstandingRequestsSilently) {
+    bool called = false;
+    HttpClient::getInstance()->get(server_.url("/slow"), "t", [&](const HttpResponse&) { called = true; });
+    HttpClient::getInstance()->poll();
+    HttpClient::destroyInstance();
+    HttpClient::getInstance()->poll();
+    EXPECT_FALSE(called);
+}
+
+}  // namespace
