@@ -1,0 +1,57 @@
+// Appconfig: every address, product prefix and outside-service identifier the game uses.
+//
+// Build-time defaults point at the game's own server on loopback (server/ listens on 8742 by
+// default); the desktop host overrides them from its settings file and `--server`. Keys of
+// outside services have no default in code: they stay empty (the feature stays off) unless a
+// setting names them.
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "kivo/base/Value.h"
+
+struct Appconfig {
+    // Base addresses ("scheme://host[:port]", no trailing slash) of the game's three servers.
+    std::string timeserver = "http://127.0.0.1:8742";
+    std::string versionserver = "http://127.0.0.1:8742";
+    std::string promoserver = "http://127.0.0.1:8742";
+
+    // Pages opened in the web view or read by the game.
+    std::string newspageurl = "http://127.0.0.1:8742/pages/news.html";
+    std::string helpurl = "http://127.0.0.1:8742/pages/help.html";
+    std::string termsurl = "http://127.0.0.1:8742/pages/terms.html";
+    std::string legalurl = "http://127.0.0.1:8742/pages/legal.html";
+    std::string gachaprobabilityurl = "http://127.0.0.1:8742/pages/gacha.html";
+    std::string otherappsurl = "http://127.0.0.1:8742/pages/apps.html";
+    std::string storelink = "http://127.0.0.1:8742/pages/store.html";
+
+    // Store product ids are this prefix followed by "_candy_1" ... "_candy_8".
+    std::string productprefix = "jp.tinktink.game";
+    // The version server's and the promotion server's id of this application.
+    std::string appid = "2";
+    std::string crosspromotionid = "2";
+
+    // Outside services: empty until a setting names them.
+    std::array<std::string, 2> leaderboardids;  // 18 characters each
+    std::string rankersappkey;                  // 32 characters
+    std::string rankersappid;                   // 14 characters
+    std::string imobilepublisherid;             // 5 digits
+    std::string imobilemediaid;                 // 6 digits
+    std::string imobilespotid;                  // 6 digits
+    std::string nendapikey;                     // 40 hex digits
+    std::string nendspotid;                     // 6 digits
+    std::string zucksendpoint;                  // scheme and host
+    std::string storepublickey;                 // Base64 RSA-2048 SubjectPublicKeyInfo
+
+    static Appconfig& shared();
+
+    // Points the three servers and the pages at one base address.
+    void setserverbase(const std::string& base);
+    // Overrides the fields named in `settings` (keys as the field names above; the two board
+    // ids as "leaderboardid0" and "leaderboardid1"). Unknown keys are reported through
+    // `unknownkey` so that the host can say which line of its settings file it did not use.
+    void apply(const kivo::ValueMap& settings, std::string* unknownkey = nullptr);
+    // Back to the build-time defaults (tests).
+    static void resetfortesting();
+};

@@ -1,0 +1,79 @@
+#include "game/platform/Nkosplugin.h"
+
+#include "game/frame/Nkrandom.h"
+#include "game/platform/Nkosplugindesktop.h"
+
+namespace {
+
+std::unique_ptr<Nkosplugin>& instance() {
+    static std::unique_ptr<Nkosplugin> shared;
+    return shared;
+}
+
+std::function<std::unique_ptr<Nkosplugin>()>& factory() {
+    static std::function<std::unique_ptr<Nkosplugin>()> make;
+    return make;
+}
+
+}  // namespace
+
+Nkosplugin* Nkosplugin::sharedInstance() {
+    if (!instance()) {
+        instance() = factory() ? factory()() : nullptr;
+        if (!instance()) instance() = std::make_unique<Nkosplugindesktop>();
+    }
+    return instance().get();
+}
+
+void Nkosplugin::setfactory(std::function<std::unique_ptr<Nkosplugin>()> make) { factory() = std::move(make); }
+
+void Nkosplugin::setinstancefortesting(std::unique_ptr<Nkosplugin> replacement) {
+    instance() = std::move(replacement);
+}
+
+void Adnativeresult::doclick() const { Nkosplugin::sharedInstance()->clickimobilenativead(tag); }
+
+void Nkosplugin::refreshads(const std::vector<Nkadset>& sets, bool /*remember*/) {
+    bool banner = false;
+    for (const Nkadset& set : sets) {
+        std::map<int, int> weights;
+        for (const auto& [type, weight] : set) weights[type] = weight;
+        if (Nkrandom::random_weighted(weights) == NKAdtype_banner) banner = true;
+    }
+    toggleAd(NKAdtype_banner, banner);
+}
+
+template <class Call>
+void Nkosplugin::notifyall(Call call) {
+    // A listener may remove itself (or another) while being told: walk a snapshot and skip
+    // whoever left in the meantime.
+    std::vector<Protocol_nkosplugin*> snapshot(_listeners.begin(), _listeners.end());
+    for (Protocol_nkosplugin* listener : snapshot) {
+        if (_listeners.count(listener)) call(listener);
+    }
+}
+
+void Nkosplugin::setAdstirvideoavailable(bool available) {
+    _adstirvideoavailable = available;
+    notifyall([](Protocol_nkosplugin* l) { l->adstirvideoUpdated(); });
+}
+
+void Nkosplugin::noterecordingavailabilityupdated() {
+    notifyall([](Protocol_nkosplugin* l) { l->recordingavailabilityupdated(); });
+}
+
+void Nkosplugin::notepreviewavailabilityupdated() {
+    notifyall([](Protocol_nkosplugin* l) { l->previewavailabilityupdated(); });
+}
+
+void Nkosplugin::noteadnativeresult(const Adnativeresult& result) {
+    notifyall([&](Protocol_nkosplugin* l) { l->adnativeresult(result); });
+}
+
+void Nkosplugin::notecompetitionavailable(const std::string& endtime) {
+    notifyall([&](Protocol_nkosplugin* l) { l->rankerscompetitionavailable(endtime); });
+}
+
+void Nkosplugin::notestartcompetitiongame() {
+    notifyall([](Protocol_nkosplugin* l) { l->rankersstartcompetitiongame(); });
+}

@@ -1,0 +1,71 @@
+// The built-in platform side for desktop runs and tests.
+//
+// It answers as the phone's platform side answers when one of its methods is missing (nothing
+// happens, empty texts, "not signed in"), except that the secure key-value store works — a
+// property list in the writable directory — and the application version is the build's.
+#pragma once
+
+#include "game/platform/Nkosplugin.h"
+
+class Nkosplugindesktop : public Nkosplugin {
+public:
+    void shutdown() override {}
+    void reportButtonTap(const std::string&) override {}
+    void reportScene(const std::string&) override {}
+    void openwebview(const std::string&) override {}
+    void firstlaunch(std::function<void()> fn) override;
+    void openurl(const std::string&) override {}
+    void share(const std::string&, const std::string&, const std::string&) override {}
+    void toggleAd(NKAdtype, bool) override {}
+    std::string getappversion() override;
+    std::string getappbuildversion() override;
+    std::string linkofthisapp() override;
+
+    void authtoworldrankings() override {}
+    bool isauthedtoworldrankings() override { return false; }
+    void openworldrankings(Leaderboardx) override {}
+    int reporttoworldrankings(int score, Leaderboardx board) override;
+    void getmyscorefromworldrankings(Leaderboardx) override {}
+    void gettopscorefromworldrankings(Leaderboardx) override {}
+    void notecompletedachievement(const std::string&) override {}
+    int getcompletedachievement(const std::string&) override { return 0; }
+
+    void opennkapps() override {}
+    void openapp(const std::string& id, bool) override { openurl(id); }
+    void purgeimobileviewcache() override {}
+    int getimobilenative(const Nkpromotextoftelopx&) override { return 0; }
+    int getimobilenative(const std::string&) override { return 0; }
+    void clickimobilenativead(int) override {}
+    int getzucksnative(const Nkpromotextoftelopx&) override { return 0; }
+    void showInterstitialAd(NKAdtype) override {}
+    void adstirRunvideoad() override {}
+
+    void buyItem(const std::string&) override {}
+    Nkiapdetails getIapdetailsForIap(const std::string&) override { return {}; }
+    int candiesForIap(const std::string& id) override;
+    void refreshIapDetails() override {}
+
+    bool isRecordingAvailable() override { return false; }
+    void startrecording(bool) override {}
+    void stoprecording(bool) override {}
+    bool isRecording() override { return false; }
+    bool isPreviewAvailable() override { return false; }
+    void viewPreview() override {}
+    void discardRecording() override {}
+
+    void safeSave(const std::string& key, const std::string& value) override;
+    std::string safeRead(const std::string& key) override;
+    void safeDelete(const std::string& key) override;
+    std::string getMachineName() override { return "Linux"; }
+
+    void rankersupdatecompetition() override {}
+    void rankersshowcompetition() override {}
+    void rankerspostscore(int) override {}
+    void rankersdisposescore() override {}
+
+    // The file of the key-value store, "securestore.plist" in the writable directory.
+    static std::string storepath();
+};
+
+// The candies of each store product: the store prefix followed by one of six endings.
+int candiesforproduct(const std::string& productprefix, const std::string& id);

@@ -1,0 +1,133 @@
+#include "game/app/Appconfig.h"
+#include "game/frame/Nkrandom.h"
+#include "game/platform/Nkosplugin.h"
+#include "game/platform/Nkospluginrecorder.h"
+#include "kivo/io/FileUtils.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+class PlatformTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auto recorder = std::make_unique<Nkospluginrecorder>();
+        platform = recorder.get();
+        Nkosplugin::setinstancefortesting(std::move(recorder));
+    }
+    void TearDown() override {
+        Nkosplugin::setinstancefortesting(nullptr);
+        Nkrandom::setsourcefortesting(nullptr);
+    }
+    Nkospluginrecorder* platform = nullptr;
+};
+
+struct Counter : Protocol_nkosplugin {
+    int videoupdates = 0;
+    std::vector<std::string> endtimes;
+    Protocol_nkosplugin* removeonvideo = nullptr;
+    void adstirvideoUpdated() override {
+        ++videoupdates;
+        if (removeonvideo) Nkosplugin::sharedInstance()->removeListener(removeonvideo);
+    }
+    void rankerscompetitionavailable(const std::string& endtime) override { endtimes.push_back(endtime); }
+};
+
+}  // namespace
+
+TEST_F(PlatformTest, RefreshadsShowsTheBannerExactlyWhenADrawGaveIt) {
+    struct Case {
+        std::vector<Nkadset> sets;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {{{{NKAdtype_banner, 1}}}, "toggleAd 1 on"},
+        {{{{NKAdtype_interstitial, 1}}}, "toggleAd 1 off"},
+        {{}, "toggleAd 1 off"},
+        {{{{NKAdtype_interstitial, 1}}, {{NKAdtype_banner, 1}}}, "toggleAd 1 on"},
+        {{{{NKAdtype_banner, 0}, {NKAdtype_interstitial, 0}}}, "toggleAd 1 off"},
+    };
+    for (uint32_t draw : {0u, 0xFFFFFFFFu}) {
+        Nkrandom::setsourcefortesting([draw] { return draw; });
+        for (const Case& c : cases) {
+            platform->calls.clear();
+            Nkosplugin::sharedInstance()->refreshads(c.sets, false);
+            EXPECT_EQ(platform->calls.back(), c.expected);
+        }
+    }
+}
+
+TEST_F(PlatformTest, ListenersHearEveryNoteAndMayLeaveWhileBeingTold) {
+    Counter first, second;
+    first.removeonvideo = &second;
+    Nkosplugin* plugin = Nkosplugin::sharedInstance();
+    plugin->addListener(&first);
+    plugin->addListener(&second);
+    plugin->addListener(&first);
+    plugin->setAdstirvideoavailable(true);
+    plugin->setAdstirvideoavailable(true);
+    EXPECT_TRUE(plugin->adstirvideoavailable());
+    EXPECT_EQ(first.videoupdates, 2);
+    EXPECT_LE(second.videoupdates, 1);
+    plugin->notecompetitionavailable("1970/01/01 0:00:00");
+    EXPECT_EQ(first.endtimes, std::vector<std::string>{"1970/01/01 0:00:00"});
+    EXPECT_TRUE(second.endtimes.empty());
+    plugin->removeListener(&first);
+}
+
+TEST(Nkosplugindesktop, AnswersAsAMissingPlatformWouldButKeepsItsStore) {
+    namespace fs = std::filesystem;
+    fs::path dir = fs::temp_directory_path() / ("tinktink-platform-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    kivo::FileUtils::getInstance()->setWritablePath(dir.string());
+
+    Nkosplugindesktop platform;
+    EXPECT_EQ(platform.safeRead("stamprally2"), "");
+    platform.safeSave("stamprally2", "{\"a\":[1,2]}");
+    platform.safeSave("dailyearnings", "<&>");
+    EXPECT_EQ(Nkosplugindesktop().safeRead("stamprally2"), "{\"a\":[1,2]}");
+    EXPECT_EQ(Nkosplugindesktop().safeRead("dailyearnings"), "<&>");
+    platform.safeDelete("stamprally2");
+    EXPECT_EQ(platform.safeRead("stamprally2"), "");
+
+    EXPECT_EQ(platform.reporttoworldrankings(100, Leaderboardx_bestscore), 1);
+    EXPECT_EQ(platform.reporttoworldrankings(100, static_cast<Leaderboardx>(2)), 0);
+    EXPECT_EQ(platform.getcompletedachievement("any"), 0);
+    EXPECT_TRUE(platform.getIapdetailsForIap("x").failed());
+    EXPECT_EQ(platform.getappversion(), TINKTINK_VERSION);
+    bool ran = false;
+    platform.firstlaunch([&] { ran = true; });
+    EXPECT_TRUE(ran);
+
+    kivo::FileUtils::destroyInstance();
+    fs::remove_all(dir);
+}
+
+TEST(Nkosplugindesktop, CandiesOfTheSixProducts) {
+    const std::string prefix = Appconfig::shared().productprefix;
+    const std::pair<std::string, int> cases[] = {
+        {prefix + "_candy_1", 24},  {prefix + "_candy_2", 50},  {prefix + "_candy_4", 105},
+        {prefix + "_candy_5", 212}, {prefix + "_candy_6", 328}, {prefix + "_candy_8", 552},
+        {prefix + "_candy_3", -1},  {"other_candy_1", -1},      {"", -1},
+    };
+    Nkosplugindesktop platform;
+    for (const auto& [id, candies] : cases) EXPECT_EQ(platform.candiesForIap(id), candies) << id;
+}
+
+TEST(Appconfig, ServerBaseThenSingleSettings) {
+    Appconfig config;
+    std::string unknown;
+    config.apply({{"timeserver", kivo::Value("http://time.example")},
+                  {"server", kivo::Value("http://10.0.0.2:9000/")},
+                  {"leaderboardid1", kivo::Value("CgkIabcdefghijklmn")},
+                  {"colour", kivo::Value("pink")}},
+                 &unknown);
+    EXPECT_EQ(config.timeserver, "http://time.example");
+    EXPECT_EQ(config.versionserver, "http://10.0.0.2:9000");
+    EXPECT_EQ(config.newspageurl, "http://10.0.0.2:9000/pages/news.html");
+    EXPECT_EQ(config.leaderboardids[1], "CgkIabcdefghijklmn");
+    EXPECT_EQ(unknown, "colour");
+}
