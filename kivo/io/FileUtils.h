@@ -1,0 +1,78 @@
+// FileUtils: where the engine finds resources and keeps documents.
+//
+// Resources are looked up through the search paths (in order) and, inside each, first in the
+// one resolution folder ("1x" or "2x") and then at the path itself: with search path "/res/"
+// and resolution "2x", "fonts/a.fnt" is tried as "/res/2x/fonts/a.fnt", then "/res/fonts/a.fnt".
+// With no search path set, relative names are tried against the working directory the same way.
+//
+// Documents live in the writable directory. Every write goes through a temporary file in the
+// target's folder which is flushed, fsynced and renamed over the target, and the folder is
+// fsynced after the rename: a crash or a full disk leaves either the old file or the new one,
+// never half of either. A failed write returns false and keeps the old file.
+//
+// Not thread-safe; the engine calls it from the main thread.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "kivo/base/Value.h"
+
+namespace kivo {
+
+class FileUtils {
+public:
+    static FileUtils* getInstance();
+    // Drops the instance (tests); the next getInstance() starts with defaults again.
+    static void destroyInstance();
+
+    // Each entry is a folder; a trailing "/" is added when missing. Relative entries are
+    // relative to the working directory.
+    void setSearchPaths(std::vector<std::string> paths);
+    void addSearchPath(std::string path);
+    const std::vector<std::string>& getSearchPaths() const { return _searchPaths; }
+    // One folder name such as "2x" (more entries are tried in order; "" means none).
+    void setSearchResolutionsOrder(std::vector<std::string> order);
+    const std::vector<std::string>& getSearchResolutionsOrder() const { return _resolutions; }
+
+    // The first existing regular file for `filename`, or "" when there is none. An absolute
+    // path is returned as it is when it exists.
+    std::string fullPathForFilename(const std::string& filename) const;
+    bool isFileExist(const std::string& filename) const;
+    bool isAbsolutePath(const std::string& path) const { return !path.empty() && path[0] == '/'; }
+    bool isDirectoryExist(const std::string& fullPath) const;
+    // Creates the folder and its missing parents; true when it exists afterwards.
+    bool createDirectory(const std::string& fullPath) const;
+    bool removeFile(const std::string& fullPath) const;
+
+    // The whole file, or empty when it is missing, unreadable or larger than 256 MB.
+    std::vector<uint8_t> getDataFromFile(const std::string& filename) const;
+    std::string getStringFromFile(const std::string& filename) const;
+
+    // Ends with "/". Default: $XDG_DATA_HOME/tinktink/ (when set to an absolute path), else
+    // ~/.local/share/tinktink/. Created on first use.
+    std::string getWritablePath() const;
+    // The host's --data-dir, and tests. "" returns to the default.
+    void setWritablePath(std::string path);
+
+    // A missing, empty, truncated or malformed document reads as an empty map (or vector).
+    ValueMap getValueMapFromFile(const std::string& filename) const;
+    ValueVector getValueVectorFromFile(const std::string& filename) const;
+
+    // Atomic writes to a full path; the folder must exist.
+    bool writeValueMapToFile(const ValueMap& map, const std::string& fullPath) const;
+    bool writeValueVectorToFile(const ValueVector& vec, const std::string& fullPath) const;
+    bool writeStringToFile(const std::string& text, const std::string& fullPath) const;
+    bool writeDataToFile(const std::vector<uint8_t>& data, const std::string& fullPath) const;
+    bool writeDataToFile(const void* data, size_t size, const std::string& fullPath) const;
+
+private:
+    FileUtils() = default;
+
+    std::vector<std::string> _searchPaths;
+    std::vector<std::string> _resolutions;
+    std::string _writablePath;
+};
+
+}  // namespace kivo

@@ -1,0 +1,183 @@
+#include "kivo/io/Image.h"
+
+#include <png.h>
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstring>
+
+#include "kivo/io/FileUtils.h"
+
+namespace kivo {
+
+namespace {
+
+struct MemoryReader {
+    const uint8_t* data;
+    size_t size;
+    size_t offset;
+};
+
+void readFromMemory(png_structp png, png_bytep out, png_size_t length) {
+    auto* reader = static_cast<MemoryReader*>(png_get_io_ptr(png));
+    if (length > reader->size - reader->offset) {
+        png_error(png, "truncated");
+        return;
+    }
+    std::memcpy(out, reader->data + reader->offset, length);
+    reader->offset += length;
+}
+
+void writeToVector(png_structp png, png_bytep data, png_size_t length) {
+    auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
+    out->insert(out->end(), data, data + length);
+}
+
+void flushNothing(png_structp) {}
+
+// libpng prints warnings to stderr by default; a damaged download is not worth a log line.
+void ignoreWarning(png_structp, png_const_charp) {}
+
+}  // namespace
+
+bool Image::initWithImageData(const uint8_t* data, size_t size) {
+    _data.clear();
+    _width = _height = 0;
+    _premultiplied = false;
+    if (!data || size < 8 || png_sig_cmp(data, 0, 8) != 0) return false;
+
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, ignoreWarning);
+    if (!png) return false;
+    png_infop info = png_create_info_struct(png);
+    if (!info) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        return false;
+    }
+    MemoryReader reader{data, size, 0};
+    // Everything the longjmp may skip over lives outside this frame's registers.
+    std::vector<uint8_t> pixels;
+    std::vector<png_bytep> rows;
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
+    }
+    png_set_read_fn(png, &reader, readFromMemory);
+    png_set_user_limits(png, kMaxSide, kMaxSide);
+    // Text and other ancillary chunks: a few MB at most, so a hostile file cannot balloon.
+    png_set_chunk_malloc_max(png, size_t{8} << 20);
+    png_set_chunk_cache_max(png, 128);
+    // A bad CRC in an ancillary chunk only drops that chunk; in a critical one it still fails.
+    png_set_crc_action(png, PNG_CRC_DEFAULT, PNG_CRC_WARN_DISCARD);
+    png_read_info(png, info);
+
+    png_uint_32 width = 0, height = 0;
+    int bitDepth = 0, colorType = 0, interlace = 0;
+    png_get_IHDR(png, info, &width, &height, &bitDepth, &colorType, &interlace, nullptr, nullptr);
+    if (width == 0 || height == 0 || width > kMaxSide || height > kMaxSide ||
+        size_t{width} * height * 4 > kMaxBytes) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
+    }
+
+    if (colorType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
+    if (colorType == PNG_COLOR_TYPE_GRAY && bitDepth < 8) png_set_expand_gray_1_2_4_to_8(png);
+    if (png_get_valid(png, info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(png);
+    if (bitDepth == 16) png_set_scale_16(png);
+    if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(png);
+    png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    if (png_get_rowbytes(png, info) != size_t{width} * 4) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
+    }
+
+    pixels.resize(size_t{width} * height * 4);
+    rows.resize(height);
+    for (png_uint_32 y = 0; y < height; ++y) rows[y] = pixels.data() + size_t{y} * width * 4;
+    png_read_image(png, rows.data());
+    png_read_end(png, nullptr);
+    png_destroy_read_struct(&png, &info, nullptr);
+
+    _data = std::move(pixels);
+    _width = static_cast<int>(width);
+    _height = static_cast<int>(height);
+    return true;
+}
+
+bool Image::initWithImageFile(const std::string& path) {
+    std::vector<uint8_t> bytes = FileUtils::getInstance()->getDataFromFile(path);
+    return !bytes.empty() && initWithImageData(bytes.data(), bytes.size());
+}
+
+bool Image::initWithRawData(std::vector<uint8_t> rgba, int width, int height, bool premultiplied) {
+    if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide ||
+        rgba.size() != size_t(width) * size_t(height) * 4)
+        return false;
+    _data = std::move(rgba);
+    _width = width;
+    _height = height;
+    _premultiplied = premultiplied;
+    return true;
+}
+
+bool Image::hasTransparency() const {
+    for (size_t i = 3; i < _data.size(); i += 4)
+        if (_data[i] != 255) return true;
+    return false;
+}
+
+void Image::premultiplyAlpha() {
+    if (_premultiplied) return;
+    for (size_t i = 0; i + 3 < _data.size(); i += 4) {
+        unsigned a = _data[i + 3];
+        for (int c = 0; c < 3; ++c) _data[i + c] = static_cast<uint8_t>((_data[i + c] * a + 127) / 255);
+    }
+    _premultiplied = true;
+}
+
+std::vector<uint8_t> Image::encodePNG(bool withAlpha) const {
+    std::vector<uint8_t> out;
+    if (_data.empty() || _width <= 0 || _height <= 0) return out;
+
+    const int channels = withAlpha ? 4 : 3;
+    std::vector<uint8_t> pixels(size_t(_width) * _height * channels);
+    for (size_t i = 0, n = size_t(_width) * _height; i < n; ++i) {
+        const uint8_t* src = &_data[i * 4];
+        uint8_t* dst = &pixels[i * channels];
+        unsigned a = src[3];
+        for (int c = 0; c < 3; ++c) {
+            unsigned v = src[c];
+            if (_premultiplied) v = a == 0 ? 0 : std::min(255u, (v * 255 + a / 2) / a);
+            dst[c] = static_cast<uint8_t>(v);
+        }
+        if (withAlpha) dst[3] = src[3];
+    }
+    std::vector<png_bytep> rows(_height);
+    for (int y = 0; y < _height; ++y) rows[y] = pixels.data() + size_t(y) * _width * channels;
+
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, ignoreWarning);
+    if (!png) return out;
+    png_infop info = png_create_info_struct(png);
+    if (!info || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, info ? &info : nullptr);
+        out.clear();
+        return out;
+    }
+    png_set_write_fn(png, &out, writeToVector, flushNothing);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(_width), static_cast<png_uint_32>(_height), 8,
+                 withAlpha ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    png_write_image(png, rows.data());
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+bool Image::saveToFile(const std::string& fullPath, bool withAlpha) const {
+    std::vector<uint8_t> bytes = encodePNG(withAlpha);
+    return !bytes.empty() && FileUtils::getInstance()->writeDataToFile(bytes, fullPath);
+}
+
+}  // namespace kivo

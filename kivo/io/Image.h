@@ -1,0 +1,56 @@
+// Image: a decoded picture as 8-bit RGBA rows, top row first.
+//
+// PNG only, through libpng. Every colour type is expanded to RGBA8 (palette, grey, grey+alpha,
+// 16-bit channels scaled down, tRNS turned into alpha, interlacing resolved). Pixels stay
+// straight (not premultiplied) here; whoever makes a texture decides (TextureCache
+// premultiplies, the classic convention of the blend functions the renderer uses).
+//
+// Pictures also arrive from the network, so decoding treats its input as hostile: libpng errors
+// end in a clean false, and pictures above kMaxSide pixels a side or kMaxBytes of RGBA are
+// refused before any pixel memory is allocated.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "kivo/base/Ref.h"
+
+namespace kivo {
+
+class Image : public Ref {
+public:
+    static constexpr int kMaxSide = 8192;
+    static constexpr size_t kMaxBytes = size_t{64} << 20;
+
+    Image() = default;
+
+    bool initWithImageData(const uint8_t* data, size_t size);
+    // Resolved through FileUtils (search paths and the resolution folder).
+    bool initWithImageFile(const std::string& path);
+    // Takes `rgba` (width * height * 4 bytes) as it is; false when the size does not match.
+    bool initWithRawData(std::vector<uint8_t> rgba, int width, int height, bool premultiplied = false);
+
+    int getWidth() const { return _width; }
+    int getHeight() const { return _height; }
+    const std::vector<uint8_t>& getData() const { return _data; }
+    std::vector<uint8_t>& getData() { return _data; }
+    // Whether any pixel is less than fully opaque.
+    bool hasTransparency() const;
+    bool isPremultipliedAlpha() const { return _premultiplied; }
+    void premultiplyAlpha();
+
+    // PNG bytes (RGBA, or RGB when `withAlpha` is false); empty on failure.
+    std::vector<uint8_t> encodePNG(bool withAlpha = true) const;
+    // Written atomically through FileUtils; premultiplied pixels are un-premultiplied first.
+    bool saveToFile(const std::string& fullPath, bool withAlpha = true) const;
+
+private:
+    std::vector<uint8_t> _data;
+    int _width = 0;
+    int _height = 0;
+    bool _premultiplied = false;
+};
+
+}  // namespace kivo

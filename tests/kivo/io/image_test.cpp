@@ -1,0 +1,190 @@
+#include "kivo/io/Image.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <string>
+
+#include "TempDir.h"
+#include "kivo/io/FileUtils.h"
+
+using namespace kivo;
+
+namespace {
+
+// Hand-made PNG files, so colour types and damaged headers can be built that a normal encoder
+// would never write.
+struct PngBuilder {
+    std::vector<uint8_t> out{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+
+    static void put32(std::vector<uint8_t>& v, uint32_t x) {
+        for (int s = 24; s >= 0; s -= 8) v.push_back(static_cast<uint8_t>(x >> s));
+    }
+    void chunk(const char* type, const std::vector<uint8_t>& body) {
+        put32(out, static_cast<uint32_t>(body.size()));
+        std::vector<uint8_t> typed(type, type + 4);
+        typed.insert(typed.end(), body.begin(), body.end());
+        out.insert(out.end(), typed.begin(), typed.end());
+        put32(out, static_cast<uint32_t>(crc32(0, typed.data(), static_cast<uInt>(typed.size()))));
+    }
+    void ihdr(uint32_t w, uint32_t h, uint8_t depth, uint8_t colorType) {
+        std::vector<uint8_t> b;
+        put32(b, w);
+        put32(b, h);
+        b.insert(b.end(), {depth, colorType, 0, 0, 0});
+        chunk("IHDR", b);
+    }
+    // `rows` are the raw scanlines without filter bytes.
+    void idat(const std::vector<std::vector<uint8_t>>& rows) {
+        std::vector<uint8_t> raw;
+        for (const auto& r : rows) {
+            raw.push_back(0);
+            raw.insert(raw.end(), r.begin(), r.end());
+        }
+        uLongf size = compressBound(static_cast<uLong>(raw.size()));
+        std::vector<uint8_t> packed(size);
+        compress(packed.data(), &size, raw.data(), static_cast<uLong>(raw.size()));
+        packed.resize(size);
+        chunk("IDAT", packed);
+    }
+    std::vector<uint8_t> finish() {
+        chunk("IEND", {});
+        return out;
+    }
+};
+
+using Pixels = std::vector<uint8_t>;
+
+}  // namespace
+
+TEST(Image, EveryColourTypeExpandsToStraightRgba8) {
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> png;
+        Pixels expected;  // two pixels, RGBA
+    };
+    auto gray8 = [] { PngBuilder b; b.ihdr(2, 1, 8, 0); b.idat({{0, 200}}); return b.finish(); };
+    auto gray1 = [] { PngBuilder b; b.ihdr(2, 1, 1, 0); b.idat({{0x40}}); return b.finish(); };
+    auto grayAlpha = [] { PngBuilder b; b.ihdr(2, 1, 8, 4); b.idat({{10, 20, 30, 40}}); return b.finish(); };
+    auto rgb16 = [] {
+        PngBuilder b;
+        b.ihdr(2, 1, 16, 2);
+        b.idat({{0xff, 0xff, 0x80, 0x00, 0x00, 0x00, 0x12, 0x34, 0x00, 0x00, 0xff, 0xff}});
+        return b.finish();
+    };
+    auto palette = [] {
+        PngBuilder b;
+        b.ihdr(2, 1, 8, 3);
+        b.chunk("PLTE", {255, 0, 0, 0, 0, 255});
+        b.chunk("tRNS", {128});  // only the first entry is translucent
+        b.idat({{0, 1}});
+        return b.finish();
+    };
+    auto rgbTrns = [] {
+        PngBuilder b;
+        b.ihdr(2, 1, 8, 2);
+        b.chunk("tRNS", {0, 1, 0, 2, 0, 3});
+        b.idat({{1, 2, 3, 9, 9, 9}});
+        return b.finish();
+    };
+    const Case cases[] = {
+        {"gray8", gray8(), {0, 0, 0, 255, 200, 200, 200, 255}},
+        {"gray1", gray1(), {0, 0, 0, 255, 255, 255, 255, 255}},
+        {"grayAlpha", grayAlpha(), {10, 10, 10, 20, 30, 30, 30, 40}},
+        {"rgb16", rgb16(), {255, 128, 0, 255, 18, 0, 255, 255}},
+        {"palette+tRNS", palette(), {255, 0, 0, 128, 0, 0, 255, 255}},
+        {"rgb+tRNS", rgbTrns(), {1, 2, 3, 0, 9, 9, 9, 255}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Image img;
+        ASSERT_TRUE(img.initWithImageData(c.png.data(), c.png.size()));
+        EXPECT_EQ(img.getWidth(), 2);
+        EXPECT_EQ(img.getHeight(), 1);
+        EXPECT_EQ(img.getData(), c.expected);
+        EXPECT_FALSE(img.isPremultipliedAlpha());
+    }
+}
+
+TEST(Image, EncodeDecodeRoundTripThroughAFile) {
+    Pixels rgba;
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 7; ++x)
+            rgba.insert(rgba.end(), {uint8_t(x * 30), uint8_t(y * 50), uint8_t(x ^ y), uint8_t(255 - x * y * 7)});
+    Image img;
+    ASSERT_TRUE(img.initWithRawData(rgba, 7, 5));
+    EXPECT_TRUE(img.hasTransparency());
+
+    TempDir dir;
+    ASSERT_TRUE(img.saveToFile(dir / "pic.png"));
+    Image back;
+    ASSERT_TRUE(back.initWithImageFile(dir / "pic.png"));
+    EXPECT_EQ(back.getWidth(), 7);
+    EXPECT_EQ(back.getHeight(), 5);
+    EXPECT_EQ(back.getData(), rgba);
+
+    // Without alpha the colours stay and every pixel becomes opaque.
+    std::vector<uint8_t> rgbPng = img.encodePNG(false);
+    ASSERT_TRUE(back.initWithImageData(rgbPng.data(), rgbPng.size()));
+    EXPECT_FALSE(back.hasTransparency());
+    EXPECT_EQ(back.getData()[4], rgba[4]);
+
+    // Premultiplied pixels are written straight again (within rounding).
+    Image pre;
+    ASSERT_TRUE(pre.initWithRawData({200, 100, 50, 128}, 1, 1));
+    pre.premultiplyAlpha();
+    EXPECT_EQ(pre.getData(), (Pixels{100, 50, 25, 128}));
+    std::vector<uint8_t> prePng = pre.encodePNG();
+    ASSERT_TRUE(back.initWithImageData(prePng.data(), prePng.size()));
+    EXPECT_NEAR(back.getData()[0], 200, 1);
+    EXPECT_NEAR(back.getData()[1], 100, 1);
+    EXPECT_NEAR(back.getData()[2], 50, 1);
+}
+
+TEST(Image, DamagedAndTruncatedPngsFailCleanly) {
+    Image good;
+    ASSERT_TRUE(good.initWithRawData(Pixels(16 * 16 * 4, 77), 16, 16));
+    const std::vector<uint8_t> png = good.encodePNG();
+    Image img;
+    for (size_t n = 0; n < png.size(); ++n) {
+        EXPECT_FALSE(img.initWithImageData(png.data(), n)) << "cut at " << n;
+        EXPECT_EQ(img.getWidth(), 0);
+        EXPECT_TRUE(img.getData().empty());
+    }
+    // A flipped byte inside IDAT breaks its CRC: a critical chunk, so the picture is refused.
+    std::vector<uint8_t> flipped = png;
+    flipped[png.size() - 20] ^= 0xff;
+    EXPECT_FALSE(img.initWithImageData(flipped.data(), flipped.size()));
+    EXPECT_FALSE(img.initWithImageData(nullptr, 0));
+    const uint8_t text[] = "definitely not a png file";
+    EXPECT_FALSE(img.initWithImageData(text, sizeof text));
+    EXPECT_FALSE(img.initWithImageFile("/no/such/file.png"));
+}
+
+TEST(Image, AbsurdSizesAreRefusedBeforeDecoding) {
+    struct Case {
+        uint32_t w, h;
+    };
+    // Each header is valid; the pixel data that would follow is never read.
+    const Case cases[] = {{8193, 1}, {1, 8193}, {0, 10}, {10, 0}, {8192, 8192}, {0x7fffffff, 0x7fffffff}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+        PngBuilder b;
+        b.ihdr(c.w, c.h, 8, 6);
+        b.idat({{1, 2, 3, 4}});
+        std::vector<uint8_t> png = b.finish();
+        Image img;
+        EXPECT_FALSE(img.initWithImageData(png.data(), png.size()));
+    }
+    // The largest side that is allowed still decodes (an image of one row).
+    PngBuilder b;
+    b.ihdr(8192, 1, 8, 0);
+    b.idat({Pixels(8192, 9)});
+    std::vector<uint8_t> wide = b.finish();
+    Image img;
+    ASSERT_TRUE(img.initWithImageData(wide.data(), wide.size()));
+    EXPECT_EQ(img.getWidth(), 8192);
+
+    EXPECT_FALSE(img.initWithRawData(Pixels(12), 2, 2));
+    EXPECT_FALSE(img.initWithRawData({}, 0, 0));
+}
