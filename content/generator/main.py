@@ -1,0 +1,127 @@
+#!/usr/bin/python3
+"""Generates the game's content into a build tree.
+
+usage: main.py OUT_DIR [--jobs N] [--stamp FILE]
+
+Writes OUT_DIR/Resources/{1x,2x} (sheets, pictures, fonts, particles, sounds, shader),
+OUT_DIR/contact-sheets/ and OUT_DIR/promo/. Every picture is drawn from the tables beside this
+folder (manifest.tsv, fonts.tsv, particles.tsv, sounds.tsv); nothing random is left unseeded and
+every list is walked in a fixed order, so two runs give the same bytes.
+
+Sections: loading the tables, the picture jobs (parallel), sheets, the rest, the stamp.
+"""
+import argparse
+import os
+import shutil
+import sys
+import time
+from multiprocessing import get_context
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+CONTENT = os.path.dirname(HERE)
+sys.path.insert(0, HERE)
+
+import pngio  # noqa: E402
+import packer  # noqa: E402
+
+SCALES = (("1x", 1), ("2x", 2))
+FONT_SOURCE = "/usr/share/fonts/opentype/mplus/Mplus2-Bold.otf"
+
+
+def read_table(name):
+    rows = []
+    with open(os.path.join(CONTENT, name), encoding="utf-8") as f:
+        lines = [l.rstrip("\n") for l in f if l.strip() and not l.startswith("#")]
+    header = lines[0].split("\t")
+    for l in lines[1:]:
+        rows.append(dict(zip(header, l.split("\t"))))
+    return rows
+
+
+def render_job(job):
+    """One picture at one scale; runs in a worker process."""
+    import pictures
+    row, scale = job
+    return pictures.render(row, scale)
+
+
+def write_bytes(path, data):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    mode = "wb" if isinstance(data, bytes) else "w"
+    with open(path, mode, **({} if mode == "wb" else {"encoding": "utf-8", "newline": "\n"})) as f:
+        f.write(data)
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("out")
+    ap.add_argument("--jobs", type=int, default=os.cpu_count() or 2)
+    ap.add_argument("--stamp")
+    args = ap.parse_args()
+    t0 = time.monotonic()
+    res = os.path.join(args.out, "Resources")
+    manifest = read_table("manifest.tsv")
+    jobs = [(row, s) for _, s in SCALES for row in manifest]
+
+    import sounds
+    import bitmapfonts
+    import particles
+    import contact
+    import promo
+
+    ctx = get_context("fork")
+    with ctx.Pool(args.jobs) as pool:
+        # sounds encode in subprocesses of their own; start them first so they overlap the drawing
+        sound_jobs = sounds.start(pool, read_table("sounds.tsv"))
+        images = pool.map(render_job, jobs, chunksize=4)
+        font_jobs = pool.map(bitmapfonts.build_job,
+                             [(f, s) for _, s in SCALES for f in read_table("fonts.tsv")])
+        part_jobs = pool.map(particles.build_job,
+                             [(p, s) for _, s in SCALES for p in read_table("particles.tsv")])
+        sound_files = sounds.finish(sound_jobs)
+
+    by_scale = {s: {} for _, s in SCALES}
+    for (row, s), img in zip(jobs, images):
+        by_scale[s][(row["sheet"], row["name"])] = img
+
+    for folder, s in SCALES:
+        root = os.path.join(res, folder)
+        if os.path.isdir(root):
+            shutil.rmtree(root)
+        sheets = {}
+        for (sheet, name), img in by_scale[s].items():
+            if sheet == "-":
+                write_bytes(os.path.join(root, name), pngio.encode(img))
+            else:
+                sheets.setdefault(sheet, []).append((name, img))
+        for sheet in sorted(sheets):
+            tex, text = packer.pack(sheets[sheet], sheet + ".png")
+            write_bytes(os.path.join(root, "res", sheet, sheet + ".png"), pngio.encode(tex))
+            write_bytes(os.path.join(root, "res", sheet, sheet + ".plist"), text)
+        for (spec, scale), files in zip([(f, s2) for _, s2 in SCALES for f in read_table("fonts.tsv")],
+                                        font_jobs):
+            if scale == s:
+                for rel, data in files:
+                    write_bytes(os.path.join(root, rel), data)
+        for (spec, scale), files in zip([(p, s2) for _, s2 in SCALES for p in read_table("particles.tsv")],
+                                        part_jobs):
+            if scale == s:
+                for rel, data in files:
+                    write_bytes(os.path.join(root, rel), data)
+        for rel, data in sound_files:
+            write_bytes(os.path.join(root, rel), data)
+        os.makedirs(os.path.join(root, "fonts"), exist_ok=True)
+        shutil.copyfile(FONT_SOURCE, os.path.join(root, "fonts", "rounded-x-mplus-2p-bold.ttf"))
+        shutil.copyfile(os.path.join(CONTENT, "pointlight.frag"), os.path.join(root, "pointlight.frag"))
+
+    contact.write_all(os.path.join(args.out, "contact-sheets"), manifest, by_scale[1])
+    promo.write_all(os.path.join(args.out, "promo"))
+
+    if args.stamp:
+        write_bytes(args.stamp, "content generated\n")
+    print(f"content: {len(manifest)} pictures x 2 scales, {len(sound_files)} sounds "
+          f"in {time.monotonic() - t0:.1f} s")
+
+
+if __name__ == "__main__":
+    main()
