@@ -1,0 +1,524 @@
+#include "kivo/render/GLRenderer.h"
+
+#include <GLES2/gl2.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "kivo/core/Director.h"
+#include "kivo/core/EventDispatcher.h"
+#include "kivo/render/RenderTarget.h"
+#include "kivo/render/Texture2D.h"
+
+namespace kivo {
+
+namespace {
+
+// Index type is 16-bit (GL ES 2 without extensions), so one batch holds at most 65536 vertices.
+constexpr size_t kMaxBatchVertices = 65536;
+constexpr unsigned kFramesBetweenSweeps = 60;
+
+// Column-major orthographic projection of [0, w] x [0, h] onto clip space.
+void ortho(float w, float h, float out[16]) {
+    std::memset(out, 0, sizeof(float) * 16);
+    out[0] = 2.0f / w;
+    out[5] = 2.0f / h;
+    out[10] = -1;
+    out[12] = -1;
+    out[13] = -1;
+    out[15] = 1;
+}
+
+}  // namespace
+
+GLRenderer::GLRenderer() {
+    _vertices.reserve(4096);
+    _indices.reserve(6144);
+}
+
+GLRenderer::~GLRenderer() {
+    for (auto& [texture, entry] : _textures) {
+        (void)entry;
+        texture->setGpuName(0);
+    }
+}
+
+bool GLRenderer::initialize(std::string* error) {
+    _standard = GLProgram::createWithSources(GLProgram::standardVertexShader(),
+                                             GLProgram::standardFragmentShader());
+    _alphaOnly = GLProgram::createWithSources(GLProgram::standardVertexShader(),
+                                              GLProgram::alphaOnlyFragmentShader());
+    _alphaTest = GLProgram::createWithSources(GLProgram::standardVertexShader(),
+                                              GLProgram::alphaTestFragmentShader());
+    for (GLProgram* program : {_standard.get(), _alphaOnly.get(), _alphaTest.get()}) {
+        if (!program->build()) {
+            if (error) *error = program->getError();
+            return false;
+        }
+    }
+    createSharedObjects();
+    _initialized = true;
+    return true;
+}
+
+void GLRenderer::createSharedObjects() {
+    glGenBuffers(1, &_vbo);
+    glGenBuffers(1, &_ibo);
+    glGenTextures(1, &_whiteTexture);
+    glBindTexture(GL_TEXTURE_2D, _whiteTexture);
+    const uint8_t white[4] = {255, 255, 255, 255};
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+}
+
+// ---- frame and projection
+
+void GLRenderer::setFramebufferSize(int widthPixels, int heightPixels) {
+    _fbWidth = std::max(1, widthPixels);
+    _fbHeight = std::max(1, heightPixels);
+}
+
+void GLRenderer::setDesignSize(Size points) {
+    if (points.width > 0 && points.height > 0) _designSize = points;
+}
+
+void GLRenderer::beginFrame() {
+    _drawCalls = 0;
+    _batchOpen = false;
+    _vertices.clear();
+    _indices.clear();
+    _stencilLayer = 0;
+    _stencilMaskPhase = false;
+    _scissors.clear();
+    _targets.clear();
+    _targets.push_back(Target{nullptr, _fbWidth, _fbHeight, _designSize});
+    applyTarget(_targets.back());
+    glDisable(GL_STENCIL_TEST);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glStencilMask(0xFF);
+    glClearColor(_clearColor.r, _clearColor.g, _clearColor.b, _clearColor.a);
+    glClearStencil(0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
+void GLRenderer::endFrame() {
+    flush();
+    // A node tree that forgot to close a clip must not leak it into the next frame.
+    if (_stencilLayer > 0) glDisable(GL_STENCIL_TEST);
+    if (!_scissors.empty()) glDisable(GL_SCISSOR_TEST);
+    while (_targets.size() > 1) endRenderTexture();
+    _drawCallsLastFrame = _drawCalls;
+    if (++_framesSinceSweep >= kFramesBetweenSweeps) {
+        _framesSinceSweep = 0;
+        sweepTextures();
+    }
+}
+
+void GLRenderer::applyTarget(const Target& target) {
+    glBindFramebuffer(GL_FRAMEBUFFER, target.target ? target.target->fbo : 0);
+    glViewport(0, 0, target.width, target.height);
+}
+
+int GLRenderer::getTargetWidth() const { return _targets.empty() ? _fbWidth : _targets.back().width; }
+int GLRenderer::getTargetHeight() const {
+    return _targets.empty() ? _fbHeight : _targets.back().height;
+}
+
+// ---- batching
+
+void GLRenderer::drawQuads(const DrawState& state, const V2F_C4B_T2F_Quad* quads, size_t count) {
+    if (count == 0) return;
+    Batch key{prepareTexture(state.texture), state.programState, state.blend};
+    // Quads are split into runs that fit one batch's index range.
+    const size_t perBatch = kMaxBatchVertices / 4;
+    while (count > 0) {
+        size_t n = std::min(count, perBatch);
+        append(key, &quads->tl, n * 4, nullptr, 0, static_cast<uint16_t>(n));
+        quads += n;
+        count -= n;
+    }
+}
+
+void GLRenderer::drawTriangles(const DrawState& state, const V2F_C4B_T2F* vertices,
+                               size_t vertexCount, const uint16_t* indices, size_t indexCount) {
+    if (vertexCount == 0 || indexCount == 0 || vertexCount > kMaxBatchVertices) return;
+    Batch key{prepareTexture(state.texture), state.programState, state.blend};
+    append(key, vertices, vertexCount, indices, indexCount, 0);
+}
+
+void GLRenderer::append(const Batch& key, const V2F_C4B_T2F* vertices, size_t vertexCount,
+                        const uint16_t* indices, size_t indexCount, uint16_t quadCount) {
+    bool same = _batchOpen && key.texture == _batch.texture &&
+                key.state == _batch.state && key.blend == _batch.blend;
+    if (!same || _vertices.size() + vertexCount > kMaxBatchVertices) {
+        flush();
+        _batch = key;
+        _batchOpen = true;
+    }
+    auto base = static_cast<uint16_t>(_vertices.size());
+    _vertices.insert(_vertices.end(), vertices, vertices + vertexCount);
+    if (quadCount) {
+        for (uint16_t q = 0; q < quadCount; ++q) {
+            uint16_t v = static_cast<uint16_t>(base + q * 4);
+            // tl, bl, tr / tr, bl, br
+            const uint16_t six[6] = {v, uint16_t(v + 1), uint16_t(v + 2),
+                                     uint16_t(v + 2), uint16_t(v + 1), uint16_t(v + 3)};
+            _indices.insert(_indices.end(), six, six + 6);
+        }
+    } else {
+        for (size_t i = 0; i < indexCount; ++i) _indices.push_back(uint16_t(base + indices[i]));
+    }
+}
+
+void GLRenderer::flush() {
+    if (!_batchOpen || _indices.empty() || !_initialized) {
+        _vertices.clear();
+        _indices.clear();
+        _batchOpen = false;
+        return;
+    }
+    GLProgram* program = nullptr;
+    bool alphaTest = false;
+    if (_batch.state && _batch.state->getProgram()) {
+        program = _batch.state->getProgram();
+    } else if (_stencilMaskPhase && _stencilAlphaThreshold < 1) {
+        program = _alphaTest.get();
+        alphaTest = true;
+    } else {
+        program = _standard.get();
+    }
+    if (!program->use()) program = _standard.get(), program->use();
+
+    float mvp[16];
+    const Target& target = _targets.back();
+    ortho(target.points.width, target.points.height, mvp);
+    glUniformMatrix4fv(program->getUniformLocation("u_MVPMatrix"), 1, GL_FALSE, mvp);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, _batch.texture ? _batch.texture : _whiteTexture);
+    glUniform1i(program->getUniformLocation("u_texture"), 0);
+    if (alphaTest) glUniform1f(program->getUniformLocation("u_alphaValue"), _stencilAlphaThreshold);
+    if (_batch.state) applyUniforms(program, _batch.state);
+
+    if (_batch.blend == BlendFunc::DISABLE) {
+        glDisable(GL_BLEND);
+    } else {
+        glEnable(GL_BLEND);
+        glBlendFunc(_batch.blend.src, _batch.blend.dst);
+    }
+
+    glBindBuffer(GL_ARRAY_BUFFER, _vbo);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(_vertices.size() * sizeof(V2F_C4B_T2F)), _vertices.data(),
+                 GL_STREAM_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _ibo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(_indices.size() * sizeof(uint16_t)),
+                 _indices.data(), GL_STREAM_DRAW);
+    const GLsizei stride = sizeof(V2F_C4B_T2F);
+    glEnableVertexAttribArray(GLProgram::ATTRIB_POSITION);
+    glEnableVertexAttribArray(GLProgram::ATTRIB_COLOR);
+    glEnableVertexAttribArray(GLProgram::ATTRIB_TEX_COORD);
+    glVertexAttribPointer(GLProgram::ATTRIB_POSITION, 2, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(offsetof(V2F_C4B_T2F, vertices)));
+    glVertexAttribPointer(GLProgram::ATTRIB_COLOR, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                          reinterpret_cast<void*>(offsetof(V2F_C4B_T2F, colors)));
+    glVertexAttribPointer(GLProgram::ATTRIB_TEX_COORD, 2, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(offsetof(V2F_C4B_T2F, texCoords)));
+    glDrawElements(GL_TRIANGLES, GLsizei(_indices.size()), GL_UNSIGNED_SHORT, nullptr);
+    ++_drawCalls;
+
+    _vertices.clear();
+    _indices.clear();
+    _batchOpen = false;
+}
+
+void GLRenderer::applyUniforms(GLProgram* program, GLProgramState* state) {
+    int unit = 1;
+    for (const auto& [name, value] : state->getUniforms()) {
+        int location = program->getUniformLocation(name);
+        if (location < 0) continue;
+        if (auto* f = std::get_if<float>(&value)) {
+            glUniform1f(location, *f);
+        } else if (auto* v2 = std::get_if<Vec2>(&value)) {
+            glUniform2f(location, v2->x, v2->y);
+        } else if (auto* v3 = std::get_if<Vec3>(&value)) {
+            glUniform3f(location, v3->x, v3->y, v3->z);
+        } else if (auto* v4 = std::get_if<Vec4>(&value)) {
+            glUniform4f(location, v4->x, v4->y, v4->z, v4->w);
+        } else if (auto* i = std::get_if<int>(&value)) {
+            glUniform1i(location, *i);
+        } else if (auto* t = std::get_if<RefPtr<Texture2D>>(&value)) {
+            uint32_t name2 = prepareTexture(t->get());
+            glActiveTexture(GL_TEXTURE0 + unit);
+            glBindTexture(GL_TEXTURE_2D, name2 ? name2 : _whiteTexture);
+            glUniform1i(location, unit);
+            ++unit;
+        }
+    }
+    glActiveTexture(GL_TEXTURE0);
+}
+
+// ---- textures
+
+uint32_t GLRenderer::prepareTexture(Texture2D* texture) {
+    if (!texture || !_initialized) return 0;
+    GLuint name = texture->getGpuName();
+    // Fast path: textures are immutable once made, so an uploaded one stays valid.
+    if (name) return name;
+    auto [it, inserted] = _textures.try_emplace(texture);
+    if (inserted) it->second.texture = texture;
+    // Render textures own their GL name; their pixels live only on the GPU.
+    if (it->second.renderTarget) return name;
+    glGenTextures(1, &name);
+    glBindTexture(GL_TEXTURE_2D, name);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, texture->getPixelsWide(), texture->getPixelsHigh(), 0,
+                 GL_RGBA, GL_UNSIGNED_BYTE, texture->getPixels().data());
+    GLint filter = texture->isAntiAliased() ? GL_LINEAR : GL_NEAREST;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    // Sheets are rarely powers of two; GL ES 2 samples those only with clamping and no mipmaps.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    texture->setGpuName(name);
+    return name;
+}
+
+void GLRenderer::sweepTextures() {
+    // A texture nobody but us holds any more is released on the GPU too.
+    for (auto it = _textures.begin(); it != _textures.end();) {
+        Texture2D* texture = it->first;
+        if (texture->getReferenceCount() == 1) {
+            GLuint name = texture->getGpuName();
+            if (name && !it->second.renderTarget) glDeleteTextures(1, &name);
+            if (!it->second.renderTarget) texture->setGpuName(0);
+            it = _textures.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+// ---- stencil and scissor
+
+void GLRenderer::beginStencilMask(float alphaThreshold, bool inverted) {
+    flush();
+    if (_stencilLayer >= 8) {
+        // Out of stencil bits: draw the content unclipped rather than not at all.
+        ++_stencilLayer;
+        return;
+    }
+    ++_stencilLayer;
+    GLuint layer = 1u << (_stencilLayer - 1);
+    glEnable(GL_STENCIL_TEST);
+    // Clear only this layer's bit: to 1 where an inverted mask keeps content, else 0.
+    glStencilMask(layer);
+    glClearStencil(inverted ? 0xFF : 0);
+    glClear(GL_STENCIL_BUFFER_BIT);
+    glClearStencil(0);
+    // Every fragment of the mask that survives the alpha test writes the layer bit, no colour.
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    glStencilFunc(GL_NEVER, inverted ? 0 : layer, layer);
+    glStencilOp(GL_REPLACE, GL_KEEP, GL_KEEP);
+    _stencilMaskPhase = true;
+    _stencilAlphaThreshold = alphaThreshold;
+}
+
+void GLRenderer::beginStencilContent() {
+    flush();
+    _stencilMaskPhase = false;
+    if (_stencilLayer > 8 || _stencilLayer == 0) return;
+    GLuint layer = 1u << (_stencilLayer - 1);
+    GLuint layerAndBelow = layer | (layer - 1);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glStencilMask(0);
+    glStencilFunc(GL_EQUAL, layerAndBelow, layerAndBelow);
+    glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+}
+
+void GLRenderer::endStencil() {
+    flush();
+    _stencilMaskPhase = false;
+    if (_stencilLayer == 0) return;
+    --_stencilLayer;
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    if (_stencilLayer == 0) {
+        glDisable(GL_STENCIL_TEST);
+        glStencilMask(0xFF);
+    } else if (_stencilLayer <= 8) {
+        GLuint layer = 1u << (_stencilLayer - 1);
+        GLuint layerAndBelow = layer | (layer - 1);
+        glStencilMask(0);
+        glStencilFunc(GL_EQUAL, layerAndBelow, layerAndBelow);
+        glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+    }
+}
+
+void GLRenderer::pushScissor(const Rect& worldRect) {
+    flush();
+    const Target& target = _targets.back();
+    float sx = target.width / target.points.width;
+    float sy = target.height / target.points.height;
+    Scissor s;
+    s.enabled = true;
+    int x0 = int(std::floor(worldRect.getMinX() * sx)), y0 = int(std::floor(worldRect.getMinY() * sy));
+    int x1 = int(std::ceil(worldRect.getMaxX() * sx)), y1 = int(std::ceil(worldRect.getMaxY() * sy));
+    if (!_scissors.empty()) {
+        // Nested clips only ever shrink.
+        const Scissor& p = _scissors.back();
+        x0 = std::max(x0, p.x);
+        y0 = std::max(y0, p.y);
+        x1 = std::min(x1, p.x + p.w);
+        y1 = std::min(y1, p.y + p.h);
+    }
+    s.x = x0;
+    s.y = y0;
+    s.w = std::max(0, x1 - x0);
+    s.h = std::max(0, y1 - y0);
+    _scissors.push_back(s);
+    applyScissor();
+}
+
+void GLRenderer::popScissor() {
+    flush();
+    if (!_scissors.empty()) _scissors.pop_back();
+    applyScissor();
+}
+
+void GLRenderer::applyScissor() {
+    if (_scissors.empty()) {
+        glDisable(GL_SCISSOR_TEST);
+        return;
+    }
+    const Scissor& s = _scissors.back();
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(s.x, s.y, s.w, s.h);
+}
+
+// ---- render targets and read-back
+
+void GLRenderer::ensureTarget(RenderTarget& target) {
+    if (target.fbo && target.generation == GLProgram::contextGeneration()) return;
+    target.generation = GLProgram::contextGeneration();
+    GLuint texture = 0, fbo = 0, stencil = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, target.widthPixels, target.heightPixels, 0, GL_RGBA,
+                 GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glGenRenderbuffers(1, &stencil);
+    glBindRenderbuffer(GL_RENDERBUFFER, stencil);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_STENCIL_INDEX8, target.widthPixels, target.heightPixels);
+    glGenFramebuffers(1, &fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, stencil);
+    target.fbo = fbo;
+    target.stencil = stencil;
+    target.colorTexture = texture;
+    if (target.texture) {
+        // Shown before it was ever drawn into, the texture got an upload of its CPU pixels.
+        GLuint uploaded = target.texture->getGpuName();
+        if (uploaded && uploaded != texture) glDeleteTextures(1, &uploaded);
+        target.texture->setGpuName(texture);
+        TextureEntry& entry = _textures[target.texture.get()];
+        entry.texture = target.texture;
+        entry.renderTarget = true;
+    }
+    // A fresh target starts transparent.
+    glClearColor(0, 0, 0, 0);
+    glClearStencil(0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+}
+
+bool GLRenderer::beginRenderTexture(RenderTarget& target, const Color4F* clearColor) {
+    if (!_initialized || target.widthPixels <= 0 || target.heightPixels <= 0) return false;
+    flush();
+    if (_targets.empty()) _targets.push_back(Target{nullptr, _fbWidth, _fbHeight, _designSize});
+    ensureTarget(target);
+    _targets.push_back(Target{&target, target.widthPixels, target.heightPixels, target.points});
+    applyTarget(_targets.back());
+    glDisable(GL_SCISSOR_TEST);
+    if (clearColor) {
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glClearColor(clearColor->r, clearColor->g, clearColor->b, clearColor->a);
+        glStencilMask(0xFF);
+        glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    }
+    return true;
+}
+
+void GLRenderer::endRenderTexture() {
+    flush();
+    if (_targets.size() <= 1) return;
+    _targets.pop_back();
+    applyTarget(_targets.back());
+    applyScissor();
+}
+
+std::vector<uint8_t> GLRenderer::readPixels(int x, int y, int width, int height) {
+    flush();
+    std::vector<uint8_t> pixels;
+    if (!_initialized || width <= 0 || height <= 0) return pixels;
+    pixels.resize(size_t(width) * height * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    // GL rows run bottom first; files and callers want the top row first.
+    const size_t row = size_t(width) * 4;
+    std::vector<uint8_t> swap(row);
+    for (int r = 0; r < height / 2; ++r) {
+        uint8_t* a = pixels.data() + r * row;
+        uint8_t* b = pixels.data() + (height - 1 - r) * row;
+        std::memcpy(swap.data(), a, row);
+        std::memcpy(a, b, row);
+        std::memcpy(b, swap.data(), row);
+    }
+    // Blending premultiplies what lands in the buffer; callers want straight alpha.
+    for (size_t i = 0; i < pixels.size(); i += 4) {
+        unsigned a = pixels[i + 3];
+        if (a == 0 || a == 255) continue;
+        for (int c = 0; c < 3; ++c) pixels[i + c] = uint8_t(std::min(255u, (pixels[i + c] * 255u + a / 2) / a));
+    }
+    return pixels;
+}
+
+// ---- context loss
+
+void GLRenderer::contextLost() {
+    for (auto& [texture, entry] : _textures) {
+        (void)entry;
+        texture->setGpuName(0);
+    }
+    _textures.clear();
+    _vbo = _ibo = _whiteTexture = 0;
+    _initialized = false;
+    _batchOpen = false;
+    _vertices.clear();
+    _indices.clear();
+}
+
+bool GLRenderer::contextRecreated(std::string* error) {
+    GLProgram::nextContextGeneration();
+    if (!initialize(error)) return false;
+    if (_onRecreated) _onRecreated();
+    if (Director* director = Director::peekInstance())
+        director->getEventDispatcher()->dispatchCustomEvent(kEventRendererRecreated);
+    return true;
+}
+
+RenderTarget::~RenderTarget() {
+    // Names from a lost context were never ours to delete in this one.
+    if (generation != GLProgram::contextGeneration()) return;
+    if (fbo) glDeleteFramebuffers(1, &fbo);
+    if (stencil) glDeleteRenderbuffers(1, &stencil);
+    if (colorTexture) glDeleteTextures(1, &colorTexture);
+    if (texture && texture->getGpuName() == colorTexture) texture->setGpuName(0);
+}
+
+}  // namespace kivo
