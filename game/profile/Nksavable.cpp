@@ -1,0 +1,55 @@
+#include "game/profile/Nksavable.h"
+
+#include <charconv>
+
+#include "kivo/io/FileUtils.h"
+
+std::string Nksavable::pathfordocument(const std::string& filename) {
+    return kivo::FileUtils::getInstance()->getWritablePath() + filename;
+}
+
+bool Nksavable::savetofile(const std::string& filename) const {
+    return kivo::FileUtils::getInstance()->writeValueMapToFile(dic(), pathfordocument(filename));
+}
+
+bool Nksavable::loadfromfile(const std::string& filename) {
+    auto* files = kivo::FileUtils::getInstance();
+    std::string path = pathfordocument(filename);
+    if (!files->isFileExist(path)) return false;
+    applyDic(files->getValueMapFromFile(path));
+    return true;
+}
+
+bool Nksavable::parsekey(const std::string& key, int& out) {
+    if (key.empty()) return false;
+    const char* end = key.data() + key.size();
+    auto result = std::from_chars(key.data(), end, out);
+    return result.ec == std::errc() && result.ptr == end;
+}
+
+std::map<int, int> Nksavable::intmap(const kivo::Value& value) {
+    std::map<int, int> out;
+    for (const auto& [key, entry] : value.asValueMap()) {
+        int number = 0;
+        if (parsekey(key, number)) out[number] = entry.asInt();
+    }
+    return out;
+}
+
+std::vector<int> Nksavable::intlist(const kivo::Value& value) {
+    std::vector<int> out;
+    for (const kivo::Value& entry : value.asValueVector()) out.push_back(entry.asInt());
+    return out;
+}
+
+const kivo::Value* Nksavable::find(const kivo::ValueMap& dic, const std::string& key) {
+    auto found = dic.find(key);
+    return found == dic.end() ? nullptr : &found->second;
+}
+
+kivo::ValueVector Nksavable::intlistdic(const std::vector<int>& list) {
+    kivo::ValueVector out;
+    out.reserve(list.size());
+    for (int entry : list) out.emplace_back(entry);
+    return out;
+}

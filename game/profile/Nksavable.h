@@ -1,0 +1,56 @@
+// Nksavable: an object that keeps its whole persistent state in one document (a ValueMap written
+// as an XML property list in the writable directory).
+//
+// Every save writes the whole document again through kivo's atomic write, so a crash leaves the
+// old file or the new one. A save that fails keeps the old file; the state stays in memory and
+// goes out with the next save. Reading is forgiving: a missing or damaged file reads as an empty
+// document, wrong value types convert as Value converts them, and a key that is absent leaves
+// the field as it was built.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "kivo/base/Value.h"
+
+class Nksavable {
+public:
+    virtual ~Nksavable() = default;
+
+    // The object's whole persistent state.
+    virtual kivo::ValueMap dic() const = 0;
+    // Takes over what the document holds; absent keys leave the fields alone.
+    virtual void applyDic(const kivo::ValueMap& dic) = 0;
+
+    // Writes dic() to `filename` in the writable directory. False when the write failed.
+    bool savetofile(const std::string& filename) const;
+    // Applies the document `filename` of the writable directory; false (and nothing applied)
+    // when there is no such file.
+    bool loadfromfile(const std::string& filename);
+
+    // The full path of a document in the writable directory.
+    static std::string pathfordocument(const std::string& filename);
+
+    // --- Reading helpers, shared by the documents ---
+
+    // A map key that stands for a number: only a whole decimal int (optional '-') is accepted,
+    // so a damaged key is skipped instead of landing on entry 0.
+    static bool parsekey(const std::string& key, int& out);
+    // The entries of a map of number keys to ints; other keys are skipped.
+    static std::map<int, int> intmap(const kivo::Value& value);
+    // The ints of an array; an absent or non-array value gives an empty list.
+    static std::vector<int> intlist(const kivo::Value& value);
+    // The value under `key`, or nullptr when the document lacks it.
+    static const kivo::Value* find(const kivo::ValueMap& dic, const std::string& key);
+
+    // --- Writing helpers ---
+
+    template <class Map>
+    static kivo::ValueMap intmapdic(const Map& map) {
+        kivo::ValueMap out;
+        for (const auto& [key, value] : map) out[std::to_string(static_cast<int>(key))] = static_cast<int>(value);
+        return out;
+    }
+    static kivo::ValueVector intlistdic(const std::vector<int>& list);
+};

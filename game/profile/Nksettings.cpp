@@ -1,0 +1,19 @@
+#include "game/profile/Nksettings.h"
+
+Nksettings::Nksettings() { load(); }
+
+void Nksettings::save() const { savetofile(filename()); }
+
+void Nksettings::load() { loadfromfile(filename()); }
+
+kivo::ValueMap Nksettings::dic() const {
+    return kivo::ValueMap{{"v", _volume}, {"b", _bgmvolume}, {"vi", _vi}, {"a", _a}, {"as", _as}};
+}
+
+void Nksettings::applyDic(const kivo::ValueMap& doc) {
+    if (const kivo::Value* value = find(doc, "v")) _volume = value->asInt();
+    if (const kivo::Value* value = find(doc, "b")) _bgmvolume = value->asInt();
+    if (const kivo::Value* value = find(doc, "vi")) _vi = value->asInt();
+    if (const kivo::Value* value = find(doc, "a")) _a = value->asBool();
+    if (const kivo::Value* value = find(doc, "as")) _as = value->asBool();
+}
