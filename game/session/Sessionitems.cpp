@@ -4,7 +4,6 @@
 #include <memory>
 
 #include "game/frame/Nkrandom.h"
-#include "kivo/io/FileUtils.h"
 
 namespace {
 
@@ -126,28 +125,17 @@ void Sessionitems::resetitems() {
 }
 
 kivo::ValueMap Sessionitems::dic() const {
-    kivo::ValueVector items;
-    items.reserve(_items.size());
-    for (int item : _items) items.emplace_back(item);
     kivo::ValueMap doc;
-    doc["c"] = kivo::Value(std::move(items));
+    doc["c"] = kivo::Value(intlistdic(_items));
     return doc;
 }
 
 void Sessionitems::applyDic(const kivo::ValueMap& doc) {
-    auto found = doc.find("c");
-    if (found == doc.end()) return;
-    for (const kivo::Value& item : found->second.asValueVector()) _items.push_back(item.asInt());
+    const kivo::Value* offer = find(doc, "c");
+    if (!offer) return;
+    for (int item : intlist(*offer)) _items.push_back(item);
 }
 
-void Sessionitems::save() const {
-    kivo::FileUtils* files = kivo::FileUtils::getInstance();
-    files->writeValueMapToFile(dic(), files->getWritablePath() + filename());
-}
+void Sessionitems::save() const { savetofile(filename()); }
 
-void Sessionitems::load() {
-    kivo::FileUtils* files = kivo::FileUtils::getInstance();
-    std::string path = files->getWritablePath() + filename();
-    if (!files->isFileExist(path)) return;
-    applyDic(files->getValueMapFromFile(path));
-}
+void Sessionitems::load() { loadfromfile(filename()); }

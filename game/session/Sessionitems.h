@@ -8,9 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "game/profile/Nksavable.h"
 #include "kivo/base/Value.h"
 
-class Sessionitems {
+class Sessionitems : public Nksavable {
 public:
     // --- The catalogue ---
 
@@ -52,10 +53,12 @@ public:
     void resetitems();
 
     // The document "se2": {"c": [item, ...]}.
-    kivo::ValueMap dic() const;
+    kivo::ValueMap dic() const override;
     // "c" is taken only when present; its items are appended to the offer.
-    void applyDic(const kivo::ValueMap& dic);
+    void applyDic(const kivo::ValueMap& dic) override;
+    // A failed write is not reported: the offer stays in memory and goes out with the next save.
     void save() const;
+    // Nothing changes when there is no document.
     void load();
 
     // The file name of the document inside the writable directory.
