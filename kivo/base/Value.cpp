@@ -7,7 +7,7 @@
 
 namespace kivo {
 
-const Value Value::Null;
+const Value Value::Null{};
 
 namespace {
 
