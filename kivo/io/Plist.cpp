@@ -10,7 +10,6 @@
 #include <cstring>
 #include <new>
 
-#include "kivo/io/Codec.h"
 
 namespace kivo::plist {
 
@@ -74,11 +73,6 @@ Value readNode(const pugi::xml_node& node, int depth) {
     if (std::strcmp(name, "real") == 0) return Value(readReal(node.child_value()));
     if (std::strcmp(name, "true") == 0) return Value(true);
     if (std::strcmp(name, "false") == 0) return Value(false);
-    if (std::strcmp(name, "data") == 0) {
-        std::vector<uint8_t> bytes;
-        base64Decode(node.child_value(), bytes);
-        return Value(std::string(bytes.begin(), bytes.end()));
-    }
     return Value();
 }
 

@@ -5,9 +5,9 @@
 // a crash. Element mapping:
 //   dict -> MAP, array -> VECTOR, string -> STRING, true/false -> BOOLEAN, real -> DOUBLE,
 //   integer -> INTEGER when it fits an int, otherwise DOUBLE (exact up to 2^53, so seconds and
-//   large counts survive; `asLongLong()` reads them back), date -> STRING (its text),
-//   data -> STRING holding the decoded bytes. Unknown elements are skipped, and so is a key
-//   without a value. A number element whose text is not a number reads as 0.
+//   large counts survive; `asLongLong()` reads them back), date -> STRING (its text).
+//   Unknown elements (data among them: a Value text cannot hold arbitrary bytes) are skipped,
+//   and so is a key without a value. A number element whose text is not a number reads as 0.
 // Writing produces the declaration, the DOCTYPE line and tab indentation; doubles are written
 // with 17 significant digits so they read back bit for bit. Value::NONE, which the format
 // cannot hold, is written as an empty string.

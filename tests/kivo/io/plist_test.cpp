@@ -92,7 +92,6 @@ TEST(Plist, ReadsNumbersTolerantly) {
         {"<string>a&amp;b&#12354;</string>", Value("a&bあ")},
         {"<string><![CDATA[<raw>]]></string>", Value("<raw>")},
         {"<date>2024-01-01T00:00:00Z</date>", Value("2024-01-01T00:00:00Z")},
-        {"<data>aGk=</data>", Value("hi")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.element);
@@ -122,7 +121,7 @@ TEST(Plist, DamagedDocumentsReadAsEmpty) {
     }
     // Unknown elements and stray keys are skipped; the rest of the dict survives.
     ValueMap m = plist::parseMap(
-        "<plist><dict><key>a</key><mystery/><key>b</key><key>c</key><integer>3</integer>"
+        "<plist><dict><key>a</key><mystery/><key>d</key><data>aGk=</data><key>b</key><key>c</key><integer>3</integer>"
         "<integer>9</integer></dict></plist>");
     EXPECT_EQ(m, (ValueMap{{"c", 3}}));
 }
