@@ -497,11 +497,11 @@ void Engine::applyDic(const kivo::ValueMap& doc) {
     if (const kivo::Value* value = find(doc, "r")) {
         for (const auto& [version, count] : value->asValueMap()) _reviewprompts[version] = count.asInt();
     }
-    if (const kivo::Value* value = find(doc, "l")) _laststamprally = value->asInt();
-    if (const kivo::Value* value = find(doc, "l2")) _lastzukan = value->asInt();
-    if (const kivo::Value* value = find(doc, "i")) _interstitialcounter = value->asInt();
-    if (const kivo::Value* value = find(doc, "r2")) _reviewtick = value->asInt();
-    if (const kivo::Value* value = find(doc, "l3")) _notfirstlaunch = value->asBool();
-    if (const kivo::Value* value = find(doc, "v")) _visitedprepare = value->asBool();
-    if (const kivo::Value* value = find(doc, "v2")) _visitedtitle = value->asBool();
+    if (const kivo::Value* value = findscalar(doc, "l")) _laststamprally = value->asInt();
+    if (const kivo::Value* value = findscalar(doc, "l2")) _lastzukan = value->asInt();
+    if (const kivo::Value* value = findscalar(doc, "i")) _interstitialcounter = value->asInt();
+    if (const kivo::Value* value = findscalar(doc, "r2")) _reviewtick = value->asInt();
+    if (const kivo::Value* value = findscalar(doc, "l3")) _notfirstlaunch = value->asBool();
+    if (const kivo::Value* value = findscalar(doc, "v")) _visitedprepare = value->asBool();
+    if (const kivo::Value* value = findscalar(doc, "v2")) _visitedtitle = value->asBool();
 }

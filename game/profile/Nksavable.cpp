@@ -31,7 +31,9 @@ std::map<int, int> Nksavable::intmap(const kivo::Value& value) {
     std::map<int, int> out;
     for (const auto& [key, entry] : value.asValueMap()) {
         int number = 0;
-        if (parsekey(key, number)) out[number] = entry.asInt();
+        bool scalar = entry.getType() != kivo::Value::Type::MAP && entry.getType() != kivo::Value::Type::VECTOR &&
+                      !entry.isNull();
+        if (scalar && parsekey(key, number)) out[number] = entry.asInt();
     }
     return out;
 }
@@ -45,6 +47,18 @@ std::vector<int> Nksavable::intlist(const kivo::Value& value) {
 const kivo::Value* Nksavable::find(const kivo::ValueMap& dic, const std::string& key) {
     auto found = dic.find(key);
     return found == dic.end() ? nullptr : &found->second;
+}
+
+const kivo::Value* Nksavable::findscalar(const kivo::ValueMap& dic, const std::string& key) {
+    const kivo::Value* value = find(dic, key);
+    if (!value) return nullptr;
+    switch (value->getType()) {
+        case kivo::Value::Type::INTEGER:
+        case kivo::Value::Type::BOOLEAN:
+        case kivo::Value::Type::DOUBLE:
+        case kivo::Value::Type::STRING: return value;
+        default: return nullptr;
+    }
 }
 
 kivo::ValueVector Nksavable::intlistdic(const std::vector<int>& list) {

@@ -37,12 +37,16 @@ public:
     // A map key that stands for a number: only a whole decimal int (optional '-') is accepted,
     // so a damaged key is skipped instead of landing on entry 0.
     static bool parsekey(const std::string& key, int& out);
-    // The entries of a map of number keys to ints; other keys are skipped.
+    // The entries of a map of number keys to ints; other keys, and entries that are maps or
+    // arrays, are skipped.
     static std::map<int, int> intmap(const kivo::Value& value);
     // The ints of an array; an absent or non-array value gives an empty list.
     static std::vector<int> intlist(const kivo::Value& value);
     // The value under `key`, or nullptr when the document lacks it.
     static const kivo::Value* find(const kivo::ValueMap& dic, const std::string& key);
+    // The same for a number, bool or text: a map, an array or an empty value under the key
+    // counts as absent, so a damaged entry keeps the field's value instead of becoming 0.
+    static const kivo::Value* findscalar(const kivo::ValueMap& dic, const std::string& key);
 
     // --- Writing helpers ---
 

@@ -11,9 +11,9 @@ kivo::ValueMap Nksettings::dic() const {
 }
 
 void Nksettings::applyDic(const kivo::ValueMap& doc) {
-    if (const kivo::Value* value = find(doc, "v")) _volume = value->asInt();
-    if (const kivo::Value* value = find(doc, "b")) _bgmvolume = value->asInt();
-    if (const kivo::Value* value = find(doc, "vi")) _vi = value->asInt();
-    if (const kivo::Value* value = find(doc, "a")) _a = value->asBool();
-    if (const kivo::Value* value = find(doc, "as")) _as = value->asBool();
+    if (const kivo::Value* value = findscalar(doc, "v")) _volume = value->asInt();
+    if (const kivo::Value* value = findscalar(doc, "b")) _bgmvolume = value->asInt();
+    if (const kivo::Value* value = findscalar(doc, "vi")) _vi = value->asInt();
+    if (const kivo::Value* value = findscalar(doc, "a")) _a = value->asBool();
+    if (const kivo::Value* value = findscalar(doc, "as")) _as = value->asBool();
 }

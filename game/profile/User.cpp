@@ -601,7 +601,7 @@ void User::applyDic(const kivo::ValueMap& doc) {
     }
     // A profile without a usable current my-coin keeps the one it was built with: coin 0 has
     // no picture, level or skill, and the stage would start without a my-coin.
-    if (const kivo::Value* value = find(doc, "mycoin")) {
+    if (const kivo::Value* value = findscalar(doc, "mycoin")) {
         int index = value->asInt();
         if (Mycoincatalogue::isindex(index)) _mycoin = index;
     }

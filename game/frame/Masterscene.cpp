@@ -1,0 +1,364 @@
+#include "game/frame/Masterscene.h"
+
+#include <algorithm>
+
+#include "game/app/Appsettings.h"
+#include "game/frame/Nkrandom.h"
+#include "game/frame/Nksound.h"
+#include "game/profile/Engine.h"
+#include "game/profile/User.h"
+#include "game/scenes/SceneTitle.h"
+#include "kivo/core/Director.h"
+#include "kivo/core/Transition.h"
+#include "kivo/scene/Scene.h"
+
+using namespace kivo;
+
+namespace {
+
+Masterscene::Purchasepopupfactory& purchasepopupfactory() {
+    static Masterscene::Purchasepopupfactory factory;
+    return factory;
+}
+
+User* user() { return Engine::sharedInstance()->user(); }
+
+// Seconds of every scene change.
+constexpr float kTransitionseconds = 0.5f;
+// Above everything else of the scene.
+constexpr int kBlockingcoverz = 100000;
+
+}  // namespace
+
+Masterscene::~Masterscene() {
+    if (_alertpopup) _alertpopup->removeListener(this);
+}
+
+void Masterscene::setpurchasepopupfactory(Purchasepopupfactory factory) {
+    purchasepopupfactory() = std::move(factory);
+}
+
+RefPtr<Scene> Masterscene::scenewithlayer(Masterscene* layer, const std::string& name) {
+    RefPtr<Scene> scene = Scene::create();
+    scene->setName(name);
+    layer->setName(name);
+    scene->addChild(layer);
+    return scene;
+}
+
+bool Masterscene::isTallScreen() { return Appsettings::tallscreen; }
+
+bool Masterscene::initWithColorback(const Color4B& colour, const std::vector<Popuptype>& popups,
+                                    const std::vector<Masteradtype>& adtypes) {
+    Size full = Director::getInstance()->getWinSize();
+    setColor(Color3B{colour.r, colour.g, colour.b});
+    setOpacity(colour.a);
+    setContentSize(full);
+
+    auto listed = [&](Masteradtype type) { return std::find(adtypes.begin(), adtypes.end(), type) != adtypes.end(); };
+    float height = full.height, offset = 0;
+    if (listed(topspace)) height -= 44;
+    if (listed(bottomspace)) {
+        height -= 44;
+        offset = 44;
+    }
+    if (listed(banner)) {
+        height -= 50;
+        offset += 50;
+    }
+    _canvas = LayerColor::create(Color4B(0, 0, 0, 0), full.width, height);
+    _canvas->setName("canvas");
+    _canvas->setPosition(0, offset);
+    addChild(_canvas);
+
+    for (Popuptype type : {candy, life, coin}) {
+        if (std::find(popups.begin(), popups.end(), type) == popups.end() || !purchasepopupfactory()) continue;
+        RefPtr<Purchasepopupbase> popup = purchasepopupfactory()(type, full);
+        if (!popup) continue;
+        popup->setPosition(0, offset);
+        popup->setListener(this);
+        popup->setVisible(false);
+        addChild(popup);
+        _purchasepopups[type] = popup;
+    }
+
+    _alertpopup = Nkalertpopup::createWithSize(full);
+    _alertpopup->setPosition(0, offset);
+    _alertpopup->addListener(this);
+    addChild(_alertpopup);
+    refreshnkalerts();
+    return true;
+}
+
+float Masterscene::extraspacedowntobottomofscreen() const { return _canvas->getPositionY(); }
+
+float Masterscene::extraspaceuptotopofscreen() const {
+    return getContentSize().height - _canvas->getPositionY() - _canvas->getContentSize().height;
+}
+
+// ---- navigation ----
+
+void Masterscene::transitiondefault(Scene* scene) {
+    if (_transitioning || !scene) return;
+    _transitioning = true;
+    addChild(Invisibleblockingpopup::createWithSize(getContentSize()), kBlockingcoverz);
+    Director::getInstance()->replaceScene(TransitionFade::create(kTransitionseconds, scene));
+}
+
+void Masterscene::transitiondefault(Namedscene scene) {
+    switch (scene) {
+        case title: transitiondefault(SceneTitle::createScene(false, false)); break;
+        case titlewithintro: transitiondefault(SceneTitle::createScene(false, true)); break;
+        // The stamp rallies arrive with their own scenes.
+        default: break;
+    }
+}
+
+void Masterscene::transitionback(std::vector<Namedscene> stack) {
+    if (stack.empty()) return;
+    Namedscene last = stack.back();
+    stack.pop_back();
+    // The my-coin book (4) and the prepare scene (6) arrive with their own scenes; until then
+    // their entries are skipped like any unknown one.
+    transitiondefault(last);
+}
+
+// ---- alerts ----
+
+void Masterscene::alertWithTitleAndMessageAndConfirmlambda(const std::string& title, const std::string& message,
+                                                           const std::string& ok, const std::string& cancel,
+                                                           std::function<void(bool)> callback, bool flip) {
+    _pendingalerts.emplace_back(title, message, ok, cancel, std::move(callback), flip);
+    refreshnkalerts();
+}
+
+void Masterscene::alertWithTitleAndMessageAndOkAndLambda(const std::string& title, const std::string& message,
+                                                         const std::string& ok, std::function<void()> callback) {
+    alertWithTitleAndMessageAndConfirmlambda(
+        title, message, ok, "",
+        [callback](bool) {
+            if (callback) callback();
+        },
+        false);
+}
+
+void Masterscene::refreshnkalerts() {
+    _alertpopup->setVisible(!_pendingalerts.empty());
+    if (_pendingalerts.empty()) return;
+    Nkalert newest = _pendingalerts.back();
+    _pendingalerts.pop_back();
+    _alertpopup->show(newest);
+}
+
+void Masterscene::closingnkalert() { refreshnkalerts(); }
+
+// ---- purchase popups ----
+
+Purchasepopupbase* Masterscene::purchasepopup(Popuptype type) const { return _purchasepopups[type]; }
+
+void Masterscene::openlifepurchase() {
+    if (_purchasepopups[life]) _purchasepopups[life]->setVisible(true);
+}
+
+void Masterscene::opencoinpurchase() {
+    if (_purchasepopups[coin]) _purchasepopups[coin]->setVisible(true);
+}
+
+void Masterscene::opencandypurchase(std::function<void()> then) {
+    if (!_purchasepopups[candy]) return;
+    _purchasepopups[candy]->setafterclosing(std::move(then));
+    _purchasepopups[candy]->setVisible(true);
+}
+
+void Masterscene::closingpurchasepopup(Purchasepopupbase* popup) {
+    if (!popup || !popup->isVisible()) return;
+    popup->setVisible(false);
+    popup->runafterclosing();
+}
+
+void Masterscene::notenoughcandiessobuysomeafterclosingpopup(Purchasepopupbase* popup) {
+    closingpurchasepopup(popup);
+    opencandypurchase();
+}
+
+void Masterscene::popupAlertWithTitleAndMessageAndConfirmlambda(const std::string& title, const std::string& message,
+                                                                const std::string& ok, const std::string& cancel,
+                                                                std::function<void(bool)> callback) {
+    alertWithTitleAndMessageAndConfirmlambda(title, message, ok, cancel, std::move(callback), false);
+}
+
+void Masterscene::popupAlertWithTitleAndMessageAndOkAndLambda(const std::string& title, const std::string& message,
+                                                              const std::string& ok, std::function<void()> callback) {
+    alertWithTitleAndMessageAndOkAndLambda(title, message, ok, std::move(callback));
+}
+
+void Masterscene::showexchangelimitalert(Userproperty to) {
+    std::string name = User::textforproperty(to, true);
+    alertWithTitleAndMessageAndOkAndLambda(name + "上限", name + "の数が保有可能個数に達したため、これ以上増えません。",
+                                           "確認", [] { Nksound::pon(); });
+    Nksound::cancel();
+}
+
+void Masterscene::initiatecandypurchase(const std::string& productid) {
+    int candies = Nkosplugin::sharedInstance()->candiesForIap(productid);
+    if (candies < 1) return;
+    if (user()->getProperty(Protocol_user::candies) + candies > User::maxofproperty(Protocol_user::candies)) {
+        showexchangelimitalert(Protocol_user::candies);
+        return;
+    }
+    Nkosplugin::sharedInstance()->buyItem(productid);
+}
+
+int Masterscene::initiatepropertyexchange(Userproperty from, Userproperty to, int cost, int gain) {
+    if (user()->getProperty(from) < cost) return 1;
+    if (user()->getProperty(to) + gain > User::maxofproperty(to)) {
+        showexchangelimitalert(to);
+        return 2;
+    }
+    Nksound::pon();
+    std::string fromname = User::textforproperty(from, true);
+    std::string toname = User::textforproperty(to, true);
+    std::string amounts = fromname + std::to_string(cost) + "個を" + toname + std::to_string(gain) + "個に";
+    alertWithTitleAndMessageAndConfirmlambda(
+        toname + "に交換", amounts + "交換しますか？", "交換する", "交換しない",
+        [this, from, to, cost, gain, toname, amounts](bool ok) {
+            if (!ok) {
+                Nksound::cancel();
+                return;
+            }
+            Nksound::pon();
+            User* profile = user();
+            // The player may have spent the currency while the question was open.
+            if (profile->getProperty(from) < cost) return;
+            profile->setProperty(from, profile->getProperty(from) - cost);
+            profile->setProperty(to, profile->getProperty(to) + gain);
+            popupAlertWithTitleAndMessageAndOkAndLambda(toname + "に交換完了", amounts + "交換しました。", "確認",
+                                                        [] { Nksound::pon(); });
+            if (from == Protocol_user::candies && to == Protocol_user::coins) profile->noteCompletedStamprally2mission(3);
+            if (from == Protocol_user::candies && to == Protocol_user::livespaid) {
+                profile->noteCompletedStamprally2mission(4);
+            }
+        },
+        false);
+    return 0;
+}
+
+void Masterscene::asktowatchvideoad() {
+    std::string coins = User::textforproperty(Protocol_user::coins, true);
+    alertWithTitleAndMessageAndConfirmlambda(
+        "動画を見て" + coins + "獲得！",
+        "動画を最後まで見ていただいた方に" + coins + "をプレゼントさせていただきます！動画を御覧になりますか？",
+        "動画を見る", "また今度",
+        [](bool ok) {
+            if (ok) {
+                Nksound::pon();
+                Nksound::bgmstop();
+                Nkosplugin::sharedInstance()->adstirRunvideoad();
+            } else {
+                Nksound::cancel();
+            }
+        },
+        true);
+}
+
+// ---- banners ----
+
+bool Masterscene::showbanner() {
+    // The remote "banner" variable comes with the promotion client; while it is not connected
+    // the variable counts as absent, which means no banner.
+    return false;
+}
+
+void Masterscene::handlebannersthroughnkpromo(const std::string& screenname, Node* node) {
+    if (showbanner()) addUnnamedAdset({{NKAdtype_banner, 1}});
+    Node* over = node ? node : _canvas.get();
+    prepareAsScreen(screenname, over->getContentSize(), over, nullptr);
+}
+
+// ---- life timer ----
+
+void Masterscene::starttimelifechecks() {
+    unschedule("lifetimecheck");
+    schedule([](float) { Engine::sharedInstance()->checkIfWeShouldReceiveTimelives(); }, 1.0f, "lifetimecheck");
+}
+
+// ---- sounds ----
+
+void Masterscene::precachesound(const std::string& name) {
+    Nksound::precacheeffect(name);
+    _precachedsounds.push_back(name);
+}
+
+unsigned Masterscene::playprecachedsound(const std::string& name, bool loop) {
+    if (std::find(_precachedsounds.begin(), _precachedsounds.end(), name) == _precachedsounds.end()) {
+        precachesound(name);
+    }
+    return Nksound::playeffect(name, 1.0f, loop);
+}
+
+void Masterscene::unloadprecachedsounds() {
+    for (const std::string& name : _precachedsounds) Nksound::unloadeffect(name);
+    _precachedsounds.clear();
+}
+
+// ---- shared dialogs ----
+
+void Masterscene::showmycoinlevelledupandthen(int from, int to, std::function<void()> then) {
+    Nksound::playeffect("levelup1.ogg", 1.0f);
+    alertWithTitleAndMessageAndOkAndLambda(
+        "レベルアップ！",
+        "マイコインのレベルが上がりました！(Lv." + std::to_string(from) + " → Lv." + std::to_string(to) + ")", "確認",
+        [then] {
+            Nksound::pon();
+            if (then) then();
+        });
+}
+
+void Masterscene::showmycoinlevelledupsimpleandthen(std::function<void()> then) {
+    Nksound::playeffect("levelup1.ogg", 1.0f);
+    alertWithTitleAndMessageAndOkAndLambda("レベルアップ！", "マイコインのレベルが上がりました！", "確認", [then] {
+        Nksound::pon();
+        if (then) then();
+    });
+}
+
+bool Masterscene::getstamprally2rewards(std::function<void()> then) {
+    Stamprally2reward reward = user()->trytogetrewardsforstamprally2mission();
+    if (!reward.got) {
+        if (then) then();
+        return false;
+    }
+    alertWithTitleAndMessageAndOkAndLambda(
+        "スタンプラリー(2)",
+        "スタンプラリー(2)のミッション「" + User::titleforstamprally2missionindex(reward.mission) + "」をクリアしました。\n" +
+            User::prizestostring(reward.prizes) + "を獲得しました！" + "\n他のミッションもクリアしましょう！",
+        "確認", [this, then] {
+            Nksound::pon();
+            if (!getstamprally2rewards(then) && user()->didclearallstamprally2missions()) {
+                alertWithTitleAndMessageAndOkAndLambda(
+                    "スタンプラリー(2)クリア", "スタンプラリー(2)のミッションを全てクリアしました！おめでとうございます！",
+                    "確認", [] { Nksound::pon(); });
+            }
+        });
+    return true;
+}
+
+// ---- life cycle ----
+
+void Masterscene::onEnter() {
+    NkpromoLayer::onEnter();
+    // Hides the banner while the scene changes.
+    Nkosplugin::sharedInstance()->refreshads({}, true);
+}
+
+void Masterscene::onEnterTransitionDidFinish() {
+    NkpromoLayer::onEnterTransitionDidFinish();
+    std::vector<Nkadset> sets{Nkadset{}};
+    sets.insert(sets.end(), _unnamedadsets.begin(), _unnamedadsets.end());
+    Nkosplugin::sharedInstance()->refreshads(sets, true);
+}
+
+void Masterscene::onExitTransitionDidStart() {
+    unloadprecachedsounds();
+    NkpromoLayer::onExitTransitionDidStart();
+}

@@ -1,0 +1,118 @@
+#include "game/scenes/SceneVersioncheck.h"
+
+#include <rapidjson/document.h>
+
+#include "game/app/Appconfig.h"
+#include "game/frame/Nkkivohelper.h"
+#include "game/profile/Engine.h"
+#include "kivo/action/ActionEase.h"
+#include "kivo/action/ActionInstant.h"
+#include "kivo/action/ActionInterval.h"
+#include "kivo/io/HttpClient.h"
+#include "kivo/scene/Scene.h"
+#include "kivo/scene/Sprite.h"
+
+using namespace kivo;
+
+RefPtr<Scene> SceneVersioncheck::createScene() {
+    RefPtr<SceneVersioncheck> layer(new SceneVersioncheck());
+    layer->init();
+    return scenewithlayer(layer, "SceneVersioncheck");
+}
+
+SceneVersioncheck::~SceneVersioncheck() {
+    if (_request) HttpClient::getInstance()->cancel(_request);
+}
+
+bool SceneVersioncheck::init() {
+    initWithColorback(Color4B(0, 0, 0, 255), {}, {});
+    _loading = Sprite::create("standaloneimages/versioncheck_ver_loading.png");
+    if (!_loading) _loading = Sprite::create();
+    const Size& size = getContentSize();
+    _loading->setPosition(size.width + _loading->getContentSize().width, size.height / 2);
+    addChild(_loading);
+    return true;
+}
+
+void SceneVersioncheck::onEnterTransitionDidFinish() {
+    Masterscene::onEnterTransitionDidFinish();
+    docheck();
+    Vec2 middle(_loading->getParent()->getContentSize().width / 2, _loading->getPositionY());
+    _loading->runAction(EaseElasticOut::create(MoveTo::create(1.15f, middle), 0.65f));
+}
+
+namespace {
+
+std::vector<int> versionparts(const std::string& text) {
+    std::vector<int> parts;
+    for (const std::string& piece : Nkkivohelper::split(text, '.')) parts.push_back(Nkkivohelper::stoi(piece));
+    return parts;
+}
+
+}  // namespace
+
+SceneVersioncheck::Versioncheckresult SceneVersioncheck::resultforreply(int status, const std::string& body,
+                                                                        const std::string& installed) {
+    if (status != 200) return checkfailed;
+    rapidjson::Document reply;
+    reply.Parse(body.c_str(), body.size());
+    if (reply.HasParseError() || !reply.IsObject()) return checkfailed;
+    auto v = reply.FindMember("v");
+    if (v == reply.MemberEnd() || !v->value.IsString()) return checkfailed;
+    std::vector<int> server = versionparts(v->value.GetString());
+    std::vector<int> mine = versionparts(installed);
+    if (server.size() < 2 || server.size() != mine.size()) return checkfailed;
+    for (size_t i = 0; i < server.size(); ++i) {
+        if (server[i] > mine[i]) return outdated;
+        if (server[i] < mine[i]) return uptodate;
+    }
+    return uptodate;
+}
+
+void SceneVersioncheck::docheck() {
+    HttpClient* http = HttpClient::getInstance();
+    if (_request) http->cancel(_request);
+    const Appconfig& config = Appconfig::shared();
+    std::string url = config.versionserver + "/v?app=" + config.appid;
+    _request = http->get(url, "versioncheck", [this](const HttpResponse& response) {
+        _request = 0;
+        int status = response.error.empty() ? response.status : 0;
+        handlecorrectversionresult(resultforreply(status, response.body, Nkosplugin::sharedInstance()->getappversion()));
+    });
+}
+
+void SceneVersioncheck::handlecorrectversionresult(Versioncheckresult result) {
+    switch (result) {
+        case uptodate:
+            if (Engine::sharedInstance()->isFirstLaunch()) {
+                Nkosplugin::sharedInstance()->firstlaunch([this] {
+                    Engine::sharedInstance()->setIsNotFirstLaunch();
+                    goontonextscene();
+                });
+            } else {
+                goontonextscene();
+            }
+            break;
+        case outdated:
+            alertWithTitleAndMessageAndOkAndLambda(
+                "バージョンアップしましょう！",
+                "本アプリは最新バージョンではありません。本アプリを最新バージョンにアップデートし、再度起動してください。",
+                "バージョンアップ", [] {
+                    Nkosplugin* platform = Nkosplugin::sharedInstance();
+                    platform->openurl(platform->linkofthisapp());
+                    platform->shutdown();
+                });
+            break;
+        case checkfailed:
+            alertWithTitleAndMessageAndOkAndLambda("通信不能", "通信状態をご確認の上、再度お試しください。", "リトライ",
+                                                   [this] { docheck(); });
+            break;
+    }
+}
+
+void SceneVersioncheck::goontonextscene() {
+    _loading->stopAllActions();
+    Vec2 away(-_loading->getContentSize().width, _loading->getPositionY());
+    _loading->runAction(Sequence::create(MoveTo::create(0.25f, away),
+                                         CallFunc::create([this] { transitiondefault(titlewithintro); })));
+}
