@@ -1,0 +1,85 @@
+#include "kivo/render/TextureCache.h"
+
+#include <memory>
+
+#include "kivo/io/FileUtils.h"
+#include "kivo/io/Image.h"
+
+namespace kivo {
+
+namespace {
+std::unique_ptr<TextureCache>& sharedSlot() {
+    static std::unique_ptr<TextureCache> instance;
+    return instance;
+}
+
+RefPtr<Texture2D> textureFromImage(Image& image) {
+    if (image.getWidth() <= 0 || image.getHeight() <= 0) return nullptr;
+    std::vector<uint8_t> pixels = image.getData();
+    if (!image.isPremultipliedAlpha()) {
+        for (size_t i = 0; i + 3 < pixels.size(); i += 4) {
+            unsigned a = pixels[i + 3];
+            if (a == 255) continue;
+            for (int c = 0; c < 3; ++c) pixels[i + c] = static_cast<uint8_t>((pixels[i + c] * a + 127) / 255);
+        }
+    }
+    return Texture2D::createWithPixels(std::move(pixels), image.getWidth(), image.getHeight(), true);
+}
+}  // namespace
+
+TextureCache* TextureCache::getInstance() {
+    auto& slot = sharedSlot();
+    if (!slot) slot = std::make_unique<TextureCache>();
+    return slot.get();
+}
+
+void TextureCache::destroyInstance() { sharedSlot().reset(); }
+
+RefPtr<Texture2D> TextureCache::addImage(const std::string& path) {
+    const std::string full = FileUtils::getInstance()->fullPathForFilename(path);
+    if (full.empty()) return nullptr;
+    if (auto it = _textures.find(full); it != _textures.end()) return it->second;
+    auto image = makeRef<Image>();
+    if (!image->initWithImageFile(full)) return nullptr;
+    RefPtr<Texture2D> texture = textureFromImage(*image);
+    if (texture) _textures[full] = texture;
+    return texture;
+}
+
+RefPtr<Texture2D> TextureCache::addImage(Image* image, const std::string& key) {
+    if (auto it = _textures.find(key); it != _textures.end()) return it->second;
+    if (!image) return nullptr;
+    RefPtr<Texture2D> texture = textureFromImage(*image);
+    if (texture) _textures[key] = texture;
+    return texture;
+}
+
+Texture2D* TextureCache::getTextureForKey(const std::string& key) const {
+    if (auto it = _textures.find(key); it != _textures.end()) return it->second.get();
+    const std::string full = FileUtils::getInstance()->fullPathForFilename(key);
+    if (full.empty()) return nullptr;
+    auto it = _textures.find(full);
+    return it == _textures.end() ? nullptr : it->second.get();
+}
+
+void TextureCache::removeTextureForKey(const std::string& key) {
+    if (_textures.erase(key) > 0) return;
+    const std::string full = FileUtils::getInstance()->fullPathForFilename(key);
+    if (!full.empty()) _textures.erase(full);
+}
+
+void TextureCache::removeTexture(Texture2D* texture) {
+    for (auto it = _textures.begin(); it != _textures.end();) {
+        it = it->second.get() == texture ? _textures.erase(it) : std::next(it);
+    }
+}
+
+void TextureCache::removeUnusedTextures() {
+    for (auto it = _textures.begin(); it != _textures.end();) {
+        it = it->second->getReferenceCount() == 1 ? _textures.erase(it) : std::next(it);
+    }
+}
+
+void TextureCache::removeAllTextures() { _textures.clear(); }
+
+}  // namespace kivo
