@@ -49,7 +49,14 @@ void ActionManager::removeAt(Element& element, size_t index) {
         element.actions.erase(element.actions.begin() + long(index));
     }
     dropIfEmpty(element);
+    forget(action);
     // `action` is released last: its destruction may release captured nodes.
+}
+
+void ActionManager::forget(Action* action) {
+    // A removed action forgets its target, so that it may run again elsewhere and so that a
+    // composite stopped from one of its own callbacks goes no further.
+    if (action && (action->getTarget() || action->getOriginalTarget())) action->stop();
 }
 
 void ActionManager::dropIfEmpty(Element& element) {
@@ -90,6 +97,7 @@ void ActionManager::removeAllActionsByTag(int tag, Node* target) {
     if (!_updating) std::erase_if(element->actions, [](const RefPtr<Action>& a) { return !a; });
     _needsCompaction = true;
     dropIfEmpty(*element);
+    for (auto& action : removed) forget(action);
 }
 
 void ActionManager::removeAllActionsFromTarget(Node* target) {
@@ -102,6 +110,7 @@ void ActionManager::removeAllActionsFromTarget(Node* target) {
     if (!_updating) element->actions.clear();
     _needsCompaction = true;
     dropIfEmpty(*element);
+    for (auto& action : removed) forget(action);
 }
 
 void ActionManager::removeAllActions() {
@@ -118,6 +127,7 @@ void ActionManager::removeAllActions() {
     _byTarget.clear();
     _needsCompaction = true;
     if (!_updating) compact();
+    for (auto& action : removed) forget(action);
     removed.clear();
     // Whatever the releases above started anew goes too.
     if (!_updating && !_elements.empty()) removeAllActions();

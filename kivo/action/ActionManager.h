@@ -3,7 +3,8 @@
 // While a node has actions here, the manager holds a reference to it: a running action keeps its
 // target alive, and lets go when the last action of the node is done or removed. Actions of one
 // node run in the order they were added; actions added during a frame start stepping in the
-// next one. Removing actions from inside an action's callback is safe.
+// next one. Removing actions from inside an action's callback is safe. A removed action is
+// stopped (it forgets its target) and may be run again.
 #pragma once
 
 #include <memory>
@@ -47,6 +48,7 @@ private:
 
     Element* find(const Node* target) const;
     void removeAt(Element& element, size_t index);
+    static void forget(Action* action);
     void dropIfEmpty(Element& element);
     void compact();
 

@@ -5,6 +5,7 @@
 
 #include "kivo/core/Director.h"
 #include "kivo/render/NodeDrawing.h"
+#include "kivo/render/NodeDrawing.h"
 
 namespace kivo {
 

@@ -4,6 +4,8 @@
 
 #include "kivo/render/NodeDrawing.h"
 
+#include "kivo/render/NodeDrawing.h"
+
 namespace kivo {
 
 RefPtr<Sprite> Sprite::create() { return RefPtr<Sprite>(new Sprite()); }
