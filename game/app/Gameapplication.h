@@ -1,0 +1,27 @@
+// Gameapplication: what the engine's host drives — launch, background, foreground, resize.
+//
+// The launch brings the game up in a fixed order: frame interval, resource folder and design
+// resolution, the first scene (the version check), the sound volumes, the profile, the server
+// clock and the lives regenerated while the game was closed.
+#pragma once
+
+class Gameapplication {
+public:
+    // Always true.
+    bool applicationDidFinishLaunching();
+    // Stops the frame loop, then lets the server clock drop its offset.
+    void applicationDidEnterBackground();
+    // Restarts the frame loop, then asks for the server time again.
+    void applicationWillEnterForeground();
+    // Window size in pixels; a size already in force is ignored.
+    void applicationScreenSizeChanged(int width, int height);
+
+    // Folder "2x" and factor 2 from 320 dpi up, else "1x" and 1; design size 640 x 1136 points
+    // divided by the factor, stretched to the window. Returns the factor.
+    static float setupresolution();
+
+    bool launched() const { return _launched; }
+
+private:
+    bool _launched = false;
+};

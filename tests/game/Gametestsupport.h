@@ -1,0 +1,80 @@
+// A headless game world for scene tests: the director at the phone's design size, the generated
+// "2x" resources, a fresh writable directory, silent audio, a recording platform side and fresh
+// singletons. Step frames with `run(seconds)`, touch with `tap(point)`.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "game/app/Appconfig.h"
+#include "game/app/Gameapplication.h"
+#include "game/frame/Nkrandom.h"
+#include "game/platform/Nkospluginrecorder.h"
+#include "game/profile/Engine.h"
+#include "game/profile/Nkourtime.h"
+#include "kivo/core/Clock.h"
+#include "kivo/core/Director.h"
+#include "kivo/io/AudioEngine.h"
+#include "kivo/io/Device.h"
+#include "kivo/io/FileUtils.h"
+#include "kivo/io/HttpClient.h"
+#include "kivo/render/SpriteFrameCache.h"
+#include "kivo/render/TextureCache.h"
+
+class Gameworld : public ::testing::Test {
+protected:
+    void SetUp() override {
+        namespace fs = std::filesystem;
+        datadir = fs::temp_directory_path() / ("tinktink-test-" + std::to_string(::getpid()) + "-" +
+                                               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(datadir);
+        fs::create_directories(datadir);
+        kivo::FileUtils::getInstance()->setWritablePath(datadir.string());
+        kivo::FileUtils::getInstance()->setSearchPaths({std::string(TINKTINK_BINARY_DIR) + "/Resources"});
+        kivo::AudioEngine::useSilentBackend();
+        kivo::Device::setDPI(320);
+        auto recorder = std::make_unique<Nkospluginrecorder>();
+        platform = recorder.get();
+        Nkosplugin::setinstancefortesting(std::move(recorder));
+        // Nothing listens on port 9 of loopback: every server request fails fast.
+        Appconfig::shared().setserverbase("http://127.0.0.1:9");
+        Gameapplication::setupresolution();
+        kivo::Director::getInstance()->setFrameSize(640, 1136);
+    }
+
+    void TearDown() override {
+        kivo::Director::destroyInstance();
+        kivo::HttpClient::destroyInstance();
+        kivo::SpriteFrameCache::destroyInstance();
+        kivo::TextureCache::destroyInstance();
+        kivo::AudioEngine::destroyInstance();
+        Engine::resetfortesting();
+        Nkourtime::resetfortesting();
+        Nkosplugin::setinstancefortesting(nullptr);
+        Nkrandom::setsourcefortesting(nullptr);
+        Appconfig::resetfortesting();
+        kivo::FileUtils::destroyInstance();
+        kivo::Clock::reset();
+        std::filesystem::remove_all(datadir);
+    }
+
+    // Runs frames of 1/60 s for `seconds`, letting network answers arrive between them.
+    void run(float seconds) {
+        for (float t = 0; t < seconds; t += 1.0f / 60) {
+            kivo::HttpClient::getInstance()->poll(1);
+            kivo::Director::getInstance()->step(1.0f / 60);
+        }
+    }
+
+    void tap(kivo::Vec2 point) {
+        kivo::Director* director = kivo::Director::getInstance();
+        director->injectTouchBegan(1, point);
+        director->injectTouchEnded(1, point);
+    }
+
+    std::filesystem::path datadir;
+    Nkospluginrecorder* platform = nullptr;
+};

@@ -1,0 +1,206 @@
+#include "game/frame/Masterscene.h"
+
+#include "../Gametestsupport.h"
+#include "game/frame/Shrinkbutton.h"
+#include "game/profile/User.h"
+#include "kivo/scene/Label.h"
+#include "kivo/scene/Scene.h"
+
+using namespace kivo;
+
+namespace {
+
+class Testscene : public Masterscene {
+public:
+    static RefPtr<Testscene> make(const std::vector<Masteradtype>& adtypes = {}) {
+        RefPtr<Testscene> layer(new Testscene());
+        layer->initWithColorback(Color4B(0, 0, 0, 255), {}, adtypes);
+        return layer;
+    }
+    std::string scenenamefortracking() const override { return "test"; }
+};
+
+class MastersceneTest : public Gameworld {
+protected:
+    Testscene* start(const std::vector<Masterscene::Masteradtype>& adtypes = {}) {
+        RefPtr<Testscene> layer = Testscene::make(adtypes);
+        scene = Masterscene::scenewithlayer(layer, "Testscene");
+        Director::getInstance()->runWithScene(scene);
+        run(0.1f);
+        return layer;
+    }
+    // Every label text under `node`, depth first.
+    static void texts(Node* node, std::vector<std::string>& out) {
+        if (auto* label = dynamic_cast<Label*>(node)) out.push_back(label->getString());
+        for (const auto& child : node->getChildren()) texts(child, out);
+    }
+    static std::vector<Button*> buttons(Node* node) {
+        std::vector<Button*> found;
+        if (auto* button = dynamic_cast<Button*>(node)) found.push_back(button);
+        for (const auto& child : node->getChildren()) {
+            auto more = buttons(child);
+            found.insert(found.end(), more.begin(), more.end());
+        }
+        return found;
+    }
+    void press(Button* button) { tap(button->convertToWorldSpace(Vec2(button->getContentSize().width / 2,
+                                                                       button->getContentSize().height / 2))); }
+    RefPtr<Scene> scene;
+};
+
+}  // namespace
+
+TEST_F(MastersceneTest, CanvasLeavesRoomForTheAdBands) {
+    using M = Masterscene;
+    struct Case {
+        std::vector<M::Masteradtype> adtypes;
+        float height, offset;
+    };
+    const Case cases[] = {
+        {{M::banner, M::topspace, M::bottomspace}, 430, 94},
+        {{M::banner}, 518, 50},
+        {{}, 568, 0},
+        {{M::topspace, M::topspace}, 524, 0},
+        {{M::bottomspace}, 524, 44},
+    };
+    for (const Case& c : cases) {
+        RefPtr<Testscene> layer = Testscene::make(c.adtypes);
+        EXPECT_EQ(layer->canvas()->getContentSize(), Size(320, c.height));
+        EXPECT_FLOAT_EQ(layer->extraspacedowntobottomofscreen(), c.offset);
+        EXPECT_FLOAT_EQ(layer->extraspaceuptotopofscreen(), 568 - c.height - c.offset);
+        EXPECT_EQ(layer->alertpopup()->getPositionY(), c.offset);
+        EXPECT_EQ(layer->canvas()->getName(), "canvas");
+    }
+}
+
+TEST_F(MastersceneTest, TheNewestAlertReplacesTheShownOneAndItsButtonTellsTheSceneFirst) {
+    Testscene* layer = start();
+    bool firstcalled = false, secondcalled = false, hiddenwhencalled = false;
+    layer->alertWithTitleAndMessageAndOkAndLambda("一", "最初", "確認", [&] { firstcalled = true; });
+    layer->alertWithTitleAndMessageAndOkAndLambda("二", "二番目のお知らせです。", "確認", [&] {
+        secondcalled = true;
+        hiddenwhencalled = !layer->alertpopup()->isVisible();
+    });
+    EXPECT_TRUE(layer->alertpopup()->isVisible());
+    std::vector<std::string> shown;
+    texts(layer->alertpopup(), shown);
+    EXPECT_EQ(shown, (std::vector<std::string>{"二", "二番目のお知らせです。"}));
+
+    auto found = buttons(layer->alertpopup());
+    ASSERT_EQ(found.size(), 1u);
+    press(found[0]);
+    EXPECT_TRUE(secondcalled);
+    EXPECT_TRUE(hiddenwhencalled);
+    EXPECT_FALSE(firstcalled);
+    EXPECT_FALSE(layer->alertpopup()->isVisible());
+}
+
+TEST_F(MastersceneTest, FlippedButtonsStandCancelFirst) {
+    Testscene* layer = start();
+    layer->asktowatchvideoad();
+    auto found = buttons(layer->alertpopup());
+    ASSERT_EQ(found.size(), 2u);
+    Button* left = found[0]->getPositionX() < found[1]->getPositionX() ? found[0] : found[1];
+    Button* right = left == found[0] ? found[1] : found[0];
+    press(left);  // "また今度": declines
+    EXPECT_FALSE(platform->called("adstirRunvideoad"));
+    layer->asktowatchvideoad();
+    found = buttons(layer->alertpopup());
+    right = found[0]->getPositionX() > found[1]->getPositionX() ? found[0] : found[1];
+    press(right);
+    EXPECT_TRUE(platform->called("adstirRunvideoad"));
+}
+
+TEST_F(MastersceneTest, AHiddenPopupLetsTouchesThroughAVisibleOneSwallowsThem) {
+    Testscene* layer = start();
+    int clicks = 0;
+    RefPtr<Button> under = Shrinkbutton::createShrinkbutton("alert_button_07_01_off.png");
+    under->setPosition(160, 284);
+    under->addClickEventListener([&](Ref*) { ++clicks; });
+    layer->canvas()->addChild(under);
+    RefPtr<Invisibleblockingpopup> cover = Invisibleblockingpopup::createWithSize(layer->getContentSize());
+    layer->addChild(cover, 10);
+    cover->setVisible(false);
+    press(under);
+    EXPECT_EQ(clicks, 1);
+    cover->setVisible(true);
+    press(under);
+    EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(MastersceneTest, SoundsArePrecachedOnceAndUnloadedWhenTheSceneLeaves) {
+    Testscene* layer = start();
+    layer->playprecachedsound("coin.ogg");
+    layer->playprecachedsound("coin.ogg");
+    EXPECT_EQ(layer->precachedsounds(), std::vector<std::string>{"coin.ogg"});
+    int preloads = 0;
+    for (const auto& call : AudioEngine::getInstance()->getRecordedCalls()) {
+        preloads += call.kind == AudioCall::Kind::PreloadEffect;
+    }
+    EXPECT_EQ(preloads, 1);
+
+    RefPtr<Testscene> next = Testscene::make();
+    layer->transitiondefault(Masterscene::scenewithlayer(next, "Next"));
+    EXPECT_TRUE(layer->istransitioning());
+    run(0.1f);
+    EXPECT_TRUE(layer->precachedsounds().empty());
+    run(1.0f);
+    EXPECT_EQ(Director::getInstance()->getRunningScene()->getName(), "Next");
+}
+
+TEST_F(MastersceneTest, ExchangeLimits) {
+    Testscene* layer = start();
+    User* user = Engine::sharedInstance()->user();
+    struct Case {
+        int candies, coins, cost, gain;
+        int result;
+        int candiesafter, coinsafter;
+    };
+    const int maxcoins = User::maxofproperty(Protocol_user::coins);
+    const Case cases[] = {
+        {10, 0, 10, 11000, 0, 0, 11000},                           // exactly the cost: leaves 0
+        {10, maxcoins - 11000, 10, 11000, 0, 0, maxcoins},         // exactly at the maximum
+        {10, maxcoins - 10999, 10, 11000, 2, 10, maxcoins - 10999},  // one above: refused
+        {9, 0, 10, 11000, 1, 9, 0},                                // not enough candies
+    };
+    for (const Case& c : cases) {
+        user->setProperty(Protocol_user::candies, c.candies);
+        user->setProperty(Protocol_user::coins, c.coins);
+        int result = layer->initiatepropertyexchange(Protocol_user::candies, Protocol_user::coins, c.cost, c.gain);
+        EXPECT_EQ(result, c.result);
+        if (result == 0) {
+            auto found = buttons(layer->alertpopup());
+            ASSERT_EQ(found.size(), 2u);
+            Button* exchange = found[0]->getPositionX() < found[1]->getPositionX() ? found[0] : found[1];
+            press(exchange);
+            std::vector<std::string> shown;
+            texts(layer->alertpopup(), shown);
+            EXPECT_EQ(shown.front(), "コインに交換完了");
+        }
+        if (result == 2) {
+            std::vector<std::string> shown;
+            texts(layer->alertpopup(), shown);
+            EXPECT_EQ(shown.front(), "コイン上限");
+        }
+        EXPECT_EQ(user->getProperty(Protocol_user::candies), c.candiesafter);
+        EXPECT_EQ(user->getProperty(Protocol_user::coins), c.coinsafter);
+    }
+}
+
+TEST_F(MastersceneTest, CandyPurchases) {
+    Testscene* layer = start();
+    User* user = Engine::sharedInstance()->user();
+    const std::string prefix = Appconfig::shared().productprefix;
+    layer->initiatecandypurchase("unknown_product");
+    EXPECT_TRUE(platform->calls.empty() || !platform->called("buyItem unknown_product"));
+    EXPECT_FALSE(layer->alertpopup()->isVisible());
+
+    user->setProperty(Protocol_user::candies, User::maxofproperty(Protocol_user::candies) - 24);
+    layer->initiatecandypurchase(prefix + "_candy_1");
+    EXPECT_TRUE(platform->called("buyItem " + prefix + "_candy_1"));
+    layer->initiatecandypurchase(prefix + "_candy_2");
+    EXPECT_FALSE(platform->called("buyItem " + prefix + "_candy_2"));
+    std::vector<std::string> shown;
+    texts(layer->alertpopup(), shown);
+    EXPECT_EQ(shown.front(), "キャンディ上限");
+}
