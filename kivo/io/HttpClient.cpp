@@ -2,6 +2,9 @@
 
 #include <curl/curl.h>
 
+#include "kivo/core/Director.h"
+#include "kivo/core/Scheduler.h"
+
 #include <mutex>
 
 namespace kivo {
@@ -55,7 +58,6 @@ HttpClient::~HttpClient() {
         curl_easy_cleanup(request->easy);
     }
     requests_.clear();
-    framePolling_ = true;  // force the unregistration below
     failedEarly_.clear();
     updateFramePolling();
     curl_multi_cleanup(static_cast<CURLM*>(multi_));
@@ -179,6 +181,18 @@ void HttpClient::setMaxBodyBytes(std::size_t bytes) { maxBodyBytes_ = bytes; }
 
 std::size_t HttpClient::pendingCount() const { return requests_.size() + failedEarly_.size(); }
 
-void HttpClient::updateFramePolling() {}
+// The Director's frame polls while anything is outstanding, and only then, so an idle client
+// costs a frame nothing. Checked against the scheduler itself: a Director torn down and made
+// again (tests) has forgotten our entry.
+void HttpClient::updateFramePolling() {
+    static const std::string kKey = "kivo.http.poll";
+    if (pendingCount() > 0) {
+        Scheduler* scheduler = Director::getInstance()->getScheduler();
+        if (!scheduler->isScheduled(kKey, this))
+            scheduler->schedule([this](float) { poll(); }, this, 0, false, kKey);
+    } else if (Director* director = Director::peekInstance()) {
+        if (director->getScheduler()->isScheduled(kKey, this)) director->getScheduler()->unschedule(kKey, this);
+    }
+}
 
 }  // namespace kivo

@@ -72,7 +72,6 @@ private:
     long connectTimeoutMs_ = 10000;
     long totalTimeoutMs_ = 30000;
     std::size_t maxBodyBytes_ = 8u << 20;
-    bool framePolling_ = false;
 };
 
 }  // namespace kivo

@@ -1,5 +1,7 @@
 #include "kivo/io/HttpClient.h"
 
+#include "kivo/core/Director.h"
+
 #include <gtest/gtest.h>
 #include <httplib.h>
 
@@ -79,7 +81,10 @@ int closedPort() {
 
 class HttpClientTest : public ::testing::Test {
 protected:
-    void TearDown() override { HttpClient::destroyInstance(); }
+    void TearDown() override {
+        HttpClient::destroyInstance();
+        kivo::Director::destroyInstance();
+    }
 
     // Polls until nothing is outstanding; gives up after 10 s so a fault cannot hang the run.
     static void drain() {
@@ -168,6 +173,20 @@ TEST_F(HttpClientTest, CompletionMayStartTheNextRequest) {
     });
     drain();
     EXPECT_EQ(statuses, (std::vector<int>{200, 404}));
+}
+
+TEST_F(HttpClientTest, TheDirectorsFramesDeliverCompletions) {
+    auto* director = kivo::Director::getInstance();
+    std::optional<HttpResponse> result;
+    HttpClient::getInstance()->get(server_.url("/ok"), "frame", [&](const HttpResponse& r) { result = r; });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!result && std::chrono::steady_clock::now() < deadline) {
+        director->step(1.0f / 60);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->body, "hello");
+    EXPECT_EQ(HttpClient::getInstance()->pendingCount(), 0u);
 }
 
 TEST_F(HttpClientTest, DestroyingDropsOutstandingRequestsSilently) {
