@@ -79,6 +79,13 @@ int main(int argc, char** argv) {
   // Only GET is served; a body is never wanted.
   server.set_payload_max_length(64 * 1024);
 
+  // The library's default also sets SO_REUSEPORT, which would let a second server share a port
+  // that is in use and split the traffic silently. Only SO_REUSEADDR, so restarts bind at once.
+  server.set_socket_options([](int sock) {
+    int yes = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  });
+
   int port = options.port;
   if (port == 0) {
     port = server.bind_to_any_port(options.host);
