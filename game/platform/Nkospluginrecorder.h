@@ -33,6 +33,11 @@ public:
         return false;
     }
 
+    void shutdown() override { note("shutdown"); }
+    void firstlaunch(std::function<void()> fn) override {
+        note("firstlaunch");
+        Nkosplugindesktop::firstlaunch(std::move(fn));
+    }
     void openwebview(const std::string& url) override { note("openwebview " + url); }
     void openurl(const std::string& url) override { note("openurl " + url); }
     void share(const std::string& message, const std::string& image, const std::string& link) override {
