@@ -1,0 +1,75 @@
+// Cost of saving the profile: the whole document "u" is rebuilt and written atomically (temporary
+// file, fsync, rename, folder fsync) after every change. Budget: 1 ms per save.
+//
+// Cases: a new profile and a full one (every my-coin owned, every collector coin counted, both
+// book lists full), each as the document build alone and as the whole save; the folder is the
+// system temp folder or one inside the build tree (the disk the game's data folder lives on).
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "game/profile/Engine.h"
+#include "kivo/io/FileUtils.h"
+
+namespace {
+
+struct Benchworld {
+    explicit Benchworld(bool intree) {
+        std::filesystem::path base = intree ? std::filesystem::path(TINKTINK_BINARY_DIR) : std::filesystem::temp_directory_path();
+        std::string pattern = (base / "bench-profile-XXXXXX").string();
+        if (::mkdtemp(pattern.data())) dir = pattern + "/";
+        kivo::FileUtils::getInstance()->setWritablePath(dir);
+        Engine::resetfortesting();
+    }
+    ~Benchworld() {
+        Engine::resetfortesting();
+        kivo::FileUtils::getInstance()->setWritablePath("");
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+    std::string dir;
+};
+
+User* profile(bool full) {
+    User* user = Engine::sharedInstance()->user();
+    if (full) {
+        for (int index : User::allmycoinindexes()) {
+            user->addxptomycoin(index, 100000 + index, false);
+            user->setViewedMycoinInZukan(index);
+        }
+        for (int index : Engine::getAllCollectcoinIndexes()) {
+            user->addcollectcoinindex(index, index % 7 + 1);
+            user->setViewedCollectcoinInZukan(index);
+        }
+        user->addcoinclearcountsbyvalue({{1, 5000}, {5, 4000}, {10, 3000}, {50, 2000}, {100, 1000}, {500, 500}});
+        user->setLocalScore(Leaderboardx_bestscore, 123456);
+    }
+    return user;
+}
+
+// Arguments: full profile (0/1), folder in the build tree (0/1).
+void BM_ProfileDocument(benchmark::State& state) {
+    Benchworld world(false);
+    User* user = profile(state.range(0) != 0);
+    for (auto _ : state) benchmark::DoNotOptimize(user->dic());
+}
+
+void BM_ProfileSave(benchmark::State& state) {
+    Benchworld world(state.range(1) != 0);
+    User* user = profile(state.range(0) != 0);
+    for (auto _ : state) user->save();
+    state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(world.dir + "u"));
+}
+
+}  // namespace
+
+BENCHMARK(BM_ProfileDocument)->ArgNames({"full"})->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ProfileSave)
+    ->ArgNames({"full", "intree"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMicrosecond);
