@@ -298,15 +298,21 @@ int Tinksession::getnextcoinvalue() const {
     return Nkrandom::random_weighted(weights);
 }
 
-void Tinksession::notestreakcount(int length) { _result.streakcounts[length] += 1; }
+// Once the play has ended its record is final: late calls from the stage count nothing.
+
+void Tinksession::notestreakcount(int length) {
+    if (_state == State_ended) return;
+    _result.streakcounts[length] += 1;
+}
 
 void Tinksession::addonetoremovecoincountthissessionforcoinofvalue(int value) {
+    if (_state == State_ended) return;
     _result.coinsremovedbyvalue[value] += 1;
 }
 
 bool Tinksession::notecollectcoinindex(int index) {
     bool isnew = !iscollectcoincollectedeverorinsession(index);
-    _result.collectcoins[index] += 1;
+    if (_state != State_ended) _result.collectcoins[index] += 1;
     return isnew;
 }
 
@@ -317,6 +323,7 @@ bool Tinksession::iscollectcoincollectedeverorinsession(int index) const {
 }
 
 void Tinksession::useReverseConversion() {
+    if (_state == State_ended) return;
     resettimesincecoinremoval();
     user()->noteCompletedStamprally2mission(missionreverseconversion);
     _reverseconversionsremaining = std::max(0, _reverseconversionsremaining - 1);
@@ -325,11 +332,13 @@ void Tinksession::useReverseConversion() {
 }
 
 void Tinksession::usedMycoinInSession() {
+    if (_state == State_ended) return;
     _result.mycoinuses += 1;
     resettimesincecoinremoval();
 }
 
 void Tinksession::noteshuffle() {
+    if (_state == State_ended) return;
     user()->noteCompletedStamprally2mission(missionshuffle);
     _result.addtofigure(Resultfigure::shuffles, 1);
 }

@@ -136,7 +136,7 @@ public:
     void addListener(Protocol_tinksession* listener) { _listeners.insert(listener); }
     void removeListener(Protocol_tinksession* listener) { _listeners.erase(listener); }
 
-    // --- Scoring and counting ---
+    // --- Scoring and counting (nothing counts any more once the play has ended) ---
 
     // Adds to the play's score (to the last-bonus score during the last bonus), with the
     // extra-score bonus while its clock runs; returns what was added. Nothing after the end.

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include <unistd.h>
+
 #include "game/frame/Nkrandom.h"
 #include "game/profile/Engine.h"
 #include "game/profile/User.h"
@@ -28,7 +30,13 @@ int Sessionrecorder::count(const std::string& event) const {
 }
 
 void Sessionworld::SetUp() {
-    std::string base = std::filesystem::temp_directory_path().string() + "/tinktink-session-XXXXXX";
+    // Every profile change is an fsynced save; on a memory file system thousands of plays stay
+    // quick.
+    std::error_code error;
+    std::string folder = std::filesystem::is_directory("/dev/shm", error) && access("/dev/shm", W_OK) == 0
+                             ? std::string("/dev/shm")
+                             : std::filesystem::temp_directory_path().string();
+    std::string base = folder + "/tinktink-session-XXXXXX";
     std::vector<char> name(base.begin(), base.end());
     name.push_back('\0');
     ASSERT_NE(mkdtemp(name.data()), nullptr);
