@@ -98,6 +98,9 @@ void Director::setNextScene() {
         previous->onExit();
         previous->cleanup();
     }
+    // Let the old scene go before the new one enters, so the two never hold their pictures at
+    // the same time.
+    previous = nullptr;
     _runningScene = next;
     // The scene a transition brings in has entered already.
     if (_runningScene && !runningIsTransition) {
