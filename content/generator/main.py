@@ -39,10 +39,20 @@ def read_table(name):
 
 
 def render_job(job):
-    """One picture at one scale; runs in a worker process."""
+    """One picture at one scale; runs in a worker process. A file comes back encoded (and as
+    pixels at 1x, for the contact sheets); a sheet frame comes back as pixels to be packed."""
     import pictures
     row, scale = job
-    return pictures.render(row, scale)
+    img = pictures.render(row, scale)
+    if row["sheet"] == "-":
+        return (img if scale == 1 else None), pngio.encode(img)
+    return img, None
+
+
+def pack_job(job):
+    frames, name = job
+    tex, text = packer.pack(frames, name)
+    return pngio.encode(tex), text
 
 
 def write_bytes(path, data):
@@ -74,30 +84,36 @@ def main():
         # sounds encode in subprocesses of their own; start them first so they overlap the drawing
         sound_jobs = sounds.start(pool, read_table("sounds.tsv"))
         images = pool.map(render_job, jobs, chunksize=4)
+        by_scale = {s: {} for _, s in SCALES}
+        for (row, s), img in zip(jobs, images):
+            by_scale[s][(row["sheet"], row["name"])] = img
+        sheet_jobs = []
+        for _, s in SCALES:
+            sheets = {}
+            for (sheet, name), (img, data) in by_scale[s].items():
+                if sheet != "-":
+                    sheets.setdefault(sheet, []).append((name, img))
+            sheet_jobs += [((s, sheet), (sheets[sheet], sheet + ".png")) for sheet in sorted(sheets)]
+        packed = dict(zip([k for k, _ in sheet_jobs], pool.map(pack_job, [j for _, j in sheet_jobs])))
+        contact.write_all(pool, os.path.join(args.out, "contact-sheets"), manifest,
+                          {k: v[0] for k, v in by_scale[1].items()})
         font_jobs = pool.map(bitmapfonts.build_job,
                              [(f, s) for _, s in SCALES for f in read_table("fonts.tsv")])
         part_jobs = pool.map(particles.build_job,
                              [(p, s) for _, s in SCALES for p in read_table("particles.tsv")])
         sound_files = sounds.finish(sound_jobs)
 
-    by_scale = {s: {} for _, s in SCALES}
-    for (row, s), img in zip(jobs, images):
-        by_scale[s][(row["sheet"], row["name"])] = img
-
     for folder, s in SCALES:
         root = os.path.join(res, folder)
         if os.path.isdir(root):
             shutil.rmtree(root)
-        sheets = {}
-        for (sheet, name), img in by_scale[s].items():
+        for (sheet, name), (img, data) in by_scale[s].items():
             if sheet == "-":
-                write_bytes(os.path.join(root, name), pngio.encode(img))
-            else:
-                sheets.setdefault(sheet, []).append((name, img))
-        for sheet in sorted(sheets):
-            tex, text = packer.pack(sheets[sheet], sheet + ".png")
-            write_bytes(os.path.join(root, "res", sheet, sheet + ".png"), pngio.encode(tex))
-            write_bytes(os.path.join(root, "res", sheet, sheet + ".plist"), text)
+                write_bytes(os.path.join(root, name), data)
+        for (scale, sheet), (tex, text) in sorted(packed.items()):
+            if scale == s:
+                write_bytes(os.path.join(root, "res", sheet, sheet + ".png"), tex)
+                write_bytes(os.path.join(root, "res", sheet, sheet + ".plist"), text)
         for (spec, scale), files in zip([(f, s2) for _, s2 in SCALES for f in read_table("fonts.tsv")],
                                         font_jobs):
             if scale == s:
@@ -114,7 +130,6 @@ def main():
         shutil.copyfile(FONT_SOURCE, os.path.join(root, "fonts", "rounded-x-mplus-2p-bold.ttf"))
         shutil.copyfile(os.path.join(CONTENT, "pointlight.frag"), os.path.join(root, "pointlight.frag"))
 
-    contact.write_all(os.path.join(args.out, "contact-sheets"), manifest, by_scale[1])
     promo.write_all(os.path.join(args.out, "promo"))
 
     if args.stamp:

@@ -1,5 +1,5 @@
 """Deterministic PNG output: straight (not premultiplied) RGBA, Paeth filter on every row,
-zlib level 9, no ancillary chunks (no time, no gamma), so the bytes depend only on the pixels."""
+zlib at a fixed level, no ancillary chunks (no time, no gamma), so the bytes depend only on the pixels."""
 import struct
 import zlib
 
@@ -27,19 +27,19 @@ def _paeth(img):
     return np.concatenate([np.full((h, 1), 4, np.uint8), out], axis=1)
 
 
-def encode(rgba):
+def encode(rgba, level=6):
     """rgba: uint8 array (h, w, 4), straight alpha. Returns the PNG file's bytes."""
     rgba = np.ascontiguousarray(rgba, dtype=np.uint8)
     h, w, _ = rgba.shape
     raw = _paeth(rgba).tobytes()
     ihdr = struct.pack(">IIBBBBB", w, h, 8, 6, 0, 0, 0)
     return (b"\x89PNG\r\n\x1a\n" + _chunk(b"IHDR", ihdr) +
-            _chunk(b"IDAT", zlib.compress(raw, 9)) + _chunk(b"IEND", b""))
+            _chunk(b"IDAT", zlib.compress(raw, level)) + _chunk(b"IEND", b""))
 
 
-def write(path, rgba):
+def write(path, rgba, level=6):
     with open(path, "wb") as f:
-        f.write(encode(rgba))
+        f.write(encode(rgba, level))
 
 
 def from_cairo(surface):
