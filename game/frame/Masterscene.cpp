@@ -347,6 +347,7 @@ bool Masterscene::getstamprally2rewards(std::function<void()> then) {
 
 void Masterscene::onEnter() {
     NkpromoLayer::onEnter();
+    Nkosplugin::sharedInstance()->reportScene(scenenamefortracking());
     // Hides the banner while the scene changes.
     Nkosplugin::sharedInstance()->refreshads({}, true);
 }

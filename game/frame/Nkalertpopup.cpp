@@ -18,6 +18,11 @@ namespace {
 // The game's text colour.
 constexpr Color4B kTextcolour(71, 21, 130, 255);
 
+std::function<void(const Nkalert&)>& showobserver() {
+    static std::function<void(const Nkalert&)> observer;
+    return observer;
+}
+
 RefPtr<Label> alertlabel(const std::string& text, float width) {
     RefPtr<Label> label = Label::createWithTTF(text, Nkalertpopup::kFont, Nkalertpopup::kFontsize);
     if (!label) return nullptr;
@@ -76,7 +81,12 @@ const std::string& Nkalertpopup::imageforbuttonlabel(const std::string& label) {
     return found == table.end() ? unknown : found->second;
 }
 
+void Nkalertpopup::setshowobserver(std::function<void(const Nkalert&)> observer) {
+    showobserver() = std::move(observer);
+}
+
 void Nkalertpopup::show(const Nkalert& alert) {
+    if (showobserver()) showobserver()(alert);
     _container->removeAllChildren();
     float textwidth = _container->getContentSize().width * 0.75f;
     std::vector<RefPtr<Node>> blocks;

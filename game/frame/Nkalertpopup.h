@@ -2,6 +2,7 @@
 // to three blocks (title, message, buttons) built from the "res/alert/alert.plist" sheet.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <unordered_set>
 
@@ -26,6 +27,9 @@ public:
     void show(const Nkalert& alert);
     const Nkalert& currentalert() const { return _current; }
     kivo::LayerColor* container() const { return _container; }
+
+    // Hears every alert as it is shown (the desktop host's run report); one at a time.
+    static void setshowobserver(std::function<void(const Nkalert&)> observer);
 
     // The button picture of each label the game uses; "?" for any other label.
     static const std::string& imageforbuttonlabel(const std::string& label);

@@ -28,9 +28,10 @@ bool SceneVersioncheck::init() {
     initWithColorback(Color4B(0, 0, 0, 255), {}, {});
     _loading = Sprite::create("standaloneimages/versioncheck_ver_loading.png");
     if (!_loading) _loading = Sprite::create();
-    const Size& size = getContentSize();
+    // In the canvas, so that the alerts stand in front of it.
+    const Size& size = canvas()->getContentSize();
     _loading->setPosition(size.width + _loading->getContentSize().width, size.height / 2);
-    addChild(_loading);
+    canvas()->addChild(_loading);
     return true;
 }
 

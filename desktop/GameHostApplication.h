@@ -1,0 +1,24 @@
+// The game as the desktop host runs it: the game's application object behind the host's seam,
+// with the desktop platform side reporting scenes and alerts into the run report.
+#pragma once
+
+#include "desktop/HostApplication.h"
+#include "game/app/Gameapplication.h"
+
+namespace tinktink::desktop {
+
+class GameHostApplication : public HostApplication {
+public:
+    bool applicationDidFinishLaunching(HostContext& host, std::string* error) override;
+    void applicationDidEnterBackground() override { _game.applicationDidEnterBackground(); }
+    void applicationWillEnterForeground() override { _game.applicationWillEnterForeground(); }
+    void applicationScreenSizeChanged(int width, int height) override {
+        _game.applicationScreenSizeChanged(width, height);
+    }
+    std::string version() const override;
+
+private:
+    Gameapplication _game;
+};
+
+}  // namespace tinktink::desktop
