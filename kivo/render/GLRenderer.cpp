@@ -198,11 +198,12 @@ void GLRenderer::flush() {
     const Target& target = _targets.back();
     ortho(target.points.width, target.points.height, mvp);
     glUniformMatrix4fv(program->getUniformLocation("u_MVPMatrix"), 1, GL_FALSE, mvp);
+    // Uniform textures first: uploading one binds it on unit 0 for a moment.
+    if (_batch.state) applyUniforms(program, _batch.state);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, _batch.texture ? _batch.texture : _whiteTexture);
     glUniform1i(program->getUniformLocation("u_texture"), 0);
     if (alphaTest) glUniform1f(program->getUniformLocation("u_alphaValue"), _stencilAlphaThreshold);
-    if (_batch.state) applyUniforms(program, _batch.state);
 
     if (_batch.blend == BlendFunc::DISABLE) {
         glDisable(GL_BLEND);
@@ -251,6 +252,7 @@ void GLRenderer::applyUniforms(GLProgram* program, GLProgramState* state) {
         } else if (auto* i = std::get_if<int>(&value)) {
             glUniform1i(location, *i);
         } else if (auto* t = std::get_if<RefPtr<Texture2D>>(&value)) {
+            glActiveTexture(GL_TEXTURE0);
             uint32_t name2 = prepareTexture(t->get());
             glActiveTexture(GL_TEXTURE0 + unit);
             glBindTexture(GL_TEXTURE_2D, name2 ? name2 : _whiteTexture);

@@ -1,0 +1,384 @@
+#include "desktop/Host.h"
+
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <thread>
+
+#include "desktop/GLWindow.h"
+#include "desktop/Report.h"
+#include "kivo/core/Clock.h"
+#include "kivo/core/Director.h"
+#include "kivo/core/EventDispatcher.h"
+#include "kivo/io/AudioEngine.h"
+#include "kivo/io/FileUtils.h"
+#include "kivo/io/Image.h"
+#include "kivo/render/GLRenderer.h"
+
+namespace tinktink::desktop {
+
+namespace {
+
+// A frame that took longer than this (a debugger stop, a suspended laptop) advances the game by
+// this much only, so physics and timers do not leap.
+constexpr double kMaxFrameDt = 0.25;
+// While the loop is stopped (in the background) the host wakes this often at most.
+constexpr int kBackgroundWaitMs = 250;
+
+std::string executableDir() {
+    std::error_code ec;
+    auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string() : exe.parent_path().string();
+}
+
+std::string defaultSettingsFile() {
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    std::string base;
+    if (config && config[0] == '/') {
+        base = config;
+    } else if (const char* home = std::getenv("HOME")) {
+        base = std::string(home) + "/.config";
+    } else {
+        return {};
+    }
+    return base + "/tinktink/settings.plist";
+}
+
+// Window pixels of a finger (SDL gives 0..1 of the window).
+kivo::Vec2 fingerPosition(const SDL_TouchFingerEvent& f, SDL_Window* window) {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    return {f.x * float(w), f.y * float(h)};
+}
+
+struct TouchIds {
+    // SDL finger ids are large and arbitrary; kivo touches want small ones. The mouse is 0.
+    std::map<SDL_FingerID, int> fingers;
+    int idFor(SDL_FingerID finger) {
+        auto it = fingers.find(finger);
+        if (it != fingers.end()) return it->second;
+        int id = 1;
+        while (std::any_of(fingers.begin(), fingers.end(), [id](auto& f) { return f.second == id; })) ++id;
+        fingers[finger] = id;
+        return id;
+    }
+};
+
+class Loop {
+public:
+    Loop(const HostOptions& options, HostApplication& app) : _options(options), _app(app) {}
+    int run();
+
+private:
+    bool setUp(std::string* error);
+    void handleEvent(const SDL_Event& event);
+    void goBackground();
+    void goForeground();
+    bool takeScreenshot();
+
+    const HostOptions& _options;
+    HostApplication& _app;
+    Report _report;
+    HostContext _context;
+    std::unique_ptr<GLWindow> _window;
+    std::unique_ptr<kivo::GLRenderer> _renderer;
+    TouchIds _touches;
+    bool _mouseDown = false;
+    bool _quit = false;
+    int _status = 0;
+    bool _background = false;
+};
+
+bool Loop::setUp(std::string* error) {
+    kivo::FileUtils* files = kivo::FileUtils::getInstance();
+    if (!_options.dataDir.empty()) {
+        std::error_code ec;
+        std::filesystem::path dir = std::filesystem::absolute(_options.dataDir, ec);
+        if (ec || !files->createDirectory(dir.string())) {
+            *error = "cannot use data folder " + _options.dataDir;
+            return false;
+        }
+        files->setWritablePath(dir.string());
+    }
+    // The generated resources sit next to the executable's folder in the build tree.
+    std::string exeDir = executableDir();
+    if (!exeDir.empty()) {
+        std::filesystem::path resources = std::filesystem::path(exeDir) / ".." / "Resources";
+        std::error_code ec;
+        if (std::filesystem::is_directory(resources, ec))
+            files->addSearchPath(std::filesystem::weakly_canonical(resources, ec).string());
+    }
+
+    if (_options.headless) kivo::AudioEngine::useSilentBackend();
+
+    _context.dpi = _options.dpi;
+    _context.server = _options.server;
+    _context.serverGiven = _options.serverGiven;
+    _context.seed = _options.seed;
+    _context.scene = _options.scene;
+    _context.headless = _options.headless;
+    _context.report = &_report;
+    _context.settingsFile = _options.settingsFile.empty() ? defaultSettingsFile() : _options.settingsFile;
+    if (!_context.settingsFile.empty()) {
+        if (files->isFileExist(_context.settingsFile)) {
+            _context.settings = files->getValueMapFromFile(_context.settingsFile);
+        } else if (!_options.settingsFile.empty()) {
+            *error = "settings file " + _options.settingsFile + " does not exist";
+            return false;
+        }
+    }
+    _context.noteScene = [this](const std::string& name) { _report.noteScene(name); };
+    _context.noteAlert = [this](const std::string& t, const std::string& m) { _report.noteAlert(t, m); };
+    _context.requestQuit = [this](int status) {
+        _quit = true;
+        _status = status;
+    };
+
+    kivo::Director* director = kivo::Director::getInstance();
+    if (!_options.headless) {
+        GLWindow::Options wo;
+        wo.width = _options.width;
+        wo.height = _options.height;
+        _window = GLWindow::create(wo, error);
+        if (!_window) return false;
+        _renderer = std::make_unique<kivo::GLRenderer>();
+        if (!_renderer->initialize(error)) return false;
+        _renderer->setClearColor({0, 0, 0, 1});
+        int w = 0, h = 0;
+        SDL_GetWindowSize(_window->sdlWindow(), &w, &h);
+        director->setFrameSize(float(w), float(h));
+        director->setRenderer(_renderer.get());
+    } else {
+        director->setFrameSize(float(_options.width), float(_options.height));
+    }
+    return true;
+}
+
+void Loop::goBackground() {
+    if (_background) return;
+    _background = true;
+    kivo::Director::getInstance()->getEventDispatcher()->cancelAllTouches();
+    _mouseDown = false;
+    _touches.fingers.clear();
+    _app.applicationDidEnterBackground();
+}
+
+void Loop::goForeground() {
+    if (!_background) return;
+    _background = false;
+    _app.applicationWillEnterForeground();
+}
+
+void Loop::handleEvent(const SDL_Event& e) {
+    kivo::Director* director = kivo::Director::getInstance();
+    switch (e.type) {
+    case SDL_QUIT:
+        _quit = true;
+        break;
+    case SDL_WINDOWEVENT:
+        switch (e.window.event) {
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+        case SDL_WINDOWEVENT_MINIMIZED:
+        case SDL_WINDOWEVENT_HIDDEN:
+            goBackground();
+            break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_SHOWN:
+            goForeground();
+            break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            director->setFrameSize(float(e.window.data1), float(e.window.data2));
+            _app.applicationScreenSizeChanged(e.window.data1, e.window.data2);
+            break;
+        default:
+            break;
+        }
+        break;
+    // The mouse is touch 0. Mouse events that SDL synthesises from touches are skipped: the
+    // finger events below already carry them.
+    case SDL_MOUSEBUTTONDOWN:
+        if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+        _mouseDown = true;
+        director->injectTouchBegan(0, {float(e.button.x), float(e.button.y)}, true);
+        break;
+    case SDL_MOUSEMOTION:
+        if (e.motion.which == SDL_TOUCH_MOUSEID || !_mouseDown) break;
+        director->injectTouchMoved(0, {float(e.motion.x), float(e.motion.y)}, true);
+        break;
+    case SDL_MOUSEBUTTONUP:
+        if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || !_mouseDown) break;
+        _mouseDown = false;
+        director->injectTouchEnded(0, {float(e.button.x), float(e.button.y)}, true);
+        break;
+    case SDL_FINGERDOWN:
+        director->injectTouchBegan(_touches.idFor(e.tfinger.fingerId),
+                                   fingerPosition(e.tfinger, _window->sdlWindow()), true);
+        break;
+    case SDL_FINGERMOTION:
+        if (_touches.fingers.count(e.tfinger.fingerId))
+            director->injectTouchMoved(_touches.fingers[e.tfinger.fingerId],
+                                       fingerPosition(e.tfinger, _window->sdlWindow()), true);
+        break;
+    case SDL_FINGERUP:
+        if (_touches.fingers.count(e.tfinger.fingerId)) {
+            director->injectTouchEnded(_touches.fingers[e.tfinger.fingerId],
+                                       fingerPosition(e.tfinger, _window->sdlWindow()), true);
+            _touches.fingers.erase(e.tfinger.fingerId);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+bool Loop::takeScreenshot() {
+    int w = _renderer->getTargetWidth(), h = _renderer->getTargetHeight();
+    std::vector<uint8_t> pixels = _renderer->readPixels(0, 0, w, h);
+    kivo::Image image;
+    if (pixels.empty() || !image.initWithRawData(std::move(pixels), w, h)) return false;
+    std::error_code ec;
+    std::filesystem::path full = std::filesystem::absolute(_options.screenshot, ec);
+    return !ec && image.saveToFile(full.string(), true);
+}
+
+int Loop::run() {
+    std::string error;
+    if (!setUp(&error)) {
+        std::fprintf(stderr, "tinktink: %s\n", error.c_str());
+        kivo::Director::destroyInstance();
+        return 1;
+    }
+    kivo::Director* director = kivo::Director::getInstance();
+    if (!_app.applicationDidFinishLaunching(_context, &error)) {
+        std::fprintf(stderr, "tinktink: %s\n", error.empty() ? "the application did not start" : error.c_str());
+        kivo::Director::destroyInstance();
+        return 1;
+    }
+
+    using clock = std::chrono::steady_clock;
+    const bool paced = !(_options.headless && _options.unpaced);
+    auto deadline = clock::now();
+    double last = kivo::Clock::monotonicSeconds();
+    int64_t frames = 0;
+    bool screenshotFailed = false;
+
+    while (!_quit && (_options.frames < 0 || frames < _options.frames)) {
+        if (_window) {
+            SDL_Event event;
+            while (SDL_PollEvent(&event)) handleEvent(event);
+            if (_quit) break;
+        }
+        double interval = director->getAnimationInterval();
+        if (interval <= 0) interval = 1.0 / 60;
+        if (!director->isAnimating()) {
+            // Stopped (background): block on events instead of spinning.
+            if (_window) {
+                SDL_Event event;
+                if (SDL_WaitEventTimeout(&event, kBackgroundWaitMs)) handleEvent(event);
+            } else {
+                std::this_thread::sleep_for(std::chrono::milliseconds(kBackgroundWaitMs));
+            }
+            last = kivo::Clock::monotonicSeconds();
+            deadline = clock::now();
+            continue;
+        }
+
+        double start = kivo::Clock::monotonicSeconds();
+        double dt = _options.fixedDt ? interval : std::clamp(start - last, 0.0, kMaxFrameDt);
+        last = start;
+        if (_window) {
+            int w = 0, h = 0;
+            _window->drawableSize(&w, &h);
+            _renderer->setFramebufferSize(w, h);
+            _renderer->setDesignSize(director->getWinSize());
+        }
+        director->step(float(dt));
+        ++frames;
+        bool lastFrame = _quit || (_options.frames >= 0 && frames >= _options.frames);
+        if (_window && lastFrame && !_options.screenshot.empty()) screenshotFailed = !takeScreenshot();
+        double work = kivo::Clock::monotonicSeconds() - start;
+        _report.noteFrame(work * 1000.0);
+        if (_renderer) _report.noteDrawCalls(_renderer->getDrawCallsLastFrame());
+        if (_window) _window->swap();
+
+        if (paced) {
+            // Keep the frame interval even where vsync does not block (offscreen, headless).
+            deadline += std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(interval));
+            auto now = clock::now();
+            if (deadline > now) {
+                std::this_thread::sleep_until(deadline);
+            } else if (now - deadline > std::chrono::milliseconds(100)) {
+                deadline = now;  // far behind: do not try to catch up with a burst
+            }
+        }
+    }
+
+    int status = _status;
+    if (screenshotFailed) {
+        std::fprintf(stderr, "tinktink: cannot write screenshot %s\n", _options.screenshot.c_str());
+        status = status ? status : 1;
+    }
+    if (!_options.report.empty() && !_report.write(_options.report)) {
+        std::fprintf(stderr, "tinktink: cannot write report %s\n", _options.report.c_str());
+        status = status ? status : 1;
+    }
+    // Scenes go first, while the GL context that holds their textures still exists.
+    kivo::Director::destroyInstance();
+    _renderer.reset();
+    _window.reset();
+    return status;
+}
+
+}  // namespace
+
+int runHost(const HostOptions& options, HostApplication& application) {
+    Loop loop(options, application);
+    return loop.run();
+}
+
+int hostMain(int argc, char** argv, const ApplicationFactory& makeApplication) {
+    std::string program = argc > 0 ? std::filesystem::path(argv[0]).filename().string() : "tinktink";
+    std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    HostOptions options;
+    ParseResult parsed = parseHostOptions(args, &options);
+    if (!parsed.ok) {
+        std::fprintf(stderr, "%s: %s\n", program.c_str(), parsed.error.c_str());
+        return 2;
+    }
+    if (options.showHelp) {
+        std::fputs(hostUsage(program).c_str(), stdout);
+        return 0;
+    }
+    std::unique_ptr<HostApplication> app = makeApplication();
+    if (options.showVersion) {
+        std::printf("%s %s\n", program.c_str(), app->version().c_str());
+        return 0;
+    }
+    if (options.headless && !options.screenshot.empty()) {
+        std::fprintf(stderr,
+                     "%s: --screenshot needs drawing; instead of --headless run with "
+                     "SDL_VIDEODRIVER=offscreen\n",
+                     program.c_str());
+        return 2;
+    }
+    if (options.unpaced && !options.headless) {
+        std::fprintf(stderr, "%s: --unpaced only applies with --headless\n", program.c_str());
+        return 2;
+    }
+    if (!options.headless && !displayAvailable()) {
+        std::fprintf(stderr,
+                     "%s: no display (DISPLAY and WAYLAND_DISPLAY are unset); run with --headless, "
+                     "or with SDL_VIDEODRIVER=offscreen to draw without a display\n",
+                     program.c_str());
+        return 1;
+    }
+    return runHost(options, *app);
+}
+
+}  // namespace tinktink::desktop

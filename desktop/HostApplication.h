@@ -1,0 +1,63 @@
+// The seam between the desktop host and what it runs: the game's application object, or the
+// kivo demo until the game has a first scene.
+//
+// The host owns the window, the GL context, the frame loop, input and the report; it calls the
+// application at the same moments a phone's engine does. The application reports what the run
+// summary needs (scenes entered, alerts shown) through HostContext.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "kivo/base/Value.h"
+
+namespace tinktink::desktop {
+
+class Report;
+
+struct HostContext {
+    // Display density in dots per inch (--dpi, 320 by default).
+    int dpi = 320;
+    // Base address of the game's servers; `serverGiven` when the command line named it.
+    std::string server;
+    bool serverGiven = false;
+    // The settings file's contents (keys the application understands), empty when none.
+    kivo::ValueMap settings;
+    std::string settingsFile;
+    std::optional<uint64_t> seed;
+    // --scene, "" for the normal start.
+    std::string scene;
+    // True without window and GL.
+    bool headless = false;
+    // The run summary; the application may add keys (Report::add).
+    Report* report = nullptr;
+
+    // A scene was entered, by its tracking name ("scenes" in the report, in order).
+    std::function<void(const std::string& trackingName)> noteScene;
+    // An alert was shown ("alerts" in the report, in order).
+    std::function<void(const std::string& title, const std::string& message)> noteAlert;
+    // Ends the run after the current frame, with this exit status.
+    std::function<void(int status)> requestQuit;
+};
+
+class HostApplication {
+public:
+    virtual ~HostApplication() = default;
+
+    // Once, after the Director, files and renderer are set up and before the first frame. The
+    // application sets the frame interval, the design resolution and runs its first scene. False
+    // ends the run (status 1) with `error` printed.
+    virtual bool applicationDidFinishLaunching(HostContext& host, std::string* error) = 0;
+    // The window lost focus or was minimised; by convention the application stops the Director's
+    // frame loop (stopAnimation), and the host then sleeps until something happens.
+    virtual void applicationDidEnterBackground() = 0;
+    virtual void applicationWillEnterForeground() = 0;
+    // The window's new size in pixels (the Director's frame size is already updated).
+    virtual void applicationScreenSizeChanged(int width, int height) = 0;
+    // "--version" prints this.
+    virtual std::string version() const = 0;
+};
+
+}  // namespace tinktink::desktop

@@ -1,0 +1,42 @@
+// The desktop host's command line.
+//
+// Every option is listed in usage(); an unknown option or a bad value makes parse() fail with a
+// one-line message and the host exits with status 2.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tinktink::desktop {
+
+struct HostOptions {
+    bool headless = false;       // no window, no GL, silent audio
+    bool unpaced = false;        // headless frames back to back instead of at the frame interval
+    int64_t frames = -1;         // stop after this many frames; -1 = run until the window closes
+    bool fixedDt = false;        // every frame advances exactly the frame interval
+    std::optional<uint64_t> seed;
+    std::string dataDir;         // writable directory; "" = the default ($XDG_DATA_HOME/tinktink)
+    int dpi = 320;               // display density; 320 and more gives the "2x" resources
+    std::string server = "http://127.0.0.1:8742";  // base address of the game's servers
+    bool serverGiven = false;    // --server was on the command line (it beats the settings file)
+    std::string settingsFile;    // "" = $XDG_CONFIG_HOME/tinktink/settings.plist when it exists
+    std::string scene;           // start in this scene (a debug start) instead of the normal one
+    std::string screenshot;      // PNG of the last frame, written before exiting
+    std::string report;          // JSON summary, written before exiting
+    int width = 360;             // window size in pixels (the phone's aspect)
+    int height = 640;
+    bool showVersion = false;
+    bool showHelp = false;
+};
+
+struct ParseResult {
+    bool ok = false;
+    std::string error;  // one line, without the program name
+};
+
+ParseResult parseHostOptions(const std::vector<std::string>& args, HostOptions* options);
+std::string hostUsage(const std::string& program);
+
+}  // namespace tinktink::desktop

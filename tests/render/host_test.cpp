@@ -1,0 +1,152 @@
+// The desktop host executable: reports, screenshots, and its command-line errors.
+#include <gtest/gtest.h>
+#include <rapidjson/document.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+
+#include "desktop/Report.h"
+#include "kivo/io/Image.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct HostRun {
+    int status = -1;
+    std::string err;
+};
+
+// Runs the host with `env` prefixed (e.g. "SDL_VIDEODRIVER=offscreen") and the arguments.
+HostRun runHost(const std::string& env, const std::string& args) {
+    fs::path errFile = fs::temp_directory_path() / ("tinktink_host_" + std::to_string(::getpid()) + ".err");
+    std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " + env + " '" +
+                          std::string(TINKTINK_HOST_EXE) + "' " + args + " >/dev/null 2>'" + errFile.string() + "'";
+    int raw = std::system(command.c_str());
+    HostRun run;
+    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    std::ifstream in(errFile);
+    std::stringstream text;
+    text << in.rdbuf();
+    run.err = text.str();
+    fs::remove(errFile);
+    return run;
+}
+
+rapidjson::Document readJson(const fs::path& file) {
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    rapidjson::Document doc;
+    doc.Parse(text.str().c_str());
+    return doc;
+}
+
+fs::path scratch(const std::string& name) {
+    fs::path dir = fs::temp_directory_path() / ("tinktink_host_test_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    return dir / name;
+}
+
+TEST(Host, HeadlessRunWritesTheReport) {
+    fs::path report = scratch("headless.json");
+    HostRun run = runHost("", "--headless --unpaced --frames 3 --data-dir '" + scratch("data").string() +
+                              "' --report '" + report.string() + "'");
+    ASSERT_EQ(run.status, 0) << run.err;
+    rapidjson::Document doc = readJson(report);
+    ASSERT_TRUE(doc.IsObject());
+    EXPECT_EQ(doc["frames"].GetInt(), 3);
+    ASSERT_TRUE(doc["scenes"].IsArray());
+    ASSERT_GE(doc["scenes"].Size(), 1u) << "the first scene is entered in the first frame";
+    for (const auto& name : doc["scenes"].GetArray()) EXPECT_TRUE(name.IsString());
+    EXPECT_TRUE(doc["alerts"].IsArray());
+    for (const char* key : {"median", "p99", "max"}) EXPECT_TRUE(doc["frame_ms"][key].IsNumber()) << key;
+    EXPECT_FALSE(doc.HasMember("draw_calls")) << "nothing is drawn headless";
+}
+
+TEST(Host, OffscreenRunDrawsAndTakesAScreenshot) {
+    fs::path report = scratch("offscreen.json"), shot = scratch("shot.png");
+    HostRun run = runHost("SDL_VIDEODRIVER=offscreen", "--scene demo --frames 4 --data-dir '" + scratch("data").string() +
+                                                       "' --screenshot '" + shot.string() + "' --report '" +
+                                                       report.string() + "'");
+    ASSERT_EQ(run.status, 0) << run.err;
+    rapidjson::Document doc = readJson(report);
+    ASSERT_TRUE(doc.IsObject());
+    ASSERT_TRUE(doc.HasMember("draw_calls"));
+    EXPECT_GT(doc["draw_calls"]["median"].GetDouble(), 1);
+    kivo::Image image;
+    ASSERT_TRUE(image.initWithImageFile(shot.string()));
+    EXPECT_EQ(image.getWidth(), 360);
+    EXPECT_EQ(image.getHeight(), 640);
+    // The demo's gradient covers everything: no pixel is left at the black clear colour.
+    const auto& px = image.getData();
+    EXPECT_GT(int(px[0]) + px[1] + px[2], 0);
+    EXPECT_EQ(px[3], 255);
+}
+
+TEST(Host, CommandLineErrorsAreOneLineAndStatusTwo) {
+    const char* cases[] = {
+        "--headless --bogus", "--headless --frames", "--headless --frames x", "--headless --frames -1",
+        "--headless --dpi 0", "--headless --server ftp://example", "--headless=yes",
+        "--headless --screenshot s.png", "--unpaced --frames 1",
+    };
+    for (const char* args : cases) {
+        SCOPED_TRACE(args);
+        HostRun run = runHost("", args);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    }
+}
+
+TEST(Host, WithoutADisplaySaysHowToRun) {
+    HostRun run = runHost("", "--frames 1");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("--headless"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("SDL_VIDEODRIVER=offscreen"), std::string::npos) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+}
+
+TEST(Host, UnknownSceneFailsClearly) {
+    HostRun run = runHost("", "--headless --unpaced --frames 1 --scene nosuch");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("nosuch"), std::string::npos) << run.err;
+}
+
+TEST(Report, SummaryOfASeries) {
+    struct Case {
+        std::vector<double> values;
+        double median, p99, max;
+    };
+    std::vector<double> hundred;
+    for (int i = 1; i <= 100; ++i) hundred.push_back(i);
+    const Case cases[] = {
+        {{}, 0, 0, 0},
+        {{5}, 5, 5, 5},
+        {{4, 1, 3, 2}, 2.5, 4, 4},
+        {hundred, 50.5, 99, 100},
+    };
+    for (const Case& c : cases) {
+        tinktink::desktop::SeriesSummary s = tinktink::desktop::summarise(c.values);
+        EXPECT_DOUBLE_EQ(s.median, c.median);
+        EXPECT_DOUBLE_EQ(s.p99, c.p99);
+        EXPECT_DOUBLE_EQ(s.max, c.max);
+    }
+}
+
+TEST(Report, ExtraKeysJoinButNeverReplaceTheHostsOwn) {
+    tinktink::desktop::Report report;
+    report.noteFrame(1.0);
+    report.add("score", [](rapidjson::Value& v, auto&) { v.SetInt(77); });
+    report.add("frames", [](rapidjson::Value& v, auto&) { v.SetInt(-1); });
+    rapidjson::Document doc;
+    doc.Parse(report.toJson().c_str());
+    EXPECT_EQ(doc["score"].GetInt(), 77);
+    EXPECT_EQ(doc["frames"].GetInt(), 1);
+}
+
+}  // namespace
