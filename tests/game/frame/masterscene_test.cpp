@@ -204,3 +204,45 @@ TEST_F(MastersceneTest, CandyPurchases) {
     texts(layer->alertpopup(), shown);
     EXPECT_EQ(shown.front(), "キャンディ上限");
 }
+
+TEST_F(MastersceneTest, StampRallyTwoRewardsAreAnnouncedOneAfterTheOther) {
+    std::vector<std::string> ids;
+    for (int mission = 1; mission <= 30; ++mission) ids.push_back("rally2-" + std::to_string(mission));
+    User::setstamprally2achievementidentifiers(ids);
+    struct Case {
+        std::vector<int> achieved;
+        int notices;
+        bool allcleared;
+    };
+    std::vector<int> everymission;
+    for (int mission = 1; mission <= 30; ++mission) everymission.push_back(mission);
+    const Case cases[] = {{{}, 0, false}, {{3, 4}, 2, false}, {everymission, 30, true}};
+    for (const Case& c : cases) {
+        Testscene* layer = start();
+        platform->achievements.clear();
+        platform->store.clear();
+        for (int mission : c.achieved) platform->achievements["rally2-" + std::to_string(mission)] = 2;
+        int thens = 0;
+        bool shown = layer->getstamprally2rewards([&] { ++thens; });
+        EXPECT_EQ(shown, c.notices > 0);
+        int notices = 0;
+        std::string lasttitle;
+        while (layer->alertpopup()->isVisible()) {
+            std::vector<std::string> text;
+            texts(layer->alertpopup(), text);
+            lasttitle = text.front();
+            if (lasttitle == "スタンプラリー(2)") {
+                ++notices;
+                EXPECT_EQ(thens, 0) << "runs once, after the last notice";
+            }
+            auto found = buttons(layer->alertpopup());
+            ASSERT_EQ(found.size(), 1u);
+            press(found[0]);
+            if (lasttitle != "スタンプラリー(2)") break;
+        }
+        EXPECT_EQ(notices, c.notices);
+        EXPECT_EQ(thens, 1);
+        EXPECT_EQ(lasttitle == "スタンプラリー(2)クリア", c.allcleared);
+    }
+    User::setstamprally2achievementidentifiers({});
+}
