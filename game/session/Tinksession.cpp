@@ -161,8 +161,9 @@ void Tinksession::notifyall(Call call) {
 
 void Tinksession::goState(State state) {
     if (state == _state || state < State_preparationstostart || state > State_ended) return;
-    // The end pays out; it must never run twice.
-    if (_state == State_ended) return;
+    // The end pays out; it must never run twice, not even when a profile listener calls back
+    // into the session while the pay-out is under way.
+    if (finished()) return;
     switch (state) {
         case State_preparationstostart:
             _timeinstate[State_started] = 0;
@@ -177,7 +178,9 @@ void Tinksession::goState(State state) {
             stopextrascorethroughskillforced();
             break;
         case State_ended:
+            _payingout = true;
             computeresultandpay();
+            _payingout = false;
             break;
         default:
             break;
@@ -268,7 +271,7 @@ void Tinksession::stopextrascorethroughskillforced() {
 // --- Scoring and counting ---
 
 int Tinksession::addScore(int amount) {
-    if (_state == State_ended) return 0;
+    if (finished()) return 0;
     resettimesincecoinremoval();
     // Nothing to score gains nothing, not even the skill's minimum of 1.
     if (amount <= 0) return 0;
@@ -285,7 +288,7 @@ int Tinksession::addScore(int amount) {
 }
 
 void Tinksession::removeScoreBecauseCoinWasSplit(int amount) {
-    if (_state == State_ended || amount < 1) return;
+    if (finished() || amount < 1) return;
     _result.addtofigure(Resultfigure::splitpenalty, amount);
     notifyall([](Protocol_tinksession* l) { l->scoreUpdated(); });
 }
@@ -298,21 +301,21 @@ int Tinksession::getnextcoinvalue() const {
     return Nkrandom::random_weighted(weights);
 }
 
-// Once the play has ended its record is final: late calls from the stage count nothing.
+// Once the pay-out has begun the record is final: late calls from the stage count nothing.
 
 void Tinksession::notestreakcount(int length) {
-    if (_state == State_ended) return;
+    if (finished()) return;
     _result.streakcounts[length] += 1;
 }
 
 void Tinksession::addonetoremovecoincountthissessionforcoinofvalue(int value) {
-    if (_state == State_ended) return;
+    if (finished()) return;
     _result.coinsremovedbyvalue[value] += 1;
 }
 
 bool Tinksession::notecollectcoinindex(int index) {
     bool isnew = !iscollectcoincollectedeverorinsession(index);
-    if (_state != State_ended) _result.collectcoins[index] += 1;
+    if (!finished()) _result.collectcoins[index] += 1;
     return isnew;
 }
 
@@ -323,7 +326,7 @@ bool Tinksession::iscollectcoincollectedeverorinsession(int index) const {
 }
 
 void Tinksession::useReverseConversion() {
-    if (_state == State_ended) return;
+    if (finished()) return;
     resettimesincecoinremoval();
     user()->noteCompletedStamprally2mission(missionreverseconversion);
     _reverseconversionsremaining = std::max(0, _reverseconversionsremaining - 1);
@@ -332,13 +335,13 @@ void Tinksession::useReverseConversion() {
 }
 
 void Tinksession::usedMycoinInSession() {
-    if (_state == State_ended) return;
+    if (finished()) return;
     _result.mycoinuses += 1;
     resettimesincecoinremoval();
 }
 
 void Tinksession::noteshuffle() {
-    if (_state == State_ended) return;
+    if (finished()) return;
     user()->noteCompletedStamprally2mission(missionshuffle);
     _result.addtofigure(Resultfigure::shuffles, 1);
 }

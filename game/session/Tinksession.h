@@ -172,6 +172,8 @@ public:
     bool payForSessionWithLife();
 
 private:
+    // True from the start of the pay-out on: the record no longer changes.
+    bool finished() const { return _state == State_ended || _payingout; }
     bool isselected(int item) const;
     void computeresultandpay();
     template <class Call>
@@ -193,4 +195,5 @@ private:
     bool _extrascoreactive = false;
     float _extrascoremultiplier = 0;
     float _timesincecoinremoval = 0;  // seconds
+    bool _payingout = false;
 };

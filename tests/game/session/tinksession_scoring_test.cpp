@@ -421,3 +421,27 @@ TEST_F(TinksessionScoring, CopiesAreIndependent) {
     copy.addScore(1);
     EXPECT_EQ(result.figure(F::score), 150);
 }
+
+TEST_F(TinksessionScoring, AProfileListenerCallingBackCannotPayTwice) {
+    // A screen that hears of the new coins and pokes the session again.
+    struct Eagerscreen : Protocol_user {
+        S* session = nullptr;
+        void userPropertyUpdated(Userproperty) override { session->notelastbonusended(); }
+    };
+    S session(S::Mode_normal, false, false);
+    Eagerscreen screen;
+    screen.session = &session;
+    begin(session);
+    session.addScore(7000);
+    session.tick(100.0f);
+    random.queued = {drawlast};
+    session.tick(2.0f);
+    session.noteafterextendedtimeFinished();
+    user()->addListener(&screen);
+    session.notelastbonusended();
+    user()->removeListener(&screen);
+    EXPECT_EQ(session.state(), S::State_ended);
+    EXPECT_EQ(user()->getProperty(Userproperty::coins), 200);
+    EXPECT_EQ(user()->getProperty(Userproperty::gamesplayed), 1);
+    EXPECT_EQ(user()->getProperty(Userproperty::totalscore), 700);
+}
