@@ -146,6 +146,39 @@ int countof(const std::unordered_map<int, int>& counts, int key) {
     return found == counts.end() ? 0 : found->second;
 }
 
+// RapidXml parses elements recursively, so a page nested deeply enough would overflow the stack.
+// A page that nests more than `limit` elements is refused before parsing. Quoted attribute
+// values are skipped, so a '>' or "/>" inside one cannot hide an open element.
+bool nestingwithin(const std::string& text, int limit) {
+    int depth = 0;
+    size_t i = 0;
+    while ((i = text.find('<', i)) != std::string::npos) {
+        ++i;
+        if (i >= text.size()) break;
+        char first = text[i];
+        if (first == '/') {
+            --depth;
+            continue;
+        }
+        if (first == '!' || first == '?') continue;
+        bool selfclosing = false;
+        char quote = 0;
+        for (; i < text.size(); ++i) {
+            char c = text[i];
+            if (quote) {
+                if (c == quote) quote = 0;
+            } else if (c == '"' || c == '\'') {
+                quote = c;
+            } else if (c == '>') {
+                selfclosing = text[i - 1] == '/';
+                break;
+            }
+        }
+        if (!selfclosing && ++depth > limit) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 // --- Instance ---
@@ -410,6 +443,7 @@ void Engine::checkchangedtimeofhtmlaturl(const std::string& url) {
 }
 
 bool Engine::changedtimeofhtml(const std::string& body, long long& milliseconds) {
+    if (!nestingwithin(body, 256)) return false;
     // RapidXml parses in place and needs a terminated, writable copy.
     std::vector<char> text(body.begin(), body.end());
     text.push_back('\0');

@@ -15,6 +15,12 @@ std::string page(const std::string& head) {
            "</head><body><p>お知らせ</p></body></html>";
 }
 
+std::string repeated(const std::string& piece, int count) {
+    std::string out;
+    for (int i = 0; i < count; ++i) out += piece;
+    return out;
+}
+
 }  // namespace
 
 TEST_F(Profiletest, ChangeTimeOfAPage) {
@@ -40,6 +46,8 @@ TEST_F(Profiletest, ChangeTimeOfAPage) {
         {"HTML5 void tags do not parse", "<!DOCTYPE html><html><head><meta charset=utf-8><meta name=\"changed\" content=\"2016-05-02 09:00:00\"></head></html>", false, 0},
         {"not a time", page("<meta name=\"changed\" content=\"yesterday\"/>"), false, 0},
         {"empty body", "", false, 0},
+        {"nested a million deep", "<html><head>" + repeated("<a>", 1000000), false, 0},
+        {"quotes cannot hide open elements", "<html><head>" + repeated("<a x=\"/>\">", 1000000), false, 0},
     };
     for (const Case& c : cases) {
         long long milliseconds = 0;
