@@ -55,6 +55,10 @@ public:
     // Shrinks the node's scale by `step` from 1.0 until its box is no wider than `maxwidth`.
     static void shrinklabelfromfullsizeuntilitfitsmaxwidth(kivo::Node* node, float maxwidth, float step);
 
+    // Draws `node` into an off-screen picture of its box size and keeps it in the sprite-frame
+    // cache under `name`. The node's position and anchor mode are restored afterwards.
+    static void rendernodetospriteframecache(kivo::Node* node, const std::string& name);
+
     // ---- blinking ----
     static int tagblink() { return 3242346; }
     // Show, wait `on` seconds, hide, wait `off` seconds, for ever (tagged with tagblink()).

@@ -6,7 +6,11 @@
 #include "game/frame/Nkrandom.h"
 #include "kivo/action/ActionInstant.h"
 #include "kivo/action/ActionInterval.h"
+#include "kivo/render/SpriteFrameCache.h"
+#include "kivo/scene/RenderTexture.h"
 #include "kivo/scene/Sprite.h"
+
+#include <cmath>
 
 using namespace kivo;
 
@@ -110,6 +114,24 @@ void Nkkivohelper::shrinklabelfromfullsizeuntilitfitsmaxwidth(Node* node, float 
         scale = std::max(0.0f, scale - step);
         node->setScale(scale);
     }
+}
+
+void Nkkivohelper::rendernodetospriteframecache(Node* node, const std::string& name) {
+    Size box = node->getBoundingBox().size;
+    RefPtr<RenderTexture> picture =
+        RenderTexture::create(static_cast<int>(std::ceil(box.width)), static_cast<int>(std::ceil(box.height)));
+    if (!picture) return;
+    Vec2 position = node->getPosition();
+    bool ignoreanchor = node->isIgnoreAnchorPointForPosition();
+    node->setIgnoreAnchorPointForPosition(false);
+    node->setPosition(box.width / 2, box.height / 2);
+    // Our render textures keep their picture upright, so the node is drawn as it is.
+    picture->beginWithClear(0, 0, 0, 0);
+    picture->visitNode(*node);
+    picture->end();
+    node->setPosition(position);
+    node->setIgnoreAnchorPointForPosition(ignoreanchor);
+    SpriteFrameCache::getInstance()->addSpriteFrame(picture->getSprite()->getSpriteFrame(), name);
 }
 
 void Nkkivohelper::nkblinknode(Node* node, float on, float off) {

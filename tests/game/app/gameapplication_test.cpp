@@ -1,0 +1,80 @@
+#include "game/app/Gameapplication.h"
+
+#include "../Gametestsupport.h"
+#include "game/app/Appsettings.h"
+#include "kivo/scene/Scene.h"
+
+using namespace kivo;
+
+class GameapplicationTest : public Gameworld {};
+
+TEST_F(GameapplicationTest, DensityChoosesFolderFactorAndDesignSize) {
+    struct Case {
+        int dpi;
+        float factor;
+        Size design;
+        const char* folder;
+    };
+    const Case cases[] = {
+        {480, 2, {320, 568}, "2x"},
+        {320, 2, {320, 568}, "2x"},
+        {319, 1, {640, 1136}, "1x"},
+        {160, 1, {640, 1136}, "1x"},
+    };
+    for (const Case& c : cases) {
+        Device::setDPI(c.dpi);
+        Appsettings::tallscreen = false;
+        EXPECT_EQ(Gameapplication::setupresolution(), c.factor) << c.dpi;
+        EXPECT_EQ(Director::getInstance()->getDesignResolutionSize(), c.design);
+        EXPECT_FLOAT_EQ(Director::getInstance()->getContentScaleFactor(), c.factor);
+        EXPECT_TRUE(Appsettings::tallscreen);
+        // The folder decides where a picture is found first.
+        std::string found = FileUtils::getInstance()->fullPathForFilename("res/alert/alert.plist");
+        EXPECT_NE(found.find(std::string("/") + c.folder + "/"), std::string::npos) << found;
+    }
+}
+
+TEST_F(GameapplicationTest, LaunchRunsTheVersionCheckAndLoopsStopInTheBackground) {
+    Gameapplication game;
+    EXPECT_TRUE(game.applicationDidFinishLaunching());
+    EXPECT_TRUE(game.launched());
+    EXPECT_DOUBLE_EQ(Director::getInstance()->getAnimationInterval(), 1.0 / 60);
+    run(0.05f);
+    ASSERT_NE(Director::getInstance()->getRunningScene(), nullptr);
+    EXPECT_EQ(Director::getInstance()->getRunningScene()->getName(), "SceneVersioncheck");
+    // The stored volumes (90 by default) are applied.
+    EXPECT_FLOAT_EQ(AudioEngine::getInstance()->getEffectsVolume(), 0.9f);
+    EXPECT_FLOAT_EQ(AudioEngine::getInstance()->getBackgroundMusicVolume(), 0.9f);
+
+    Nkourtime::sharedInstance()->setTheOffset(12);
+    game.applicationDidEnterBackground();
+    EXPECT_FALSE(Director::getInstance()->isAnimating());
+    EXPECT_FALSE(Nkourtime::sharedInstance()->hasoffset());
+    uint64_t frames = Director::getInstance()->getTotalFrames();
+    run(0.1f);
+    EXPECT_EQ(Director::getInstance()->getTotalFrames(), frames);
+    game.applicationWillEnterForeground();
+    EXPECT_TRUE(Director::getInstance()->isAnimating());
+    run(0.1f);
+    EXPECT_GT(Director::getInstance()->getTotalFrames(), frames);
+}
+
+TEST_F(GameapplicationTest, ResizeRedoesTheResolutionOnlyForANewSizeAfterLaunch) {
+    Gameapplication game;
+    Director* director = Director::getInstance();
+    Device::setDPI(160);
+    // Before launch: the frame size changes, the design resolution does not.
+    game.applicationScreenSizeChanged(720, 1280);
+    EXPECT_EQ(director->getFrameSize(), Size(720, 1280));
+    EXPECT_EQ(director->getDesignResolutionSize(), Size(320, 568));
+
+    Device::setDPI(320);
+    game.applicationDidFinishLaunching();
+    Device::setDPI(160);
+    // The size already in force changes nothing.
+    game.applicationScreenSizeChanged(720, 1280);
+    EXPECT_EQ(director->getDesignResolutionSize(), Size(320, 568));
+    game.applicationScreenSizeChanged(1080, 1920);
+    EXPECT_EQ(director->getFrameSize(), Size(1080, 1920));
+    EXPECT_EQ(director->getDesignResolutionSize(), Size(640, 1136));
+}
