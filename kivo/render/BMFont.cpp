@@ -3,7 +3,6 @@
 #include <charconv>
 #include <unordered_map>
 
-#include "kivo/core/Director.h"
 #include "kivo/io/FileUtils.h"
 #include "kivo/render/TextureCache.h"
 
