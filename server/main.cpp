@@ -76,6 +76,9 @@ int main(int argc, char** argv) {
   server.set_write_timeout(options.timeoutSeconds, 0);
   server.set_keep_alive_timeout(options.timeoutSeconds);
   server.set_keep_alive_max_count(1000);
+  // Headers and body go out in separate writes; with Nagle's algorithm the second one waits for
+  // the client's delayed ACK, some 40 ms per answer.
+  server.set_tcp_nodelay(true);
   // Only GET is served; a body is never wanted.
   server.set_payload_max_length(64 * 1024);
 
