@@ -10,6 +10,7 @@
 #include "kivo/scene/DrawNode.h"
 #include "kivo/scene/Label.h"
 #include "kivo/scene/Layer.h"
+#include "kivo/scene/ParticleSystem.h"
 #include "kivo/scene/RenderTexture.h"
 #include "kivo/scene/Sprite.h"
 
@@ -75,6 +76,18 @@ Sprite* addSprite(Node* parent, SpriteFrame* frame, Vec2 position) {
 void spin(Node* node, float degreesPerSecond) {
     node->schedule([node, degreesPerSecond](float dt) { node->setRotation(node->getRotation() + degreesPerSecond * dt); },
                    "demo.spin");
+}
+
+// A soft white glow, brightest in the middle (particles tint it).
+RefPtr<Texture2D> makeGlowTexture() {
+    const int side = 32;
+    Canvas c(side, side);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            float d = std::hypot(x + 0.5f - side / 2.0f, y + 0.5f - side / 2.0f) / (side / 2.0f);
+            c.put(x, y, {1, 1, 1, 1}, std::max(0.0f, 1 - d) * std::max(0.0f, 1 - d));
+        }
+    return Texture2D::createWithPixels(std::move(c.px), side, side, true);
 }
 
 }  // namespace
@@ -221,6 +234,29 @@ RefPtr<Scene> createDemoScene(uint64_t seed) {
         copy->setRotation(-15);
         copy->setPosition(w * 0.45f, h * 0.12f);
         scene->addChild(copy, 4);
+    }
+    // Particles: an additive fountain of glows.
+    if (RefPtr<ParticleSystem> fountain = ParticleSystem::createWithTotalParticles(150)) {
+        fountain->setTexture(makeGlowTexture());
+        fountain->setBlendFunc(BlendFunc::ADDITIVE);
+        fountain->setRandomSeed(uint32_t(seed));
+        fountain->setEmitterMode(ParticleSystem::Mode::GRAVITY);
+        fountain->setDuration(ParticleSystem::DURATION_INFINITY);
+        fountain->setEmissionRate(60);
+        fountain->setLife(2.0f);
+        fountain->setLifeVar(0.5f);
+        fountain->setAngle(90);
+        fountain->setAngleVar(20);
+        fountain->setSpeed(140);
+        fountain->setSpeedVar(30);
+        fountain->setGravity(Vec2(0, -120));
+        fountain->setStartSize(18);
+        fountain->setStartSizeVar(6);
+        fountain->setEndSize(4);
+        fountain->setStartColor({1.0f, 0.8f, 0.3f, 1});
+        fountain->setEndColor({1.0f, 0.2f, 0.6f, 0.2f});
+        fountain->setPosition(w * 0.8f, h * 0.04f);
+        scene->addChild(fountain, 6);
     }
     return scene;
 }

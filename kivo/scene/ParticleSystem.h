@@ -168,6 +168,8 @@ public:
     // Where each live particle is drawn, in this node's own space (the position type
     // applied), in the order of getParticles().
     void getParticlePositionsInNodeSpace(std::vector<Vec2>& out) const;
+    // One textured square per live particle (defined with the renderer's node drawing).
+    void draw(Renderer& renderer, const AffineTransform& nodeToWorld, uint32_t flags) override;
 
 protected:
     ParticleSystem() = default;
