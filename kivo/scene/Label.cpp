@@ -81,6 +81,18 @@ RefPtr<Label> Label::createWithBMFont(const std::string& fntFile, const std::str
     return label;
 }
 
+bool Label::setBMFontFilePath(const std::string& fntFile) {
+    if (_type != Type::BMFONT) return false;
+    if (fntFile == _fontFile) return true;
+    RefPtr<BMFont> font = BMFont::create(fntFile);
+    if (!font) return false;
+    _bmfont = font;
+    _fontFile = fntFile;
+    _fontSize = font->lineHeight();
+    relayout();
+    return true;
+}
+
 void Label::setString(const std::string& text) {
     if (text == _text) return;
     _text = text;

@@ -56,6 +56,10 @@ public:
                                           TextHAlignment hAlignment = TextHAlignment::LEFT, int maxLineWidth = 0);
 
     Type getLabelType() const { return _type; }
+    // Switches a bitmap-font label to another .fnt (the clock turning red); false, and the old
+    // font kept, when the file cannot be loaded or the label is a TrueType one.
+    bool setBMFontFilePath(const std::string& fntFile);
+    const std::string& getFontFile() const { return _fontFile; }
 
     // UTF-8.
     void setString(const std::string& text);

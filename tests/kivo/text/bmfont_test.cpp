@@ -149,3 +149,22 @@ TEST_F(BMFontTest, WrapsAlignsAndShrinks) {
 
     EXPECT_FALSE(Label::createWithBMFont("fonts/none.fnt", "1"));
 }
+
+TEST_F(BMFontTest, SwitchingFontsKeepsTheTextAndRemeasures) {
+    use(1);
+    const std::string folder = dir / "1x/fonts/";
+    std::string wide = numbersFont(1);
+    // The same font with every advance doubled: "xadvance=22" -> "xadvance=44".
+    for (size_t at = wide.find("xadvance=22"); at != std::string::npos; at = wide.find("xadvance=22", at))
+        wide.replace(at, 11, "xadvance=44");
+    std::ofstream(folder + "wide.fnt") << wide;
+
+    RefPtr<Label> clock = Label::createWithBMFont("fonts/gamefontbig.fnt", "10", TextHAlignment::CENTER);
+    ASSERT_TRUE(clock);
+    EXPECT_EQ(clock->getContentSize().width, 42);
+    EXPECT_TRUE(clock->setBMFontFilePath("fonts/wide.fnt"));
+    EXPECT_EQ(clock->getString(), "10");
+    EXPECT_EQ(clock->getContentSize().width, 86);
+    EXPECT_FALSE(clock->setBMFontFilePath("fonts/none.fnt"));
+    EXPECT_EQ(clock->getFontFile(), "fonts/wide.fnt");
+}
