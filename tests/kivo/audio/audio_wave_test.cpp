@@ -59,6 +59,22 @@ std::vector<std::size_t> audibleRuns(const std::vector<int16_t>& samples, int th
     return runs;
 }
 
+// The backend mixes on its own thread in real time and appends to the file as it goes. Waiting
+// for the file to grow (rather than for the clock) keeps the test right on a loaded machine,
+// where the mixer may run late.
+std::uintmax_t fileSize(const std::string& path) {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path, error);
+    return error ? 0 : size;
+}
+
+void waitUntilMixed(const std::string& path, std::uintmax_t from, double seconds) {
+    const std::uintmax_t target = from + static_cast<std::uintmax_t>(seconds * 44100 * 2);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (fileSize(path) < target && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
 TEST(AudioWaveBackend, SamplesAreWrittenAndPitchChangesTheLength) {
     const auto dir = std::filesystem::temp_directory_path() / ("kivo-wave-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
@@ -78,10 +94,12 @@ TEST(AudioWaveBackend, SamplesAreWrittenAndPitchChangesTheLength) {
 
     auto* audio = kivo::AudioEngine::getInstance();
     ASSERT_FALSE(audio->isSilent());
+    std::uintmax_t at = fileSize(wav);
     EXPECT_NE(audio->playEffect("tone.ogg"), 0u);
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    waitUntilMixed(wav, at, 0.7);
+    at = fileSize(wav);
     EXPECT_NE(audio->playEffect("tone.ogg", false, 2.0f), 0u);
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    waitUntilMixed(wav, at, 0.5);
     kivo::AudioEngine::destroyInstance();  // closes the device, which completes the file
 
     const auto samples = readWavSamples(wav);
