@@ -189,9 +189,10 @@ bool FileUtils::writeDataToFile(const std::vector<uint8_t>& data, const std::str
 
 bool FileUtils::writeDataToFile(const void* data, size_t size, const std::string& fullPath) const {
     if (fullPath.empty() || fullPath.back() == '/') return false;
-    // Never replace a folder (or anything else that is not a plain file) with a document.
+    // Never replace a folder, a device or anything else that is not a plain file (through a
+    // symbolic link or not) with a document.
     struct stat old {};
-    bool existed = ::lstat(fullPath.c_str(), &old) == 0;
+    bool existed = ::stat(fullPath.c_str(), &old) == 0;
     if (existed && !S_ISREG(old.st_mode)) return false;
 
     const std::string folder = parentFolder(fullPath);

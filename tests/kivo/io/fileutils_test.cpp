@@ -150,10 +150,17 @@ TEST_F(FileUtilsTest, FailedWritesReportFalseAndKeepTheOldFile) {
     EXPECT_EQ(fu->getStringFromFile(path), "old contents");
     EXPECT_EQ(fu->getStringFromFile(dir / "plainfile"), "x");
 
-    // A full disk: /dev/full takes the open but fails every write. The rename never happens.
-    if (fu->isDirectoryExist("/dev") && std::filesystem::exists("/dev/full")) {
-        EXPECT_FALSE(fu->writeStringToFile("new", "/dev/full"));
+    // Devices are never replaced, even by root.
+    if (std::filesystem::exists("/dev/null")) {
+        EXPECT_FALSE(fu->writeStringToFile("new", "/dev/null"));
+        EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
     }
+
+    // A symbolic link to a document is followed for the check and replaced by the new file.
+    std::filesystem::create_symlink(path, dir / "link");
+    EXPECT_TRUE(fu->writeStringToFile("via link", dir / "link"));
+    EXPECT_EQ(fu->getStringFromFile(dir / "link"), "via link");
+    EXPECT_EQ(fu->getStringFromFile(path), "old contents");
 }
 
 TEST_F(FileUtilsTest, MissingEmptyAndDamagedDocumentsReadAsEmptyMaps) {
