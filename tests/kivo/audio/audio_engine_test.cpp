@@ -130,4 +130,23 @@ TEST(OggDecoder, DecodesWholeFilesAndRejectsDamagedOnes) {
     EXPECT_TRUE(sound.samples.empty());
 }
 
+// Every sound the content generator writes decodes to audible PCM.
+TEST(OggDecoder, GeneratedSoundsDecode) {
+    const std::filesystem::path sounds = std::filesystem::path(TINKTINK_BINARY_DIR) / "Resources/1x/oggsounds";
+    if (!std::filesystem::exists(sounds)) GTEST_SKIP() << "no generated content";
+    int seen = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(sounds)) {
+        if (entry.path().extension() != ".ogg") continue;
+        SCOPED_TRACE(entry.path().string());
+        ++seen;
+        kivo::DecodedSound sound;
+        ASSERT_TRUE(kivo::decodeOggVorbis(kivo::FileUtils::getInstance()->getDataFromFile(entry.path().string()), sound));
+        int peak = 0;
+        for (int16_t v : sound.samples) peak = std::max(peak, std::abs(static_cast<int>(v)));
+        EXPECT_GT(peak, 1000);
+    }
+    EXPECT_GT(seen, 0);
+    kivo::FileUtils::destroyInstance();
+}
+
 }  // namespace

@@ -252,4 +252,29 @@ TEST_F(ParticleTest, FreeParticlesStayBehindAMovingEmitter) {
     EXPECT_NEAR(at[0].x, 0, 1e-3);
 }
 
+// Every effect the content generator writes reads back with its texture and emits.
+TEST_F(ParticleTest, GeneratedEffectsLoadAtBothScales) {
+    const std::filesystem::path resources = std::filesystem::path(TINKTINK_BINARY_DIR) / "Resources";
+    if (!std::filesystem::exists(resources / "1x/particles")) GTEST_SKIP() << "no generated content";
+    for (const char* scale : {"1x", "2x"}) {
+        auto* files = kivo::FileUtils::getInstance();
+        files->setSearchPaths({resources.string()});
+        files->setSearchResolutionsOrder({scale});
+        int seen = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(resources / scale / "particles")) {
+            if (entry.path().extension() != ".plist") continue;
+            SCOPED_TRACE(entry.path().string());
+            ++seen;
+            auto system = ParticleSystem::create("particles/" + entry.path().filename().string());
+            ASSERT_TRUE(system);
+            EXPECT_NE(system->getTexture(), nullptr);
+            EXPECT_GT(system->getTotalParticles(), 0);
+            run(*system, 0.2f);
+            EXPECT_GT(system->getParticleCount(), 0);
+        }
+        EXPECT_GT(seen, 0);
+        kivo::TextureCache::destroyInstance();
+    }
+}
+
 }  // namespace
