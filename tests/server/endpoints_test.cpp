@@ -294,7 +294,7 @@ TEST_F(DefaultContent, TheNewsPageYieldsItsChangeTimeToTheGamesXmlReader) {
 }
 
 TEST_F(DefaultContent, EveryPageIsWellFormedXhtmlInJapanese) {
-  for (const char* name : {"news", "help", "terms", "legal", "gacha"}) {
+  for (const char* name : {"news", "help", "terms", "legal", "gacha", "apps", "store"}) {
     const std::string target = std::string("/pages/") + name + ".html";
     HttpReply reply = server_->get(target);
     ASSERT_EQ(reply.status, 200) << target;

@@ -65,9 +65,10 @@ fi
 failed=0
 declare -A marker=(
   [news.html]='お知らせ' [help.html]='両替' [terms.html]='利用規約'
-  [legal.html]='特定商取引法' [gacha.html]='40.49%'
+  [legal.html]='特定商取引法' [gacha.html]='40.49%' [apps.html]='ほかのアプリ'
+  [store.html]='アップデート'
 )
-for page in news.html help.html terms.html legal.html gacha.html; do
+for page in "${!marker[@]}"; do
   console=$(render "$page")
   if [ -n "$console" ]; then
     echo "FAIL $page: console messages:"; echo "$console"; failed=1
