@@ -146,7 +146,8 @@ void EventDispatcher::dispatchEvent(Event* event) {
 
 namespace {
 
-// Drawing order of the running scene: the order `visit` draws in, skipping invisible subtrees.
+// Drawing order of the running scene: the order `visit` draws in. Only the nodes in `order`
+// (those with listeners) are numbered; the walk itself covers the whole tree.
 void collectDrawOrder(Node* node, std::unordered_map<const Node*, size_t>& order, size_t& counter,
                       bool skipInvisible) {
     if (skipInvisible && !node->isVisible()) return;
@@ -154,7 +155,7 @@ void collectDrawOrder(Node* node, std::unordered_map<const Node*, size_t>& order
     size_t i = 0;
     for (; i < children.size() && children[i]->getLocalZOrder() < 0; ++i)
         collectDrawOrder(children[i], order, counter, skipInvisible);
-    order[node] = counter++;
+    if (auto it = order.find(node); it != order.end()) it->second = ++counter;
     for (; i < children.size(); ++i) collectDrawOrder(children[i], order, counter, skipInvisible);
 }
 
@@ -182,17 +183,18 @@ std::vector<RefPtr<EventListenerTouchOneByOne>> EventDispatcher::touchListenersI
         }
     }
     if (anyNodeBound) {
+        // 0 = not reached (hidden, or not in the running scene).
         std::unordered_map<const Node*, size_t> order;
+        for (const Entry& e : entries)
+            if (e.group == 1) order.emplace(e.listener->_node, 0);
         size_t counter = 0;
-        if (Scene* scene = Director::getInstance()->getRunningScene()) collectDrawOrder(scene, order, counter, forNewTouch);
-        std::erase_if(entries, [&](const Entry& e) {
-            if (e.group != 1) return false;
-            auto it = order.find(e.listener->_node);
-            if (it == order.end()) return true;
-            // Drawn last is asked first.
-            const_cast<Entry&>(e).key = -static_cast<long long>(it->second);
-            return false;
-        });
+        if (Scene* scene = Director::getInstance()->getRunningScene())
+            collectDrawOrder(scene, order, counter, forNewTouch);
+        for (Entry& e : entries) {
+            // Drawn last is asked first; unreached nodes are marked for removal.
+            if (e.group == 1) e.key = -static_cast<long long>(order[e.listener->_node]);
+        }
+        std::erase_if(entries, [](const Entry& e) { return e.group == 1 && e.key == 0; });
     }
     std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
         if (a.group != b.group) return a.group < b.group;
