@@ -54,8 +54,16 @@ void Node::insertChild(Node* child, int localZOrder) {
     _children.insert(at, RefPtr<Node>(child));
 }
 
+bool Node::canAdopt(const Node* child) const {
+    if (!child || child->_parent) return false;
+    // A cycle would keep the whole loop alive forever and make every walk endless.
+    for (const Node* n = this; n; n = n->_parent)
+        if (n == child) return false;
+    return true;
+}
+
 void Node::addChild(Node* child, int localZOrder, int tag) {
-    if (!child || child->_parent || child == this) return;
+    if (!canAdopt(child)) return;
     child->_tag = tag;
     insertChild(child, localZOrder);
     child->_parent = this;
@@ -69,7 +77,7 @@ void Node::addChild(Node* child, int localZOrder, int tag) {
 }
 
 void Node::addChild(Node* child, int localZOrder, const std::string& name) {
-    if (!child || child->_parent || child == this) return;
+    if (!canAdopt(child)) return;
     child->_name = name;
     addChild(child, localZOrder, child->_tag);
 }

@@ -31,7 +31,8 @@ public:
     static RefPtr<Node> create();
 
     // ---- the tree ----
-    // A node has one parent at a time; adding a child that already has one does nothing.
+    // A node has one parent at a time; adding a child that already has one, or an ancestor of
+    // this node, does nothing.
     void addChild(Node* child, int localZOrder = 0, int tag = INVALID_TAG);
     void addChild(Node* child, int localZOrder, const std::string& name);
     Node* getParent() const { return _parent; }
@@ -173,8 +174,6 @@ public:
     virtual void visit(Renderer& renderer, const AffineTransform& parentToWorld,
                        uint32_t parentFlags);
     virtual void draw(Renderer& renderer, const AffineTransform& nodeToWorld, uint32_t flags);
-    // Brings the children into drawing order (done on insertion; kept for custom visits).
-    void sortAllChildren() {}
 
 protected:
     Node();
@@ -188,6 +187,7 @@ protected:
     bool isTransitionFinished() const { return _transitionFinished; }
 
 private:
+    bool canAdopt(const Node* child) const;
     void insertChild(Node* child, int localZOrder);
     void detachChild(size_t index, bool cleanup);
     void markTransformDirty() { _transformDirty = true; _transformUpdated = true; }

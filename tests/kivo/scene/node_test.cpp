@@ -61,6 +61,12 @@ TEST_F(NodeTest, TreeEdges) {
     // Removing what is not a child changes nothing.
     other->removeChild(child);
     EXPECT_EQ(child->getParent(), parent.get());
+    // No cycles: an ancestor cannot become a descendant.
+    RefPtr<Node> grandchild = Node::create();
+    child->addChild(grandchild);
+    grandchild->addChild(parent);
+    EXPECT_EQ(parent->getParent(), nullptr);
+    grandchild->removeFromParent();
     parent->removeChildByTag(42);
     EXPECT_EQ(child->getParent(), nullptr);
     child->removeFromParent();
