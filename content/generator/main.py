@@ -49,9 +49,14 @@ def render_job(job):
     return img, None
 
 
+# frames drawn with the point light keep their whole rectangle, so the shader's share of the
+# picture matches the normal map exactly
+LIT_KINDS = {"yen", "basket"}
+
+
 def pack_job(job):
-    frames, name = job
-    tex, text = packer.pack(frames, name)
+    frames, name, whole = job
+    tex, text = packer.pack(frames, name, whole)
     return pngio.encode(tex), text
 
 
@@ -93,7 +98,9 @@ def main():
             for (sheet, name), (img, data) in by_scale[s].items():
                 if sheet != "-":
                     sheets.setdefault(sheet, []).append((name, img))
-            sheet_jobs += [((s, sheet), (sheets[sheet], sheet + ".png")) for sheet in sorted(sheets)]
+            whole = {r["name"] for r in manifest if r["kind"] in LIT_KINDS}
+            sheet_jobs += [((s, sheet), (sheets[sheet], sheet + ".png", whole))
+                           for sheet in sorted(sheets)]
         packed = dict(zip([k for k, _ in sheet_jobs], pool.map(pack_job, [j for _, j in sheet_jobs])))
         contact.write_all(pool, os.path.join(args.out, "contact-sheets"), manifest,
                           {k: v[0] for k, v in by_scale[1].items()})

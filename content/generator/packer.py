@@ -70,11 +70,15 @@ def _skyline(sizes, width):
     return pos, height
 
 
-def pack(frames, texture_name):
-    """frames: list of (name, rgba). Returns (texture rgba, plist text)."""
+def pack(frames, texture_name, keep_whole=()):
+    """frames: list of (name, rgba); names in keep_whole are stored untrimmed (lit frames,
+    whose normal map covers the whole picture). Returns (texture rgba, plist text)."""
     items = []
     for name, img in frames:
-        x, y, w, h = trim(img)
+        if name in keep_whole:
+            x, y, w, h = 0, 0, img.shape[1], img.shape[0]
+        else:
+            x, y, w, h = trim(img)
         items.append((name, img, (x, y, w, h)))
     # tallest first, then widest, then by name: a fixed order keeps the output stable
     order = sorted(range(len(items)), key=lambda i: (-items[i][2][3], -items[i][2][2], items[i][0]))

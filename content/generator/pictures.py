@@ -534,7 +534,7 @@ def sliderthumb(ctx, w, h, row, scale):
 
 @recipe("heart")
 def heart_r(ctx, w, h, row, scale):
-    icons.heart_icon(ctx, w / 2, h / 2, min(w, h) * 0.45, row["style"])
+    icons.heart_icon(ctx, w / 2, h / 2 - 1, min(w, h) * 0.66, row["style"])
 
 
 @recipe("clock")

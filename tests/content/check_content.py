@@ -1,0 +1,273 @@
+#!/usr/bin/python3
+"""Checks a generated resource tree against the content tables: every named picture, sheet
+frame, font, particle file and sound exists in both resolution folders and loads.
+
+usage: check_content.py RESOURCES_DIR CONTENT_DIR
+"""
+import os
+import plistlib
+import re
+import struct
+import subprocess
+import sys
+import tempfile
+import unittest
+import zlib
+
+RES = CONTENT = None
+SCALES = (("1x", 1), ("2x", 2))
+
+
+def table(name):
+    with open(os.path.join(CONTENT, name), encoding="utf-8") as f:
+        lines = [l.rstrip("\n") for l in f if l.strip() and not l.startswith("#")]
+    head = lines[0].split("\t")
+    return [dict(zip(head, l.split("\t"))) for l in lines[1:]]
+
+
+def png_info(path):
+    """Reads a PNG's chunks, checks every CRC, inflates the image data and checks that it holds
+    exactly one filter byte (0..4) and one row per line. Returns (width, height)."""
+    with open(path, "rb") as f:
+        data = f.read()
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        raise ValueError(f"{path}: not a PNG")
+    pos, idat, ihdr = 8, b"", None
+    while pos < len(data):
+        n, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + n]
+        crc = struct.unpack(">I", data[pos + 8 + n:pos + 12 + n])[0]
+        if zlib.crc32(kind + body) & 0xFFFFFFFF != crc:
+            raise ValueError(f"{path}: bad CRC in {kind}")
+        if kind == b"IHDR":
+            ihdr = struct.unpack(">IIBBBBB", body)
+        elif kind == b"IDAT":
+            idat += body
+        elif kind == b"IEND":
+            break
+        pos += 12 + n
+    w, h, depth, ctype = ihdr[:4]
+    channels = {0: 1, 2: 3, 3: 1, 4: 2, 6: 4}[ctype]
+    stride = (w * channels * depth + 7) // 8
+    raw = zlib.decompress(idat)
+    if len(raw) != h * (stride + 1):
+        raise ValueError(f"{path}: image data holds {len(raw)} bytes, expected {h * (stride + 1)}")
+    if any(raw[r * (stride + 1)] > 4 for r in range(h)):
+        raise ValueError(f"{path}: unknown row filter")
+    return w, h
+
+
+def find(folder, rel):
+    for p in (os.path.join(RES, folder, rel), os.path.join(RES, rel)):
+        if os.path.isfile(p):
+            return p
+    return None
+
+
+def parse_rect(s):
+    nums = [float(v) for v in re.findall(r"-?\d+(?:\.\d+)?", s)]
+    return nums
+
+
+class Pictures(unittest.TestCase):
+    def test_every_file_exists_at_both_scales_with_its_size(self):
+        problems = []
+        for row in table("manifest.tsv"):
+            if row["sheet"] != "-":
+                continue
+            for folder, s in SCALES:
+                p = find(folder, row["name"])
+                if not p:
+                    problems.append(f"{folder}: missing {row['name']}")
+                    continue
+                size = png_info(p)
+                want = (round(float(row["w"]) * s), round(float(row["h"]) * s))
+                if size != want:
+                    problems.append(f"{folder}: {row['name']} is {size}, expected {want}")
+        self.assertEqual(problems, [])
+
+    def test_normal_maps_match_their_pictures(self):
+        problems = []
+        names = {r["name"] for r in table("manifest.tsv")}
+        for n in sorted(names):
+            if n.endswith("_n.png") and n.startswith("standaloneimages/"):
+                base = n[:-6] + ".png"
+                if base not in names:
+                    problems.append(f"{n} has no picture")
+                    continue
+                for folder, _ in SCALES:
+                    if png_info(find(folder, n)) != png_info(find(folder, base)):
+                        problems.append(f"{folder}: {n} differs in size from {base}")
+        self.assertEqual(problems, [])
+
+
+class Sheets(unittest.TestCase):
+    def load(self, folder, sheet):
+        path = find(folder, f"res/{sheet}/{sheet}.plist")
+        self.assertIsNotNone(path, f"{folder}: sheet {sheet} missing")
+        with open(path, "rb") as f:
+            doc = plistlib.load(f)
+        meta = doc["metadata"]
+        self.assertEqual(meta["format"], 2)
+        tex = os.path.join(os.path.dirname(path), meta["textureFileName"])
+        tw, th = png_info(tex)
+        self.assertEqual(parse_rect(meta["size"]), [tw, th], f"{folder}/{sheet}: size")
+        return doc["frames"], (tw, th)
+
+    def test_every_frame_is_in_its_sheet_inside_the_texture_without_overlap(self):
+        rows = [r for r in table("manifest.tsv") if r["sheet"] != "-"]
+        sheets = sorted({r["sheet"] for r in rows})
+        problems = []
+        for folder, s in SCALES:
+            for sheet in sheets:
+                frames, (tw, th) = self.load(folder, sheet)
+                rects = []
+                for name, fr in frames.items():
+                    x, y, w, h = parse_rect(fr["frame"])
+                    if fr["rotated"]:
+                        w, h = h, w
+                    if x < 0 or y < 0 or x + w > tw or y + h > th:
+                        problems.append(f"{folder}/{sheet}: {name} outside the texture")
+                    sx, sy, sw, sh = parse_rect(fr["sourceColorRect"])
+                    ow, oh = parse_rect(fr["sourceSize"])
+                    if sx + sw > ow or sy + sh > oh:
+                        problems.append(f"{folder}/{sheet}: {name} trimmed rect outside its source")
+                    rects.append((x, y, w, h, name))
+                rects.sort()
+                for i, (x, y, w, h, n) in enumerate(rects):
+                    for x2, y2, w2, h2, n2 in rects[i + 1:]:
+                        if x2 >= x + w:
+                            break
+                        if y < y2 + h2 and y2 < y + h:
+                            problems.append(f"{folder}/{sheet}: {n} overlaps {n2}")
+                for r in rows:
+                    if r["sheet"] != sheet:
+                        continue
+                    fr = frames.get(r["name"])
+                    if fr is None:
+                        problems.append(f"{folder}/{sheet}: no frame {r['name']}")
+                        continue
+                    want = [round(float(r["w"]) * s), round(float(r["h"]) * s)]
+                    if parse_rect(fr["sourceSize"]) != want:
+                        problems.append(f"{folder}/{sheet}: {r['name']} source size "
+                                        f"{fr['sourceSize']}, expected {want}")
+        self.assertEqual(problems, [])
+
+    def test_lit_frames_are_stored_whole(self):
+        # the point-light shader maps the frame's rectangle onto the whole normal map
+        for folder, _ in SCALES:
+            for sheet, name in (("coin", "game_coin-500.png"), ("game", "game_game_back02.png")):
+                frames, _ = self.load(folder, sheet)
+                fr = frames[name]
+                self.assertEqual(parse_rect(fr["sourceColorRect"])[2:], parse_rect(fr["sourceSize"]))
+                self.assertFalse(fr["rotated"])
+
+
+class Fonts(unittest.TestCase):
+    def test_every_font_has_its_glyphs_on_its_page(self):
+        needed = {ord(c) for c in "0123456789¥#@!,.:-/+%jxLvMA ()"}
+        problems = []
+        for spec in table("fonts.tsv"):
+            for folder, _ in SCALES:
+                path = find(folder, f"fonts/{spec['name']}.fnt")
+                if not path:
+                    problems.append(f"{folder}: missing font {spec['name']}")
+                    continue
+                text = open(path, encoding="utf-8").read()
+                page = re.search(r'page id=0 file="([^"]+)"', text).group(1)
+                pw, ph = png_info(os.path.join(os.path.dirname(path), page))
+                chars = {}
+                for m in re.finditer(r"char id=(\d+) x=(\d+) y=(\d+) width=(\d+) height=(\d+)", text):
+                    cid, x, y, w, h = (int(v) for v in m.groups())
+                    chars[cid] = (x, y, w, h)
+                    if x + w > pw or y + h > ph:
+                        problems.append(f"{folder}: {spec['name']} glyph {cid} off its page")
+                missing = sorted(chr(c) for c in needed - set(chars))
+                if missing:
+                    problems.append(f"{folder}: {spec['name']} lacks {''.join(missing)}")
+                if int(re.search(r"chars count=(\d+)", text).group(1)) != len(chars):
+                    problems.append(f"{folder}: {spec['name']} chars count is wrong")
+        self.assertEqual(problems, [])
+
+    def test_truetype_font_is_there(self):
+        for folder, _ in SCALES:
+            p = find(folder, "fonts/rounded-x-mplus-2p-bold.ttf")
+            self.assertIsNotNone(p)
+            with open(p, "rb") as f:
+                self.assertIn(f.read(4), (b"OTTO", b"\x00\x01\x00\x00", b"true"))
+
+
+class Particles(unittest.TestCase):
+    def test_every_effect_parses_and_finds_its_texture(self):
+        keys = {"maxParticles", "duration", "particleLifespan", "emitterType", "startParticleSize",
+                "finishParticleSize", "blendFuncSource", "blendFuncDestination", "textureFileName"}
+        problems = []
+        for spec in table("particles.tsv"):
+            for folder, _ in SCALES:
+                p = find(folder, f"particles/{spec['name']}.plist")
+                if not p:
+                    problems.append(f"{folder}: missing {spec['name']}")
+                    continue
+                with open(p, "rb") as f:
+                    d = plistlib.load(f)
+                lost = keys - set(d)
+                if lost:
+                    problems.append(f"{folder}: {spec['name']} lacks {sorted(lost)}")
+                tex = os.path.join(os.path.dirname(p), d.get("textureFileName", ""))
+                if not os.path.isfile(tex):
+                    problems.append(f"{folder}: {spec['name']} texture missing")
+                else:
+                    png_info(tex)
+                if d.get("maxParticles", 0) <= 0 or d.get("particleLifespan", 0) <= 0:
+                    problems.append(f"{folder}: {spec['name']} emits nothing")
+        self.assertEqual(problems, [])
+
+
+class Sounds(unittest.TestCase):
+    def test_every_sound_decodes_and_music_loops_are_20_to_40_seconds(self):
+        problems, total = [], 0
+        for row in table("sounds.tsv"):
+            rel = "oggsounds/" + ("tinkbgm_" if row["kind"] == "music" else "tinkse_") + row["name"]
+            for folder, _ in SCALES:
+                p = find(folder, rel)
+                if not p:
+                    problems.append(f"{folder}: missing {rel}")
+                    continue
+                if folder == "1x":
+                    total += os.path.getsize(p)
+                with tempfile.NamedTemporaryFile(suffix=".wav") as wav:
+                    r = subprocess.run(["oggdec", "-Q", "-o", wav.name, p], capture_output=True)
+                    if r.returncode != 0:
+                        problems.append(f"{folder}: {rel} does not decode: {r.stderr.decode()}")
+                        continue
+                    import wave
+                    with wave.open(wav.name) as w:
+                        seconds = w.getnframes() / w.getframerate()
+                if seconds < 0.05:
+                    problems.append(f"{rel}: only {seconds:.3f} s")
+                if row["kind"] == "music" and not 20 <= seconds <= 40:
+                    problems.append(f"{rel}: a music loop of {seconds:.1f} s")
+        self.assertEqual(problems, [])
+        self.assertLess(total, 8 * 1024 * 1024, "all sounds together must stay under 8 MB")
+
+
+class Shader(unittest.TestCase):
+    UNIFORMS = {"u_lightColor", "u_ambientColor", "u_brightness", "u_cutoffRadius", "u_halfRadius",
+                "u_contentSize", "u_lightPos", "u_normals", "u_spritePosInSheet",
+                "u_spriteSizeRelToSheet", "u_spriteRotated", "u_spriteOffset"}
+
+    def test_compiles_as_glsl_es_100_with_the_lighting_uniforms(self):
+        for folder, _ in SCALES:
+            p = find(folder, "pointlight.frag")
+            self.assertIsNotNone(p)
+            r = subprocess.run(["glslangValidator", p], capture_output=True, text=True)
+            self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+            src = open(p, encoding="utf-8").read()
+            declared = set(re.findall(r"^uniform\s+\w+\s+(\w+)\s*;", src, re.M))
+            # u_texture is the renderer's own sampler for the sprite
+            self.assertEqual(declared - {"u_texture"}, self.UNIFORMS)
+
+
+if __name__ == "__main__":
+    RES, CONTENT = sys.argv[1], sys.argv[2]
+    unittest.main(argv=sys.argv[:1], verbosity=2)
