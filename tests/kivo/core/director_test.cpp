@@ -223,6 +223,46 @@ TEST_F(DirectorTest, ARendererIsCalledOncePerFrame) {
     EXPECT_EQ(renderer.begins, 3);
 }
 
+// Records the names of the drawn nodes below.
+class NameRenderer : public Renderer {
+public:
+    void beginFrame() override { drawn.clear(); }
+    void endFrame() override {}
+    std::vector<std::string> drawn;
+};
+
+class NamedNode : public Node {
+public:
+    static RefPtr<NamedNode> create(const std::string& name) {
+        RefPtr<NamedNode> n(new NamedNode());
+        n->setName(name);
+        return n;
+    }
+    void draw(Renderer& renderer, const AffineTransform&, uint32_t) override {
+        static_cast<NameRenderer&>(renderer).drawn.push_back(getName());
+    }
+};
+
+TEST_F(DirectorTest, TheFadeShowsTheOldSceneThenTheNew) {
+    NameRenderer renderer;
+    director->setRenderer(&renderer);
+    RefPtr<Scene> a = runScene();
+    a->addChild(NamedNode::create("old"));
+    RefPtr<Scene> b = Scene::create();
+    b->addChild(NamedNode::create("new"));
+    director->step(0);
+    EXPECT_EQ(renderer.drawn, std::vector<std::string>{"old"});
+    director->replaceScene(TransitionFade::create(0.5f, b));
+    steps(10);
+    EXPECT_EQ(renderer.drawn, std::vector<std::string>{"old"});
+    steps(10);
+    EXPECT_EQ(renderer.drawn, std::vector<std::string>{"new"});
+    steps(20);
+    EXPECT_EQ(renderer.drawn, std::vector<std::string>{"new"});
+    EXPECT_EQ(director->getRunningScene(), b.get());
+    director->setRenderer(nullptr);
+}
+
 TEST_F(DirectorTest, DestroyInstanceTearsEverythingDown) {
     RefPtr<LoggingScene> scene = LoggingScene::create("S", &log);
     director->runWithScene(scene);

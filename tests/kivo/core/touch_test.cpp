@@ -282,6 +282,25 @@ TEST_F(TouchTest, CallbacksMayRemoveNodesListenersAndActions) {
     EXPECT_EQ(log, (std::vector<std::string>{"once"}));
 }
 
+TEST_F(TouchTest, AnEndedCallbackMayTearDownTheOtherClaimers) {
+    RefPtr<Node> popup = Node::create();
+    scene->addChild(popup, 1);
+    RefPtr<Node> below = nodeWithListener(scene, "below", 0);
+    RefPtr<EventListenerTouchOneByOne> closer = listener("popup");
+    closer->onTouchEnded = [&](Touch*, Event*) {
+        log.push_back("popup.ended");
+        // Closing the popup also throws away the node underneath, which claimed the touch too.
+        popup->removeFromParent();
+        popup = nullptr;
+        below->removeFromParent();
+        below = nullptr;
+    };
+    dispatcher->addEventListenerWithSceneGraphPriority(closer, popup);
+    tap();
+    EXPECT_EQ(log, (std::vector<std::string>{"popup.began", "below.began", "popup.ended"}));
+    EXPECT_FALSE(closer->isRegistered());
+}
+
 TEST_F(TouchTest, StopPropagationEndsTheRound) {
     RefPtr<EventListenerTouchOneByOne> stopper = EventListenerTouchOneByOne::create();
     stopper->onTouchBegan = [&](Touch*, Event* e) {
