@@ -103,7 +103,15 @@ int main(int argc, char** argv) {
   }
   server.widenBacklog(1024);
   const std::string address = "http://" + urlHost(options.host) + ":" + std::to_string(port);
-  if (options.publicUrl.empty()) options.publicUrl = address;
+  if (options.publicUrl.empty()) {
+    options.publicUrl = address;
+    if (options.host == "0.0.0.0" || options.host == "::") {
+      std::fprintf(stderr,
+                   "tinktink-server: listening on every address; links in the promotion document "
+                   "name %s, give --public-url for the address clients use\n",
+                   address.c_str());
+    }
+  }
 
   ContentStore store(options.content, options.publicUrl);
   if (!store.load(message)) {

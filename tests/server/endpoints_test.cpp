@@ -253,6 +253,13 @@ TEST_F(DefaultContent, PromotionQueries) {
       {"/?ver=2&app=2&screenh=" + longValue, 400, "error"},
       {"/?ver=2&app=2&scale=%ZZ", 200, "game"},
       {"/?ver=2&app=2&&&==&", 200, "game"},
+      {"/?%=%&ver=2&app=2&%G=%%", 200, "game"},
+      {"/?ver=%32&app=%32", 200, "game"},
+      {"/?ver=2&app=2%00", 400, "error"},
+      {"/?ver=2&app=%FF%FE", 400, "error"},
+      {"/?ver=2&app=%EF%BC%92", 400, "error"},  // a full-width digit two
+      {"/?ver=2&app=+2", 400, "error"},
+      {"/?ver=2+&app=2", 400, "error"},
   };
   for (const auto& c : cases) {
     HttpReply reply = server_->get(c.target);
