@@ -9,6 +9,7 @@
 #include "kivo/core/Director.h"
 #include "kivo/core/EventDispatcher.h"
 #include "kivo/core/Scheduler.h"
+#include "kivo/scene/Scene.h"
 
 namespace kivo {
 
@@ -93,6 +94,16 @@ Node* Node::getChildByName(const std::string& name) const {
         if (child->_name == name) return child;
     return nullptr;
 }
+
+Scene* Node::getScene() const {
+    const Node* root = this;
+    while (root->_parent) root = root->_parent;
+    return dynamic_cast<Scene*>(const_cast<Node*>(root));
+}
+
+EventDispatcher* Node::getEventDispatcher() const { return Director::getInstance()->getEventDispatcher(); }
+Scheduler* Node::getScheduler() const { return scheduler(); }
+ActionManager* Node::getActionManager() const { return actionManager(); }
 
 void Node::detachChild(size_t index, bool cleanup) {
     // Held until the end so that the child survives its own onExit.

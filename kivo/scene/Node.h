@@ -20,7 +20,11 @@
 namespace kivo {
 
 class Action;
+class ActionManager;
+class EventDispatcher;
 class Renderer;
+class Scene;
+class Scheduler;
 
 class Node : public Ref {
 public:
@@ -58,6 +62,13 @@ public:
     int getTag() const { return _tag; }
     void setName(const std::string& name) { _name = name; }
     const std::string& getName() const { return _name; }
+    // The scene at the root of this node's tree, if the root is one.
+    Scene* getScene() const;
+    // The Director's services, for the usual `getEventDispatcher()->add...(listener, this)`.
+    EventDispatcher* getEventDispatcher() const;
+    Scheduler* getScheduler() const;
+    ActionManager* getActionManager() const;
+
     // A slot for whatever the game wants to hang on a node; never owned.
     void setUserData(void* data) { _userData = data; }
     void* getUserData() const { return _userData; }

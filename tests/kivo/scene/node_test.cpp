@@ -72,6 +72,11 @@ TEST_F(NodeTest, TreeEdges) {
     child->removeFromParent();
     other->addChild(child);
     EXPECT_EQ(child->getParent(), other.get());
+    EXPECT_EQ(child->getScene(), nullptr);
+    RefPtr<Scene> scene = Scene::create();
+    scene->addChild(other);
+    EXPECT_EQ(child->getScene(), scene.get());
+    EXPECT_EQ(scene->getScene(), scene.get());
 }
 
 TEST_F(NodeTest, BoundingBoxInTheParent) {
