@@ -5,6 +5,7 @@
 #include "game/profile/User.h"
 #include "kivo/scene/Label.h"
 #include "kivo/scene/Scene.h"
+#include "kivo/scene/Sprite.h"
 
 using namespace kivo;
 
@@ -245,4 +246,85 @@ TEST_F(MastersceneTest, StampRallyTwoRewardsAreAnnouncedOneAfterTheOther) {
         EXPECT_EQ(lasttitle == "スタンプラリー(2)クリア", c.allcleared);
     }
     User::setstamprally2achievementidentifiers({});
+}
+
+namespace {
+
+class Fakepopup : public Purchasepopupbase {
+public:
+    static RefPtr<Fakepopup> make(const Size& size) { return RefPtr<Fakepopup>(new Fakepopup(size)); }
+    std::string titlename() const override { return "purchase_title.png"; }
+
+private:
+    explicit Fakepopup(const Size& size) : Purchasepopupbase(size) {}
+};
+
+}  // namespace
+
+TEST_F(MastersceneTest, PurchasePopupsOpenAndRunTheirCallbackOnceClosed) {
+    Masterscene::setpurchasepopupfactory([](Masterscene::Popuptype, const Size& size) { return Fakepopup::make(size); });
+    RefPtr<Testscene> layer(new Testscene());
+    layer->initWithColorback(Color4B(0, 0, 0, 255), {Masterscene::candy, Masterscene::life},
+                             {Masterscene::banner});
+    Masterscene::setpurchasepopupfactory(nullptr);
+    Purchasepopupbase* candy = layer->purchasepopup(Masterscene::candy);
+    Purchasepopupbase* life = layer->purchasepopup(Masterscene::life);
+    ASSERT_NE(candy, nullptr);
+    ASSERT_NE(life, nullptr);
+    EXPECT_EQ(layer->purchasepopup(Masterscene::coin), nullptr);
+    EXPECT_FALSE(candy->isVisible());
+    EXPECT_EQ(candy->getPositionY(), 50);
+    EXPECT_EQ(candy->listener(), layer.get());
+
+    int closed = 0;
+    layer->opencandypurchase([&] { ++closed; });
+    EXPECT_TRUE(candy->isVisible());
+    layer->closingpurchasepopup(candy);
+    layer->closingpurchasepopup(candy);  // already hidden: left alone
+    EXPECT_EQ(closed, 1);
+    EXPECT_FALSE(candy->isVisible());
+
+    layer->openlifepurchase();
+    layer->notenoughcandiessobuysomeafterclosingpopup(life);
+    EXPECT_FALSE(life->isVisible());
+    EXPECT_TRUE(candy->isVisible());
+    layer->closingpurchasepopup(candy);
+    EXPECT_EQ(closed, 1) << "the candy popup was reopened with the do-nothing callback";
+}
+
+TEST_F(MastersceneTest, AlertBlocksFollowTheirTexts) {
+    Testscene* layer = start();
+    Nkalertpopup* popup = layer->alertpopup();
+    struct Case {
+        Nkalert alert;
+        size_t blocks;
+        size_t buttons;
+    };
+    std::string longmessage;
+    for (int i = 0; i < 12; ++i) longmessage += "とても長いお知らせの文章です。";
+    const Case cases[] = {
+        {Nkalert("", "メッセージだけ", "確認", "", [](bool) {}), 2, 1},
+        {Nkalert("題", "", "はい", "いいえ", [](bool) {}), 2, 2},
+        {Nkalert("題", "本文", "", "", nullptr), 2, 0},
+        {Nkalert("題", longmessage, "確認", "", [](bool) {}), 3, 1},
+    };
+    for (const Case& c : cases) {
+        popup->show(c.alert);
+        EXPECT_EQ(popup->container()->getChildrenCount(), c.blocks);
+        EXPECT_EQ(buttons(popup).size(), c.buttons);
+        // Blocks stand on each other without gaps and the container holds them exactly.
+        float stacked = 0;
+        for (const auto& block : popup->container()->getChildren()) stacked += block->getContentSize().height;
+        EXPECT_FLOAT_EQ(popup->container()->getContentSize().height, stacked);
+    }
+    // A long message gets enough frame tiles to cover its label.
+    popup->show(Nkalert("", longmessage, "確認", "", [](bool) {}));
+    Node* frame = popup->container()->getChildren().front();
+    Label* label = nullptr;
+    for (const auto& child : frame->getChildren()) {
+        if (auto* l = dynamic_cast<Label*>(child.get())) label = l;
+    }
+    ASSERT_NE(label, nullptr);
+    EXPECT_GE(frame->getContentSize().height, label->getContentSize().height);
+    EXPECT_GT(frame->getChildrenCount(), 2u);
 }
