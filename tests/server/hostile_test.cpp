@@ -251,6 +251,35 @@ TEST(Lifecycle, StopsCleanlyOnSigtermAndSigint) {
   }
 }
 
+TEST(Lifecycle, ARequestUnderWayWhenSigtermArrivesIsStillAnswered) {
+  ContentCopy content;
+  ServerProcess server({"--content", content.root().string()});
+  ASSERT_TRUE(server.started()) << server.log();
+  int fd = connectLoopback(server.port());
+  ASSERT_GE(fd, 0);
+  const std::string first = "GET /v?app=2 HTTP/1.1\r\nHost: x\r\n";
+  ASSERT_GT(::send(fd, first.data(), first.size(), MSG_NOSIGNAL), 0);
+  // Let the server start reading before it is told to stop.
+  ASSERT_TRUE(waitFor([&] { return server.get("/healthz").status == 200; }));
+  std::thread stopper([&] { server.stop(SIGTERM); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  const std::string rest = "Connection: close\r\n\r\n";
+  ::send(fd, rest.data(), rest.size(), MSG_NOSIGNAL);
+  std::string reply;
+  char buffer[1024];
+  pollfd pfd{fd, POLLIN, 0};
+  while (poll(&pfd, 1, 5000) == 1) {
+    ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+    if (n <= 0) break;
+    reply.append(buffer, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  stopper.join();
+  EXPECT_EQ(reply.rfind("HTTP/1.1 200", 0), 0u) << reply;
+  EXPECT_NE(reply.find("{\"v\":\"" TINKTINK_GAME_VERSION "\"}"), std::string::npos) << reply;
+  EXPECT_EQ(server.stop(SIGTERM), 0) << server.log();
+}
+
 TEST(Lifecycle, OneAccessLogLinePerRequestWithoutQueryValues) {
   ContentCopy content;
   ServerProcess server({"--content", content.root().string()});
