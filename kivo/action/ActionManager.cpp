@@ -41,6 +41,9 @@ void ActionManager::addAction(Action* action, Node* target, bool paused) {
 }
 
 void ActionManager::removeAt(Element& element, size_t index) {
+    // Released in reverse order: the action first (its destruction may release captured
+    // nodes), the target last, after the stopped action no longer looks at it.
+    RefPtr<Node> target;
     RefPtr<Action> action = std::move(element.actions[index]);
     --element.liveActions;
     if (_updating) {
@@ -48,9 +51,8 @@ void ActionManager::removeAt(Element& element, size_t index) {
     } else {
         element.actions.erase(element.actions.begin() + long(index));
     }
-    dropIfEmpty(element);
+    target = dropIfEmpty(element);
     forget(action);
-    // `action` is released last: its destruction may release captured nodes.
 }
 
 void ActionManager::forget(Action* action) {
@@ -59,12 +61,15 @@ void ActionManager::forget(Action* action) {
     if (action && (action->getTarget() || action->getOriginalTarget())) action->stop();
 }
 
-void ActionManager::dropIfEmpty(Element& element) {
-    if (element.liveActions > 0 || element.dead) return;
+RefPtr<Node> ActionManager::dropIfEmpty(Element& element) {
+    if (element.liveActions > 0 || element.dead) return nullptr;
     element.dead = true;
     _byTarget.erase(element.target.get());
     _needsCompaction = true;
-    if (!_updating) compact();
+    // Outside a frame the caller lets the node go (it may die then); the empty element is swept
+    // at the next frame. Inside a frame the sweep at its end lets go.
+    if (_updating) return nullptr;
+    return std::move(element.target);
 }
 
 void ActionManager::removeAction(Action* action) {
@@ -86,6 +91,7 @@ void ActionManager::removeAllActionsByTag(int tag, Node* target) {
     Element* element = find(target);
     if (!element) return;
     // Taken out first and released at the end, after the element is consistent again.
+    RefPtr<Node> keep;
     std::vector<RefPtr<Action>> removed;
     for (auto& action : element->actions) {
         if (action && action->getTag() == tag) {
@@ -96,20 +102,21 @@ void ActionManager::removeAllActionsByTag(int tag, Node* target) {
     if (removed.empty()) return;
     if (!_updating) std::erase_if(element->actions, [](const RefPtr<Action>& a) { return !a; });
     _needsCompaction = true;
-    dropIfEmpty(*element);
+    keep = dropIfEmpty(*element);
     for (auto& action : removed) forget(action);
 }
 
 void ActionManager::removeAllActionsFromTarget(Node* target) {
     Element* element = find(target);
     if (!element) return;
+    RefPtr<Node> keep;
     std::vector<RefPtr<Action>> removed;
     for (auto& action : element->actions)
         if (action) removed.push_back(std::move(action));
     element->liveActions = 0;
     if (!_updating) element->actions.clear();
     _needsCompaction = true;
-    dropIfEmpty(*element);
+    keep = dropIfEmpty(*element);
     for (auto& action : removed) forget(action);
 }
 
@@ -126,8 +133,9 @@ void ActionManager::removeAllActions() {
     }
     _byTarget.clear();
     _needsCompaction = true;
-    if (!_updating) compact();
+    // Stopped while their targets are certainly alive, then the targets go.
     for (auto& action : removed) forget(action);
+    if (!_updating) compact();
     removed.clear();
     // Whatever the releases above started anew goes too.
     if (!_updating && !_elements.empty()) removeAllActions();
@@ -185,6 +193,7 @@ void ActionManager::compact() {
 
 void ActionManager::update(float dt) {
     if (_updating) return;
+    if (_needsCompaction) compact();
     _updating = true;
     size_t elementCount = _elements.size();
     for (size_t e = 0; e < elementCount; ++e) {

@@ -49,7 +49,7 @@ private:
     Element* find(const Node* target) const;
     void removeAt(Element& element, size_t index);
     static void forget(Action* action);
-    void dropIfEmpty(Element& element);
+    RefPtr<Node> dropIfEmpty(Element& element);
     void compact();
 
     std::vector<std::unique_ptr<Element>> _elements;

@@ -67,11 +67,10 @@ void Scheduler::unschedule(const std::string& key, void* target) {
     auto& list = it->second;
     for (size_t i = 0; i < list.size(); ++i) {
         if (list[i]->key == key) {
-            list[i]->dead = true;
+            Timer* timer = list[i];
             list.erase(list.begin() + long(i));
             if (list.empty()) _timersByTarget.erase(it);
-            _needsCompaction = true;
-            if (!_updating) compact();
+            retire(timer->dead, timer->callback);
             return;
         }
     }
@@ -106,10 +105,9 @@ void Scheduler::scheduleUpdate(Callback callback, void* target, int priority, bo
 void Scheduler::unscheduleUpdate(void* target) {
     auto it = _updateByTarget.find(target);
     if (it == _updateByTarget.end()) return;
-    it->second->dead = true;
+    UpdateEntry* entry = it->second;
     _updateByTarget.erase(it);
-    _needsCompaction = true;
-    if (!_updating) compact();
+    retire(entry->dead, entry->callback);
 }
 
 bool Scheduler::isUpdateScheduled(const void* target) const { return _updateByTarget.count(target) > 0; }
@@ -120,10 +118,9 @@ void Scheduler::unscheduleAllForTarget(void* target) {
     unscheduleUpdate(target);
     auto it = _timersByTarget.find(target);
     if (it == _timersByTarget.end()) return;
-    for (Timer* timer : it->second) timer->dead = true;
+    std::vector<Timer*> timers = std::move(it->second);
     _timersByTarget.erase(it);
-    _needsCompaction = true;
-    if (!_updating) compact();
+    for (Timer* timer : timers) retire(timer->dead, timer->callback);
 }
 
 void Scheduler::unscheduleAll() {
@@ -157,6 +154,17 @@ bool Scheduler::isTargetPaused(const void* target) const {
 
 // ---- the frame ----
 
+void Scheduler::retire(bool& dead, Callback& callback) {
+    dead = true;
+    _needsCompaction = true;
+    // Outside a frame nothing can be running the callback, so whatever it holds goes now; the
+    // empty entry is swept at the next frame (sweeping here would cost a pass per removal).
+    // Inside a frame the callback may be the one running: it is released by the sweep.
+    if (!_updating) {
+        Callback released = std::move(callback);
+    }
+}
+
 void Scheduler::compact() {
     // Callbacks destroyed here may capture owning handles whose release unschedules more; the
     // entries are moved out first so that such re-entry sees a consistent scheduler.
@@ -180,6 +188,7 @@ void Scheduler::compact() {
 
 void Scheduler::update(float frameDt) {
     if (_updating) return;
+    if (_needsCompaction) compact();
     _updating = true;
     float dt = frameDt * _timeScale;
 

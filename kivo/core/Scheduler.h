@@ -67,6 +67,7 @@ private:
     struct UpdateEntry;
     struct Timer;
 
+    void retire(bool& dead, Callback& callback);
     void compact();
 
     std::vector<std::unique_ptr<UpdateEntry>> _updates;

@@ -9,6 +9,8 @@
 #include "kivo/action/ActionInstant.h"
 #include "kivo/action/ActionInterval.h"
 #include "kivo/action/ActionManager.h"
+#include "kivo/action/Animation.h"
+#include "kivo/scene/Sprite.h"
 #include "tests/kivo/core/KivoFixture.h"
 
 namespace kivo {
@@ -220,6 +222,31 @@ TEST_F(RunningActions, ARunningActionKeepsItsTargetAliveOnlyWhileItRuns) {
     steps(1, 0.25f);
     // Removed by its own action and released once the frame's actions are done.
     EXPECT_EQ(log, (std::vector<std::string>{"child.onExitTransitionDidStart", "child.onExit", "child.destroyed"}));
+}
+
+// Sprites that only their animation keeps alive, stopped in each way there is: the animation
+// puts the original frame back while the sprite still exists, and then the sprite goes.
+TEST_F(RunningActions, StoppingTheLastActionOfANodeReleasesItAfterTheStop) {
+    RefPtr<Texture2D> texture = Texture2D::createWithPixels(std::vector<uint8_t>(8 * 4 * 4, 255), 8, 4);
+    RefPtr<SpriteFrame> a = SpriteFrame::createWithTexture(texture, Rect(0, 0, 4, 4));
+    RefPtr<SpriteFrame> b = SpriteFrame::createWithTexture(texture, Rect(4, 0, 4, 4));
+    const std::vector<std::pair<std::string, std::function<void(Node*)>>> stops = {
+        {"stopAllActions", [](Node* n) { n->stopAllActions(); }},
+        {"stopActionByTag", [](Node* n) { n->stopActionByTag(5); }},
+        {"stopAllActionsByTag", [](Node* n) { n->stopAllActionsByTag(5); }},
+        {"removeAllActions", [](Node*) { Director::getInstance()->getActionManager()->removeAllActions(); }},
+    };
+    for (const auto& [name, stop] : stops) {
+        SCOPED_TRACE(name);
+        RefPtr<Animation> animation = Animation::createWithSpriteFrames({b}, 0.1f);
+        animation->setRestoreOriginalFrame(true);
+        RefPtr<Sprite> sprite = Sprite::createWithSpriteFrame(a);
+        sprite->runAction(Animate::create(animation))->setTag(5);
+        Node* raw = sprite;
+        sprite = nullptr;
+        stop(raw);
+        EXPECT_EQ(Director::getInstance()->getActionManager()->getNumberOfRunningActions(), 0u);
+    }
 }
 
 TEST_F(RunningActions, CallbacksMayStopAndRemoveAnything) {
