@@ -50,7 +50,7 @@ def _disc(ctx, cx, cy, r, light, dark, rim=0.1):
     return fr
 
 
-def _emboss(ctx, draw_path, light, dark, depth):
+def _emboss(ctx, draw_path, light, dark, depth, shade=0.42):
     """Raised relief: a dark edge below right, a light edge above left, then the body."""
     for dx, col, a in ((depth, mix(dark, (0, 0, 0), 0.3), 0.7), (-depth * 0.7, (1, 1, 1), 0.8)):
         ctx.save()
@@ -60,7 +60,7 @@ def _emboss(ctx, draw_path, light, dark, depth):
         ctx.fill()
         ctx.restore()
     draw_path()
-    ctx.set_source_rgb(*mix(light, dark, 0.42))
+    ctx.set_source_rgb(*mix(light, dark, shade))
     ctx.fill()
 
 
@@ -122,8 +122,8 @@ def yen(ctx, d, value):
             ctx.stroke()
             _numeral(ctx, num, cx, cy + fr * 0.58, d * 0.3, light, dark)
         else:  # chrysanthemum round the hole, the value above it
-            _emboss(ctx, lambda: _petals(ctx, cx, cy, hr * 1.35, hr * 2.7, 14, hr * 0.32),
-                    light, dark, depth)
+            _emboss(ctx, lambda: _petals(ctx, cx, cy, hr * 1.4, hr * 3.3, 12, hr * 0.5),
+                    light, dark, depth, 0.5)
             _numeral(ctx, num, cx, cy - fr * 0.62, d * 0.26, light, dark)
         # the hole, with a bevelled edge
         ctx.arc(cx, cy, hr + max(0.6, d * 0.02), 0, 2 * math.pi)
@@ -307,7 +307,7 @@ def collector(ctx, d, rarity, index):
         ctx.stroke()
     ctx.restore()
     _emboss(ctx, lambda: motif_path(ctx, motif, cx, cy - fr * 0.1, fr * 0.48), light, dark,
-            max(0.35, d * 0.015))
+            max(0.35, d * 0.015), 0.62)
     if rarity == 4:  # a gem in the middle of the motif
         g = cairo.RadialGradient(cx - fr * 0.04, cy - fr * 0.16, 0, cx, cy - fr * 0.1, fr * 0.16)
         g.add_color_stop_rgb(0, 1, 0.9, 1)

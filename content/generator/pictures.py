@@ -1408,12 +1408,13 @@ def machine(ctx, w, h, row, scale):
     # body
     by = gy + gr * 0.75
     glossy_box(ctx, 10, by, w - 20, h - by - 4, 18, swatch("pink"), border=3)
-    draw_text(ctx, "ガチャ", cx, by + 18, 16, fill=WHITE, outline=rgb(190, 30, 110))
-    # the handle's socket (the handle itself is its own picture) and the outlet
-    ctx.arc(cx - 6, h - 90 + 6, 30, 0, 2 * math.pi)
+    draw_text(ctx, "ガチャ", cx, by + 15, 14, fill=WHITE, outline=rgb(190, 30, 110))
+    # the handle's socket under the handle picture, which the scene puts at (160, 174), that is
+    # (109, 225) in this picture placed at (166, 264); the outlet to its right
+    ctx.arc(109, 225, 27, 0, 2 * math.pi)
     ctx.set_source_rgb(*rgb(255, 236, 246))
     ctx.fill()
-    rounded(ctx, cx + 40, h - 62, 50, 40, 12)
+    rounded(ctx, 150, 208, 52, 40, 12)
     ctx.set_source_rgb(*rgb(120, 30, 90))
     ctx.fill()
 
@@ -1537,12 +1538,13 @@ def bg(ctx, w, h, row, scale):
     theme = row["style"]
     _background(ctx, w, h, theme, row["name"])
     if theme == "prepare":
-        _card(ctx, 6, 430, 308, 46)           # best score
-        _card(ctx, 6, 384, 308, 38)           # lives
-        _card(ctx, 6, 292, 308, 86, "マイコイン")
-        _card(ctx, 6, 150, 308, 136, "アイテムをえらぼう")
-        _card(ctx, 200, 266, 114, 28)         # candies
-        _card(ctx, 80, 266, 110, 28)          # coins
+        _card(ctx, 6, 424, 308, 52)           # best score (title 462, score 436)
+        _card(ctx, 6, 386, 308, 34)           # lives at 403
+        _card(ctx, 6, 306, 308, 78)           # my-coin: title 371, skill text 337
+        _card(ctx, 6, 266, 190, 28)           # coins at 280
+        _card(ctx, 204, 266, 110, 28)         # candies at 280
+        _card(ctx, 6, 160, 308, 100)          # item description 242, items at 195
+        _card(ctx, 6, 44, 308, 54, None, "cream")  # the stage mission (83) and its text (57)
     elif theme == "stage":
         ctx.rectangle(0, 430, w, 50)
         ctx.set_source_rgba(1, 1, 1, 0.0)
@@ -1702,4 +1704,4 @@ def stafflist(ctx, w, h, row, scale):
         draw_text(ctx, role, w / 2, y, 12, fill=rgb(246, 72, 156), shadow=False)
         draw_text(ctx, who, w / 2, y + 20, 15, fill=PURPLE, shadow=False, maxw=w - 60)
         y += 50
-    mascot(ctx, w / 2, 410, 18, "happy")
+    mascot(ctx, w - 50, 462, 14, "happy")
