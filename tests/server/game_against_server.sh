@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# The desktop game, headless, against a freshly started server: the version check must pass
+# (the game reaches its title scene without the update or retry alert) and the game must have
+# asked for the server time.
+# Usage: game_against_server.sh SERVER_BINARY CONTENT_DIR GAME_BINARY
+set -euo pipefail
+server_bin=$1
+content_src=$2
+game_bin=$3
+
+work=$(mktemp -d)
+server_pid=
+cleanup() {
+  if [ -n "$server_pid" ]; then kill -TERM "$server_pid" 2>/dev/null || true; wait "$server_pid" 2>/dev/null || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+cp -r "$content_src" "$work/content"
+for picture in banner_1 banner_2 banner_3 picture_title picture_result ticker_icon; do
+  file="$work/content/promo/$picture.png"
+  [ -f "$file" ] || printf '\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x01\0\0\0\x01\x08\x06\0\0\0\x1f\x15\xc4\x89\0\0\0\rIDATx\xdac\xf8\x7f\xc2\xe8?\0\x07\xbc\x02\xf9\xab\x18\x06{\0\0\0\0IEND\xaeB`\x82' > "$file"
+done
+
+"$server_bin" --port 0 --content "$work/content" >"$work/out" 2>"$work/err" &
+server_pid=$!
+for _ in $(seq 100); do grep -q '^listening on ' "$work/out" 2>/dev/null && break; sleep 0.1; done
+base=$(sed -n 's/^listening on //p' "$work/out")
+[ -n "$base" ] || { echo "server did not start:"; cat "$work/err"; exit 1; }
+
+# The settings file is named so that a developer's own settings cannot point the game elsewhere.
+printf '<?xml version="1.0" encoding="UTF-8"?>\n<plist version="1.0"><dict/></plist>\n' >"$work/settings.plist"
+timeout 120 "$game_bin" --headless --frames 600 --fixed-dt --seed 1 --server "$base" \
+  --settings "$work/settings.plist" --data-dir "$work/data" --report "$work/report.json" \
+  >"$work/game.log" 2>&1 || { echo "the game failed:"; cat "$work/game.log"; exit 1; }
+
+failed=0
+if ! grep -q '"title"' "$work/report.json"; then
+  echo "FAIL: the game did not reach its title scene"; failed=1
+fi
+if grep -Eq 'バージョンアップ|通信不能' "$work/report.json"; then
+  echo "FAIL: the version check ended in an alert"; failed=1
+fi
+grep -q ' GET /v?app 200 ' "$work/err" || { echo "FAIL: the game never asked /v"; failed=1; }
+grep -q ' GET /gettime 200 ' "$work/err" || { echo "FAIL: the game never asked /gettime"; failed=1; }
+if [ $failed -ne 0 ]; then
+  echo "--- report"; cat "$work/report.json"; echo "--- server log"; cat "$work/err"
+fi
+[ $failed -eq 0 ] && echo "ok   the game passes its version check against the server"
+exit $failed
