@@ -89,7 +89,9 @@ bool Director::isInTransition() const {
 
 void Director::setNextScene() {
     RefPtr<Scene> next = std::move(_nextScene);
-    bool runningIsTransition = isInTransition();
+    auto* transition = dynamic_cast<TransitionScene*>(_runningScene.get());
+    // The scene a transition brings in has entered already.
+    bool alreadyEntered = transition && next == transition->getInScene();
     bool nextIsTransition = dynamic_cast<TransitionScene*>(next.get()) != nullptr;
     RefPtr<Scene> previous = std::move(_runningScene);
     // A transition takes the outgoing scene over and exits it itself when it ends.
@@ -102,8 +104,7 @@ void Director::setNextScene() {
     // the same time.
     previous = nullptr;
     _runningScene = next;
-    // The scene a transition brings in has entered already.
-    if (_runningScene && !runningIsTransition) {
+    if (_runningScene && !alreadyEntered) {
         _runningScene->onEnter();
         _runningScene->onEnterTransitionDidFinish();
     }

@@ -32,7 +32,14 @@ void TransitionScene::onExit() {
     Scene::onExit();
     if (_outScene->isRunning()) _outScene->onExit();
     _outScene->cleanup();
-    _inScene->onEnterTransitionDidFinish();
+    if (_finished) {
+        _inScene->onEnterTransitionDidFinish();
+    } else if (_inScene->isRunning()) {
+        // Replaced by another scene before the end: the incoming scene leaves unseen.
+        _inScene->onExitTransitionDidStart();
+        _inScene->onExit();
+        _inScene->cleanup();
+    }
 }
 
 void TransitionScene::hideOutShowIn() {
@@ -41,6 +48,7 @@ void TransitionScene::hideOutShowIn() {
 }
 
 void TransitionScene::finish() {
+    _finished = true;
     _inScene->setVisible(true);
     _outScene->setVisible(false);
     // Takes effect at the end of this frame; the in-scene is not entered a second time.

@@ -4,6 +4,8 @@
 // Life-cycle order around a transition from A to B:
 //   A.onExitTransitionDidStart, B.onEnter     when the transition starts;
 //   A.onExit, B.onEnterTransitionDidFinish    when it ends.
+// A transition replaced by another scene before its end takes B out again (B.onExitTransitionDidStart,
+// B.onExit) after A.onExit.
 #pragma once
 
 #include "kivo/base/Color.h"
@@ -35,7 +37,7 @@ protected:
     RefPtr<Scene> _inScene;
     RefPtr<Scene> _outScene;
     float _duration = 0;
-    bool _outSceneShown = true;
+    bool _finished = false;
 };
 
 // Fades the outgoing scene to a colour (black by default) in the first half and the incoming

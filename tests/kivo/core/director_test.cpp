@@ -115,6 +115,19 @@ TEST_F(DirectorTest, FadeTransitionLifeCycleAndTiming) {
     EXPECT_EQ(b->getReferenceCount(), 2u);
 }
 
+TEST_F(DirectorTest, ASceneChangeDuringAFadeTakesBothScenesOut) {
+    director->runWithScene(LoggingScene::create("A", &log));
+    director->step(0);
+    director->replaceScene(TransitionFade::create(0.5f, LoggingScene::create("B", &log)));
+    steps(10);
+    log.clear();
+    director->replaceScene(LoggingScene::create("C", &log));
+    steps(1);
+    EXPECT_EQ(log, (std::vector<std::string>{"A.onExit", "B.onExitTransitionDidStart", "B.onExit", "A.destroyed",
+                                             "B.destroyed", "C.onEnter", "C.onEnterTransitionDidFinish"}));
+    EXPECT_FALSE(director->isInTransition());
+}
+
 TEST_F(DirectorTest, FadeFromNothingAndNestedNodesFollowTheirScene) {
     RefPtr<LoggingScene> b = LoggingScene::create("B", &log);
     RefPtr<LoggingNode> child = LoggingNode::create("b.child", &log);
