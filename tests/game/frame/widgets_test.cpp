@@ -3,7 +3,9 @@
 
 #include "../Gametestsupport.h"
 #include "kivo/action/Action.h"
+#include "kivo/render/SpriteFrameCache.h"
 #include "kivo/scene/Scene.h"
+#include "kivo/scene/Sprite.h"
 
 using namespace kivo;
 
@@ -103,4 +105,62 @@ TEST_F(WidgetsTest, BlinkingStopsThroughTheWholeTree) {
     EXPECT_EQ(child->getActionByTag(Nkkivohelper::tagblink()), nullptr);
     run(1.0f);
     EXPECT_FALSE(parent->isVisible());
+}
+
+namespace {
+
+struct Drags : Protocol_dragnode {
+    std::vector<Vec2> moves;
+    void moved(const Vec2& delta) override { moves.push_back(delta); }
+};
+
+}  // namespace
+
+TEST_F(WidgetsTest, DraggingReportsEachMoveSinceThePreviousOne) {
+    RefPtr<Scene> scene = Scene::create();
+    RefPtr<Dragnode> drag = Dragnode::create();
+    Drags heard;
+    drag->setlistener(&heard);
+    scene->addChild(drag);
+    Director::getInstance()->runWithScene(scene);
+    run(0.05f);
+    Director* director = Director::getInstance();
+    director->injectTouchBegan(1, Vec2(10, 10));
+    director->injectTouchMoved(1, Vec2(15, 7));
+    director->injectTouchMoved(1, Vec2(15, 27));
+    director->injectTouchEnded(1, Vec2(15, 27));
+    EXPECT_EQ(heard.moves, (std::vector<Vec2>{{5, -3}, {0, 20}}));
+    drag->setlistener(nullptr);
+}
+
+TEST_F(WidgetsTest, ANodeRenderedIntoTheFrameCacheKeepsItsPlace) {
+    RefPtr<Node> node = box(40, 30);
+    node->setPosition(7, 9);
+    node->setScale(2);
+    Nkkivohelper::rendernodetospriteframecache(node, "rendered-box");
+    SpriteFrame* frame = SpriteFrameCache::getInstance()->getSpriteFrameByName("rendered-box");
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->getOriginalSize(), Size(80, 60));
+    EXPECT_EQ(node->getPosition(), Vec2(7, 9));
+    EXPECT_FALSE(node->isIgnoreAnchorPointForPosition());
+}
+
+TEST_F(WidgetsTest, SnacksFallFromAboveTheParentAtTheirSpeed) {
+    RefPtr<Scene> scene = Scene::create();
+    RefPtr<Node> parent = box(320, 568);
+    scene->addChild(parent);
+    Director::getInstance()->runWithScene(scene);
+    RefPtr<Sprite> snack = Sprite::create();
+    snack->setContentSize(Size(20, 20));
+    parent->addChild(snack);
+    // Every draw gives its range's top: x 319, height 568 + 300 + 599, target x + 100, 78 pt/s.
+    Nkrandom::setsourcefortesting([] { return 0xFFFFFFFFu; });
+    Nkkivohelper::maketobbelfall(snack);
+    EXPECT_EQ(snack->getPosition(), Vec2(0xFFFFFFFFu % 320, 568 + 300 + 0xFFFFFFFFu % 600));
+    Vec2 start = snack->getPosition();
+    Vec2 target(start.x - 100 + static_cast<float>(0xFFFFFFFFu % 201), -20);
+    float seconds = start.distance(target) / ((0.7f + (0xFFFFFFFFu % 61) * 0.01f) * 60);
+    run(seconds / 2);
+    EXPECT_TRUE(snack->getPosition().fuzzyEquals(start.lerp(target, 0.5f), 3)) << snack->getPositionY();
+    EXPECT_NE(snack->getActionByTag(1), nullptr);
 }
