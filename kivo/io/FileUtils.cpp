@@ -8,9 +8,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <system_error>
-#include <filesystem>
 
 #include "kivo/io/Plist.h"
 
@@ -214,7 +214,23 @@ bool FileUtils::writeDataToFile(const void* data, size_t size, const std::string
         ::fsync(dirfd);
         ::close(dirfd);
     }
+    removeStaleTemporaries(fullPath);
     return true;
+}
+
+void FileUtils::removeStaleTemporaries(const std::string& fullPath) {
+    // A process killed between creating its temporary file and the rename leaves the file
+    // behind. Documents have one writer, so any temporary of this document that is still there
+    // after our own rename is such a leftover.
+    namespace fs = std::filesystem;
+    fs::path target(fullPath);
+    const std::string prefix = target.filename().string() + ".tmp-";
+    std::error_code ec;
+    for (fs::directory_iterator it(target.parent_path().empty() ? "." : target.parent_path(), ec), end;
+         !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.compare(0, prefix.size(), prefix) == 0) fs::remove(it->path(), ec);
+    }
 }
 
 }  // namespace kivo

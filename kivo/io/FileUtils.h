@@ -70,6 +70,8 @@ public:
 private:
     FileUtils() = default;
 
+    static void removeStaleTemporaries(const std::string& fullPath);
+
     std::vector<std::string> _searchPaths;
     std::vector<std::string> _resolutions;
     std::string _writablePath;

@@ -103,7 +103,11 @@ TEST_F(FileUtilsTest, DocumentsRoundTripAndReplaceAtomically) {
     ASSERT_TRUE(fu->writeValueMapToFile(doc, path));
     EXPECT_EQ(fu->getValueMapFromFile(path)["coins"], Value(250));
 
-    // No temporary file is left behind.
+    // No temporary file is left behind, not even one of a writer killed before its rename.
+    ASSERT_TRUE(fu->writeStringToFile("half a document", path + ".tmp-Kx81Qa"));
+    ASSERT_TRUE(fu->writeStringToFile("another document's", dir / "ua.tmp-Kx81Qa"));
+    ASSERT_TRUE(fu->writeValueMapToFile(doc, path));
+    ASSERT_TRUE(std::filesystem::remove(dir / "ua.tmp-Kx81Qa"));
     int entries = 0;
     for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
         ++entries;
