@@ -3,6 +3,7 @@
 #include <httplib.h>
 
 #include <chrono>
+#include <memory>
 #include <cstdio>
 #include <ctime>
 #include <string>
@@ -38,6 +39,24 @@ std::string jsonObject(std::initializer_list<std::pair<const char*, std::string>
 void sendJson(httplib::Response& res, int status, std::string body) {
   res.status = status;
   res.set_content(std::move(body), "application/json; charset=utf-8");
+}
+
+// Large bodies (the promotion document, a few hundred kilobytes with its pictures) are written
+// straight from the content snapshot, which the provider keeps alive, instead of being copied
+// into every response.
+void sendShared(httplib::Response& res, std::shared_ptr<const std::string> body,
+                const char* contentType) {
+  res.status = 200;
+  if (body->size() < 16 * 1024) {
+    res.set_content(*body, contentType);
+    return;
+  }
+  const size_t size = body->size();
+  res.set_content_provider(size, contentType,
+                           [body = std::move(body)](size_t offset, size_t length,
+                                                    httplib::DataSink& sink) {
+                             return sink.write(body->data() + offset, length);
+                           });
 }
 
 void sendError(httplib::Response& res, int status, const std::string& message) {
@@ -140,7 +159,8 @@ void logRequest(const httplib::Request& req, const httplib::Response& res) {
   }
   std::string line = utcStamp() + " " + printable(req.remote_addr, 64) + " " +
                      printable(req.method, 16) + " " + printable(req.path, 128) + queryKeys(req) +
-                     " " + std::to_string(res.status) + " " + std::to_string(res.body.size()) +
+                     " " + std::to_string(res.status) + " " +
+                     std::to_string(res.body.empty() ? res.content_length_ : res.body.size()) +
                      "B " + duration + "\n";
   // One write per line keeps lines from different threads whole.
   std::fwrite(line.data(), 1, line.size(), stderr);
@@ -241,8 +261,11 @@ void installRoutes(httplib::Server& server, ContentStore& store, const ServerOpt
     if (id < 0) return sendError(res, 400, "the application id must be a decimal number");
     auto snapshot = store.current();
     auto doc = snapshot->promotion.find(id);
+    const std::string& body =
+        doc != snapshot->promotion.end() ? doc->second : snapshot->fallbackPromotion;
     res.set_header("Cache-Control", "no-cache");
-    sendJson(res, 200, doc != snapshot->promotion.end() ? doc->second : snapshot->fallbackPromotion);
+    sendShared(res, std::shared_ptr<const std::string>(snapshot, &body),
+               "application/json; charset=utf-8");
   });
 
   server.Get(R"(/pages/([^/]+))", [&store](const httplib::Request& req, httplib::Response& res) {
