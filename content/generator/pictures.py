@@ -1115,19 +1115,22 @@ def mascot(ctx, cx, cy, s, mood="happy", flip=False, step=0.0, blink=False):
         ctx.set_source_rgb(*dark)
         ctx.fill()
         ctx.restore()
-    # arms
     up = mood in ("excited", "happy", "final")
-    for sx in (-1, 1):
-        ctx.save()
-        ctx.translate(sx * s * 0.9, s * (-0.1 if up else 0.25))
-        ctx.rotate(sx * (-0.9 if up else 0.4))
-        rounded(ctx, -s * 0.14, -s * 0.35, s * 0.28, s * 0.6, s * 0.14)
-        ctx.set_source_rgb(*brown)
-        ctx.fill_preserve()
-        ctx.set_line_width(max(0.8, s * 0.06))
-        ctx.set_source_rgb(*dark)
-        ctx.stroke()
-        ctx.restore()
+
+    def arms():
+        for sx in (-1, 1):
+            ctx.save()
+            ctx.translate(sx * s * (1.0 if up else 0.9), s * (-0.15 if up else 0.25))
+            ctx.rotate(sx * (0.5 if up else 0.4))
+            rounded(ctx, -s * 0.14, -s * 0.35, s * 0.28, s * 0.6, s * 0.14)
+            ctx.set_source_rgb(*brown)
+            ctx.fill_preserve()
+            ctx.set_line_width(max(0.8, s * 0.06))
+            ctx.set_source_rgb(*dark)
+            ctx.stroke()
+            ctx.restore()
+    if not up:
+        arms()
     # body
     ctx.arc(0, s * 0.1, s, 0, 2 * math.pi)
     ctx.set_source(vgrad(-s, s, rgb(255, 226, 170), rgb(236, 170, 90)))
@@ -1147,6 +1150,8 @@ def mascot(ctx, cx, cy, s, mood="happy", flip=False, step=0.0, blink=False):
     ctx.arc(-s * 0.35, -s * 0.7, s * 0.13, 0, 2 * math.pi)
     ctx.set_source_rgba(1, 1, 1, 0.45)
     ctx.fill()
+    if up:  # raised arms wave in front of the body's sides
+        arms()
     # face
     ex, ey = s * 0.33, s * 0.2
     ctx.set_source_rgb(*dark)
@@ -1220,9 +1225,9 @@ def walker(ctx, w, h, row, scale):
         k = int(st[4:]) - 1
         phase = math.sin(2 * math.pi * k / 10)
         bob = abs(math.cos(2 * math.pi * k / 10)) * -1.5
-        mascot(ctx, w / 2, h * 0.52 + bob, w * 0.3, "happy", step=phase)
+        mascot(ctx, w / 2, h * 0.46 + bob, w * 0.36, "happy", step=phase)
     else:
-        mascot(ctx, w / 2, h * 0.52, w * 0.3, "idle", blink=st == "stop2")
+        mascot(ctx, w / 2, h * 0.46, w * 0.36, "idle", blink=st == "stop2")
 
 
 # --- the receipt and the register -------------------------------------------------------------
@@ -1705,3 +1710,49 @@ def stafflist(ctx, w, h, row, scale):
         draw_text(ctx, who, w / 2, y + 20, 15, fill=PURPLE, shadow=False, maxw=w - 60)
         y += 50
     mascot(ctx, w - 50, 462, 14, "happy")
+
+
+# --- my-coin cut-ins (rarity 3 and 4) --------------------------------------------------------
+
+@recipe("cutin_band")
+def cutin_band(ctx, w, h, row, scale):
+    """Cut-in picture 1: a slanted band across the screen with the my-coin large on it."""
+    rarity, skill = (int(v) for v in row["style"].split("/"))
+    sw = swatch("gold" if rarity == 4 else "pink")
+    ctx.move_to(0, 18)
+    ctx.line_to(w, 4)
+    ctx.line_to(w, h - 18)
+    ctx.line_to(0, h - 4)
+    ctx.close_path()
+    ctx.set_source(vgrad(0, h, sw[0], sw[1]))
+    ctx.fill_preserve()
+    ctx.set_line_width(4)
+    ctx.set_source_rgb(1, 1, 1)
+    ctx.stroke()
+    rng = rng_for(row["name"])
+    ctx.set_source_rgba(1, 1, 1, 0.5)
+    for _ in range(14):  # speed lines
+        y = rng.uniform(24, h - 24)
+        x = rng.uniform(0, w * 0.5)
+        ctx.rectangle(x, y, rng.uniform(30, 90), 2)
+        ctx.fill()
+    d = h - 20
+    ctx.save()
+    ctx.translate(w * 0.62 - d / 2, 10)
+    coins.mycoin(ctx, d, rarity, skill, int(row["text"]), icons.skill_icon)
+    ctx.restore()
+    draw_text(ctx, "スキル発動！", w * 0.28, h / 2, 26, fill=WHITE, outline=sw[2])
+    sparkle(ctx, w * 0.9, h * 0.25, 10)
+
+
+@recipe("cutin_side")
+def cutin_side(ctx, w, h, row, scale):
+    """Cut-in picture 2: the mascot cheering from the side of the screen."""
+    rounded(ctx, 6, 4, w - 12, 44, 14)
+    ctx.set_source_rgb(1, 1, 1)
+    ctx.fill_preserve()
+    ctx.set_line_width(2.5)
+    ctx.set_source_rgb(*rgb(246, 72, 156))
+    ctx.stroke()
+    draw_text(ctx, "いっけー！", w / 2, 26, 18, fill=rgb(246, 72, 156), maxw=w - 20)
+    mascot(ctx, w / 2, h * 0.68, w * 0.28, "excited")
