@@ -92,7 +92,7 @@ def build(spec, scale):
             ink, logical = lay.get_extents()
             adv = int(round(logical.width / Pango.SCALE))
             if ch == " ":
-                glyphs.append((ch, None, 0, adv))
+                glyphs.append((ch, None, 0, adv, 0))
                 continue
             ix0 = math.floor(ink.x / Pango.SCALE) - pad
             ix1 = math.ceil((ink.x + ink.width) / Pango.SCALE) + pad
@@ -114,12 +114,17 @@ def build(spec, scale):
             g.add_color_stop_rgb(1, *fill2)
             ctx.set_source(g)
             ctx.fill()
-        glyphs.append((ch, pngio.from_cairo(surf), ox, adv))
+        img = pngio.from_cairo(surf)
+        rows = np.flatnonzero(img[..., 3].any(axis=1))
+        top = int(rows[0]) if rows.size else 0
+        bottom = int(rows[-1]) + 1 if rows.size else 1
+        # keep only the inked rows; yoffset below puts them back at their height in the line
+        glyphs.append((ch, img[top:bottom], ox, adv, top - pad))
     # one row-by-row page, glyphs in code order
     page_w = 256 * scale if size < 24 * scale else 512 * scale
     x = y = row_h = 0
     spots = []
-    for ch, img, ox, adv in glyphs:
+    for ch, img, ox, adv, oy in glyphs:
         if img is None:
             spots.append((0, 0))
             continue
@@ -138,14 +143,14 @@ def build(spec, scale):
              f"pages=1 packed=0",
              f'page id=0 file="{name}.png"',
              f"chars count={len(glyphs)}"]
-    for (ch, img, ox, adv), (gx, gy) in zip(glyphs, spots):
+    for (ch, img, ox, adv, oy), (gx, gy) in zip(glyphs, spots):
         if img is None:
             gw = gh = 0
         else:
             gh, gw = img.shape[:2]
             page[gy:gy + gh, gx:gx + gw] = img
         lines.append(f"char id={ord(ch)} x={gx} y={gy} width={gw} height={gh} xoffset={ox} "
-                     f"yoffset={-pad if img is not None else 0} xadvance={adv} page=0 chnl=15")
+                     f"yoffset={oy} xadvance={adv} page=0 chnl=15")
     lines.append("kernings count=0")
     return [(f"fonts/{name}.fnt", "\n".join(lines) + "\n"),
             (f"fonts/{name}.png", pngio.encode(page))]
