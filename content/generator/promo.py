@@ -37,7 +37,7 @@ def banner(n):
         _card(ctx, w, h, "pink", rgb(255, 220, 240), rgb(255, 170, 214))
         for k, v in enumerate((1, 5, 10)):
             ctx.save()
-            ctx.translate(200 + k * 30, 30 + (k % 2) * 22)
+            ctx.translate(190 + k * 30, 22 + (k % 2) * 24)
             coins.yen(ctx, 40, v)
             ctx.restore()
         ctx.move_to(210, 50)
