@@ -2,7 +2,10 @@
 # SYSTEM includes through their imported targets and stay quiet.
 
 function(tinktink_strict target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror
+    # GCC 12 at -O3 reports string concatenation inside libstdc++ as an overlapping copy, a known
+    # false positive that would break optimised builds.
+    $<$<CXX_COMPILER_ID:GNU>:-Wno-restrict>)
 endfunction()
 
 # Test executables see where the sources and the build tree are, so they can find the generated
