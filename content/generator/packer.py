@@ -13,6 +13,22 @@ from plist import dumps
 PAD = 2  # pixels between frames, so linear filtering never bleeds a neighbour in
 
 
+def _extrude(tex, px, py, w, h):
+    """Copies the frame's outermost pixels one pixel out into the padding, so that filtering at
+    its edge blends with the frame's own colour instead of transparency (tiles that are stacked
+    edge to edge would otherwise show a faint seam between them)."""
+    th, tw = tex.shape[:2]
+    x0, x1 = max(px - 1, 0), min(px + w + 1, tw)
+    if px > 0:
+        tex[py:py + h, px - 1] = tex[py:py + h, px]
+    if px + w < tw:
+        tex[py:py + h, px + w] = tex[py:py + h, px + w - 1]
+    if py > 0:
+        tex[py - 1, x0:x1] = tex[py, x0:x1]
+    if py + h < th:
+        tex[py + h, x0:x1] = tex[py + h - 1, x0:x1]
+
+
 def trim(img):
     """(x, y, w, h) of the opaque part of img; at least 1 x 1 so an empty picture stays valid."""
     alpha = img[..., 3]
@@ -102,6 +118,7 @@ def pack(frames, texture_name, keep_whole=()):
         name, img, (x, y, w, h) = items[i]
         px, py = pos[k]
         tex[py:py + h, px:px + w] = img[y:y + h, x:x + w]
+        _extrude(tex, px, py, w, h)
         placed[name] = (px, py, x, y, w, h, img.shape[1], img.shape[0])
     fr = {}
     for name, _, _ in sorted(items, key=lambda t: t[0]):
