@@ -80,6 +80,7 @@ private:
     void goBackground();
     void goForeground();
     bool takeScreenshot();
+    void simulateContextLoss();
 
     const HostOptions& _options;
     HostApplication& _app;
@@ -216,6 +217,11 @@ void Loop::handleEvent(const SDL_Event& e) {
         _mouseDown = false;
         director->injectTouchEnded(0, {float(e.button.x), float(e.button.y)}, true);
         break;
+    // F9 throws the GL context away and makes a new one, as a phone does when the app's surface
+    // goes: a manual check that programs, textures and effects come back.
+    case SDL_KEYDOWN:
+        if (e.key.keysym.sym == SDLK_F9 && !e.key.repeat) simulateContextLoss();
+        break;
     case SDL_FINGERDOWN:
         director->injectTouchBegan(_touches.idFor(e.tfinger.fingerId),
                                    fingerPosition(e.tfinger, _window->sdlWindow()), true);
@@ -234,6 +240,17 @@ void Loop::handleEvent(const SDL_Event& e) {
         break;
     default:
         break;
+    }
+}
+
+void Loop::simulateContextLoss() {
+    if (!_renderer) return;
+    std::string error;
+    _renderer->contextLost();
+    if (!_window->recreateContext(&error) || !_renderer->contextRecreated(&error)) {
+        std::fprintf(stderr, "tinktink: the GL context did not come back: %s\n", error.c_str());
+        _quit = true;
+        _status = 1;
     }
 }
 

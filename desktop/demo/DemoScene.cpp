@@ -164,6 +164,14 @@ RefPtr<Scene> createDemoScene(uint64_t seed) {
         scene->addChild(caption, 5);
     }
 
+    // A bitmap-font label when the game's resources are there (numbers in the game's own font).
+    if (FileUtils::getInstance()->isFileExist("fonts/gamefontbig.fnt")) {
+        if (RefPtr<Label> digits = Label::createWithBMFont("fonts/gamefontbig.fnt", "#12,345")) {
+            digits->setPosition(w * 0.75f, h * 0.12f);
+            scene->addChild(digits, 5);
+        }
+    }
+
     // Line drawing: a chain of coloured segments through random points, like the chain line.
     RefPtr<DrawNode> lines = DrawNode::create();
     lines->setLineWidth(15);
