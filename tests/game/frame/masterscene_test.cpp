@@ -328,3 +328,19 @@ TEST_F(MastersceneTest, AlertBlocksFollowTheirTexts) {
     EXPECT_GE(frame->getContentSize().height, label->getContentSize().height);
     EXPECT_GT(frame->getChildrenCount(), 2u);
 }
+
+TEST_F(MastersceneTest, TheLifeTimerGrantsLivesOnceASecond) {
+    Testscene* layer = start();
+    User* user = Engine::sharedInstance()->user();
+    // Real time is known and a free life fell due ten minutes ago.
+    Nkourtime::sharedInstance()->setTheOffset(0);
+    user->setProperty(Protocol_user::livesfree, 3);
+    user->masterSetLifeReceiveStamp(Nkdate(kivo::Clock::wallSeconds() - User::timelifeinterval() - 1));
+    layer->starttimelifechecks();
+    layer->starttimelifechecks();  // replaces the first schedule
+    EXPECT_TRUE(layer->isScheduled("lifetimecheck"));
+    run(0.5f);
+    EXPECT_EQ(user->getProperty(Protocol_user::livesfree), 3);
+    run(0.6f);
+    EXPECT_EQ(user->getProperty(Protocol_user::livesfree), 4);
+}
