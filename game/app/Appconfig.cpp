@@ -52,6 +52,11 @@ void Appconfig::apply(const kivo::ValueMap& settings, std::string* unknownkey) {
     if (base != settings.end()) setserverbase(base->second.asString());
     for (const auto& [key, value] : settings) {
         bool known = key == "server";
+        if (key == "stamprally2achievementids") {
+            stamprally2achievementids.clear();
+            for (const kivo::Value& id : value.asValueVector()) stamprally2achievementids.push_back(id.asString());
+            known = true;
+        }
         if (key == "leaderboardid0" || key == "leaderboardid1") {
             leaderboardids[key.back() - '0'] = value.asString();
             known = true;

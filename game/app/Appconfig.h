@@ -8,6 +8,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 #include "kivo/base/Value.h"
 
@@ -34,6 +35,9 @@ struct Appconfig {
 
     // Outside services: empty until a setting names them.
     std::array<std::string, 2> leaderboardids;  // 18 characters each
+    // The achievements behind the 30 stamp-rally-2 missions, in mission order; empty keeps the
+    // desktop build's own local ids.
+    std::vector<std::string> stamprally2achievementids;
     std::string rankersappkey;                  // 32 characters
     std::string rankersappid;                   // 14 characters
     std::string imobilepublisherid;             // 5 digits
@@ -49,7 +53,8 @@ struct Appconfig {
     // Points the three servers and the pages at one base address.
     void setserverbase(const std::string& base);
     // Overrides the fields named in `settings` (keys as the field names above; the two board
-    // ids as "leaderboardid0" and "leaderboardid1"). Unknown keys are reported through
+    // ids as "leaderboardid0" and "leaderboardid1", the achievements as the array
+    // "stamprally2achievementids"). Unknown keys are reported through
     // `unknownkey` so that the host can say which line of its settings file it did not use.
     void apply(const kivo::ValueMap& settings, std::string* unknownkey = nullptr);
     // Back to the build-time defaults (tests).

@@ -2,11 +2,13 @@
 
 #include <cmath>
 
+#include "game/app/Appconfig.h"
 #include "game/app/Appsettings.h"
 #include "game/frame/Nksound.h"
 #include "game/profile/Engine.h"
 #include "game/profile/Nkourtime.h"
 #include "game/profile/Nksettings.h"
+#include "game/profile/User.h"
 #include "game/scenes/SceneVersioncheck.h"
 #include "kivo/core/Director.h"
 #include "kivo/io/Device.h"
@@ -38,6 +40,10 @@ bool Gameapplication::applicationDidFinishLaunching() {
     Nksound::setVolume(settings.getvolume());
     Nksound::setBgmvolume(settings.getbgmvolume());
 
+    const Appconfig& config = Appconfig::shared();
+    if (!config.stamprally2achievementids.empty()) {
+        User::setstamprally2achievementidentifiers(config.stamprally2achievementids);
+    }
     Engine* engine = Engine::sharedInstance();
     Nkourtime::sharedInstance()->refresh();
     engine->checkIfWeShouldReceiveTimelives();

@@ -207,8 +207,11 @@ TEST_F(MastersceneTest, CandyPurchases) {
 }
 
 TEST_F(MastersceneTest, StampRallyTwoRewardsAreAnnouncedOneAfterTheOther) {
-    std::vector<std::string> ids;
-    for (int mission = 1; mission <= 30; ++mission) ids.push_back("rally2-" + std::to_string(mission));
+    std::vector<std::string> ids, builtin;
+    for (int mission = 1; mission <= 30; ++mission) {
+        ids.push_back("rally2-" + std::to_string(mission));
+        builtin.push_back(User::achievementidentifierforrally2mission(mission));
+    }
     User::setstamprally2achievementidentifiers(ids);
     struct Case {
         std::vector<int> achieved;
@@ -245,7 +248,7 @@ TEST_F(MastersceneTest, StampRallyTwoRewardsAreAnnouncedOneAfterTheOther) {
         EXPECT_EQ(thens, 1);
         EXPECT_EQ(lasttitle == "スタンプラリー(2)クリア", c.allcleared);
     }
-    User::setstamprally2achievementidentifiers({});
+    User::setstamprally2achievementidentifiers(builtin);
 }
 
 namespace {

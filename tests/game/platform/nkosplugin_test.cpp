@@ -123,11 +123,13 @@ TEST(Appconfig, ServerBaseThenSingleSettings) {
     config.apply({{"timeserver", kivo::Value("http://time.example")},
                   {"server", kivo::Value("http://10.0.0.2:9000/")},
                   {"leaderboardid1", kivo::Value("CgkIabcdefghijklmn")},
+                  {"stamprally2achievementids", kivo::Value(kivo::ValueVector{kivo::Value("a"), kivo::Value("b")})},
                   {"colour", kivo::Value("pink")}},
                  &unknown);
     EXPECT_EQ(config.timeserver, "http://time.example");
     EXPECT_EQ(config.versionserver, "http://10.0.0.2:9000");
     EXPECT_EQ(config.newspageurl, "http://10.0.0.2:9000/pages/news.html");
     EXPECT_EQ(config.leaderboardids[1], "CgkIabcdefghijklmn");
+    EXPECT_EQ(config.stamprally2achievementids, (std::vector<std::string>{"a", "b"}));
     EXPECT_EQ(unknown, "colour");
 }
