@@ -18,6 +18,8 @@ namespace {
 // Index type is 16-bit (GL ES 2 without extensions), so one batch holds at most 65536 vertices.
 constexpr size_t kMaxBatchVertices = 65536;
 constexpr unsigned kFramesBetweenSweeps = 60;
+// One bit of the 8-bit stencil buffer per nested clip.
+constexpr int kStencilLayers = 8;
 
 // Column-major orthographic projection of [0, w] x [0, h] onto clip space.
 void ortho(float w, float h, float out[16]) {
@@ -93,7 +95,7 @@ void GLRenderer::beginFrame() {
     _stencilMaskPhase = false;
     _scissors.clear();
     _targets.clear();
-    _targets.push_back(Target{nullptr, _fbWidth, _fbHeight, _designSize});
+    _targets.push_back(windowTarget());
     applyTarget(_targets.back());
     glDisable(GL_STENCIL_TEST);
     glDisable(GL_SCISSOR_TEST);
@@ -122,6 +124,14 @@ void GLRenderer::endFrame() {
 void GLRenderer::applyTarget(const Target& target) {
     glBindFramebuffer(GL_FRAMEBUFFER, target.target ? target.target->fbo : 0);
     glViewport(0, 0, target.width, target.height);
+}
+
+GLRenderer::Target GLRenderer::windowTarget() const {
+    Target window;
+    window.width = _fbWidth;
+    window.height = _fbHeight;
+    window.points = _designSize;
+    return window;
 }
 
 int GLRenderer::getTargetWidth() const { return _targets.empty() ? _fbWidth : _targets.back().width; }
@@ -308,12 +318,9 @@ void GLRenderer::sweepTextures() {
 
 void GLRenderer::beginStencilMask(float alphaThreshold, bool inverted) {
     flush();
-    if (_stencilLayer >= 8) {
-        // Out of stencil bits: draw the content unclipped rather than not at all.
-        ++_stencilLayer;
-        return;
-    }
     ++_stencilLayer;
+    // Out of stencil bits: deeper clips draw their content unclipped rather than not at all.
+    if (_stencilLayer > kStencilLayers) return;
     GLuint layer = 1u << (_stencilLayer - 1);
     glEnable(GL_STENCIL_TEST);
     // Clear only this layer's bit: to 1 where an inverted mask keeps content, else 0.
@@ -321,42 +328,49 @@ void GLRenderer::beginStencilMask(float alphaThreshold, bool inverted) {
     glClearStencil(inverted ? 0xFF : 0);
     glClear(GL_STENCIL_BUFFER_BIT);
     glClearStencil(0);
-    // Every fragment of the mask that survives the alpha test writes the layer bit, no colour.
-    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-    glStencilFunc(GL_NEVER, inverted ? 0 : layer, layer);
-    glStencilOp(GL_REPLACE, GL_KEEP, GL_KEEP);
     _stencilMaskPhase = true;
+    _stencilInverted = inverted;
     _stencilAlphaThreshold = alphaThreshold;
+    applyStencil();
 }
 
 void GLRenderer::beginStencilContent() {
     flush();
     _stencilMaskPhase = false;
-    if (_stencilLayer > 8 || _stencilLayer == 0) return;
-    GLuint layer = 1u << (_stencilLayer - 1);
-    GLuint layerAndBelow = layer | (layer - 1);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glStencilMask(0);
-    glStencilFunc(GL_EQUAL, layerAndBelow, layerAndBelow);
-    glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+    applyStencil();
 }
 
 void GLRenderer::endStencil() {
     flush();
     _stencilMaskPhase = false;
-    if (_stencilLayer == 0) return;
-    --_stencilLayer;
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    if (_stencilLayer == 0) {
+    if (_stencilLayer > 0) --_stencilLayer;
+    applyStencil();
+}
+
+void GLRenderer::applyStencil() {
+    int level = std::min(_stencilLayer, kStencilLayers);
+    if (level == 0) {
         glDisable(GL_STENCIL_TEST);
         glStencilMask(0xFF);
-    } else if (_stencilLayer <= 8) {
-        GLuint layer = 1u << (_stencilLayer - 1);
-        GLuint layerAndBelow = layer | (layer - 1);
-        glStencilMask(0);
-        glStencilFunc(GL_EQUAL, layerAndBelow, layerAndBelow);
-        glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        return;
     }
+    GLuint layer = 1u << (level - 1);
+    glEnable(GL_STENCIL_TEST);
+    if (_stencilMaskPhase && _stencilLayer <= kStencilLayers) {
+        // Every fragment of the mask that survives the alpha test writes the layer bit, no colour.
+        glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+        glStencilMask(layer);
+        glStencilFunc(GL_NEVER, _stencilInverted ? 0 : layer, layer);
+        glStencilOp(GL_REPLACE, GL_KEEP, GL_KEEP);
+        return;
+    }
+    // Content: inside this layer and every enclosing one.
+    GLuint layerAndBelow = layer | (layer - 1);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glStencilMask(0);
+    glStencilFunc(GL_EQUAL, layerAndBelow, layerAndBelow);
+    glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
 }
 
 void GLRenderer::pushScissor(const Rect& worldRect) {
@@ -442,11 +456,27 @@ void GLRenderer::ensureTarget(RenderTarget& target) {
 bool GLRenderer::beginRenderTexture(RenderTarget& target, const Color4F* clearColor) {
     if (!_initialized || target.widthPixels <= 0 || target.heightPixels <= 0) return false;
     flush();
-    if (_targets.empty()) _targets.push_back(Target{nullptr, _fbWidth, _fbHeight, _designSize});
+    if (_targets.empty()) _targets.push_back(windowTarget());
     ensureTarget(target);
-    _targets.push_back(Target{&target, target.widthPixels, target.heightPixels, target.points});
+    // The target has its own stencil and no clips of its own yet: the window's clips stay with
+    // the window and come back at endRenderTexture.
+    Target entry;
+    entry.target = &target;
+    entry.width = target.widthPixels;
+    entry.height = target.heightPixels;
+    entry.points = target.points;
+    entry.outerStencilLayer = _stencilLayer;
+    entry.outerMaskPhase = _stencilMaskPhase;
+    entry.outerInverted = _stencilInverted;
+    entry.outerThreshold = _stencilAlphaThreshold;
+    entry.outerScissors = std::move(_scissors);
+    _scissors.clear();
+    _stencilLayer = 0;
+    _stencilMaskPhase = false;
+    _targets.push_back(std::move(entry));
     applyTarget(_targets.back());
-    glDisable(GL_SCISSOR_TEST);
+    applyStencil();
+    applyScissor();
     if (clearColor) {
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         glClearColor(clearColor->r, clearColor->g, clearColor->b, clearColor->a);
@@ -459,8 +489,15 @@ bool GLRenderer::beginRenderTexture(RenderTarget& target, const Color4F* clearCo
 void GLRenderer::endRenderTexture() {
     flush();
     if (_targets.size() <= 1) return;
+    Target done = std::move(_targets.back());
     _targets.pop_back();
+    _stencilLayer = done.outerStencilLayer;
+    _stencilMaskPhase = done.outerMaskPhase;
+    _stencilInverted = done.outerInverted;
+    _stencilAlphaThreshold = done.outerThreshold;
+    _scissors = std::move(done.outerScissors);
     applyTarget(_targets.back());
+    applyStencil();
     applyScissor();
 }
 

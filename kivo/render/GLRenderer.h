@@ -99,20 +99,28 @@ private:
         RefPtr<Texture2D> texture;
         bool renderTarget = false;
     };
+    struct Scissor {
+        bool enabled = false;
+        int x = 0, y = 0, w = 0, h = 0;
+    };
     struct Target {
         RenderTarget* target = nullptr;  // null: the window
         int width = 0, height = 0;       // pixels
         Size points;
-    };
-    struct Scissor {
-        bool enabled = false;
-        int x = 0, y = 0, w = 0, h = 0;
+        // The clips of the target underneath, restored when this one ends.
+        int outerStencilLayer = 0;
+        bool outerMaskPhase = false;
+        bool outerInverted = false;
+        float outerThreshold = 1;
+        std::vector<Scissor> outerScissors;
     };
 
     void append(const Batch& key, const V2F_C4B_T2F* vertices, size_t vertexCount,
                 const uint16_t* indices, size_t indexCount, uint16_t quadCount);
     void applyTarget(const Target& target);
     void applyScissor();
+    void applyStencil();
+    Target windowTarget() const;
     void applyUniforms(GLProgram* program, GLProgramState* state);
     void createSharedObjects();
     void sweepTextures();
@@ -140,6 +148,7 @@ private:
     // Stencil layers in use (each takes one bit of the 8-bit stencil buffer).
     int _stencilLayer = 0;
     bool _stencilMaskPhase = false;
+    bool _stencilInverted = false;
     float _stencilAlphaThreshold = 1;
     std::vector<Scissor> _scissors;
     std::vector<Target> _targets;

@@ -12,6 +12,7 @@
 #include "kivo/render/GLProgramState.h"
 #include "kivo/render/NodeDrawing.h"
 #include "kivo/render/Renderer.h"
+#include "kivo/scene/ClippingNode.h"
 #include "kivo/scene/Label.h"
 #include "kivo/scene/Layer.h"
 #include "kivo/scene/RenderTexture.h"
@@ -212,6 +213,41 @@ TEST_F(RenderTest, RenderTextureReadsBackAndSavesWithAlpha) {
     EXPECT_GT(at(160 - 16, 240 + 30).b, 240);
     EXPECT_LT(at(160 - 16, 240 + 10).b, 240);
     EXPECT_FALSE(drawn(160 + 16, 240 - 16));
+}
+
+// A node that paints a render texture in the middle of drawing a clipped subtree: the picture is
+// not clipped by the window's clips, and the clip still holds for what follows.
+TEST_F(RenderTest, RenderTextureDrawnInsideAClipIsNotClipped) {
+    struct Painter : Node {
+        RefPtr<RenderTexture> rt = RenderTexture::create(40, 40);
+        void draw(Renderer&, const AffineTransform&, uint32_t) override {
+            RefPtr<LayerColor> fill = LayerColor::create(Color4B(255, 0, 0, 255), 40, 40);
+            rt->beginWithClear(0, 0, 0, 0);
+            rt->visitNode(*fill);
+            rt->end();
+        }
+    };
+    demo::DemoSheet sheet = demo::makeDemoSheet();
+    RefPtr<Scene> scene = Scene::create();
+    RefPtr<ClippingNode> clip = ClippingNode::create(Sprite::createWithSpriteFrame(sheet.ball));
+    clip->setAlphaThreshold(0.5f);
+    clip->setPosition(100, 100);
+    RefPtr<Painter> painter(new Painter());
+    clip->addChild(painter);
+    RefPtr<LayerColor> after = LayerColor::create(Color4B(0, 255, 0, 255), 300, 300);
+    after->setPosition(-150, -150);
+    clip->addChild(after);
+    // The window's scissor would leave nothing of the 40 x 40 picture if it applied there.
+    RefPtr<ScissorNode> scissor = ScissorNode::create(Rect(80, 80, 40, 40));
+    scissor->addChild(clip);
+    scene->addChild(scissor);
+    render(scene);
+    RefPtr<Image> image = painter->rt->newImage();
+    ASSERT_TRUE(image);
+    for (int y : {0, 20, 39})
+        for (int x : {0, 20, 39}) EXPECT_EQ(image->getData()[(size_t(y) * 40 + x) * 4 + 3], 255) << x << "," << y;
+    EXPECT_TRUE(drawn(100, 100)) << "inside the disc";
+    EXPECT_FALSE(drawn(100 + 14, 100 + 14)) << "the clip holds after the picture";
 }
 
 TEST_F(RenderTest, LostContextComesBackWithProgramsTexturesAndTheEvent) {
