@@ -5,6 +5,9 @@
 #include <random>
 
 #include "kivo/core/Director.h"
+#include "kivo/core/EventDispatcher.h"
+#include "kivo/core/EventListener.h"
+#include "kivo/core/Touch.h"
 #include "kivo/io/FileUtils.h"
 #include "kivo/scene/ClippingNode.h"
 #include "kivo/scene/DrawNode.h"
@@ -96,26 +99,27 @@ DemoSheet makeDemoSheet(float hue) {
     float scale = Director::getInstance()->getContentScaleFactor();
     if (scale <= 0) scale = 1;
     const int s = int(std::lround(scale));  // pixels per point (1 or 2)
-    // 128 x 64 points: ball at (0,0), box at (32,0), bar rotated at (64,0) covering 32 x 16,
-    // trimmed star at (96,0) covering 16 x 16.
+    // 128 x 64 points: ball at (0,0), box at (34,0), bar rotated at (68,0) covering 32 x 16,
+    // trimmed star at (102,0) covering 16 x 16. Two points of transparent gap between frames keep
+    // linear filtering from pulling a neighbour's edge into a scaled sprite.
     Canvas c(128 * s, 64 * s);
     Color4F main = hsv(hue, 0.75f, 0.95f), second = hsv(hue + 0.5f, 0.6f, 0.9f);
     c.disc(16.0f * s, 16.0f * s, 15.5f * s, main);
     c.disc(11.0f * s, 11.0f * s, 4.0f * s, {1, 1, 1, 0.8f});  // highlight: shows rotation
-    c.rect(32 * s, 0, 32 * s, 32 * s, second);
-    c.rect(32 * s, 0, 32 * s, 6 * s, {1, 1, 1, 1});  // top band of the box
+    c.rect(34 * s, 0, 32 * s, 32 * s, second);
+    c.rect(34 * s, 0, 32 * s, 6 * s, {1, 1, 1, 1});  // top band of the box
     // The bar is 16 wide x 32 tall upright; stored turned 90 degrees clockwise it covers
     // 32 x 16 in the sheet, its top end at the sheet's right.
-    c.rect(64 * s, 0, 32 * s, 16 * s, main);
-    c.rect(88 * s, 0, 8 * s, 16 * s, {1, 1, 1, 1});
-    c.disc(104.0f * s, 8.0f * s, 7.5f * s, {1.0f, 0.85f, 0.1f, 1});
+    c.rect(68 * s, 0, 32 * s, 16 * s, main);
+    c.rect(92 * s, 0, 8 * s, 16 * s, {1, 1, 1, 1});
+    c.disc(110.0f * s, 8.0f * s, 7.5f * s, {1.0f, 0.85f, 0.1f, 1});
 
     DemoSheet sheet;
     sheet.texture = Texture2D::createWithPixels(std::move(c.px), c.w, c.h, true);
     sheet.ball = SpriteFrame::create(sheet.texture, Rect(0, 0, 32, 32), false, Vec2::ZERO, Size(32, 32));
-    sheet.box = SpriteFrame::create(sheet.texture, Rect(32, 0, 32, 32), false, Vec2::ZERO, Size(32, 32));
-    sheet.bar = SpriteFrame::create(sheet.texture, Rect(64, 0, 16, 32), true, Vec2::ZERO, Size(16, 32));
-    sheet.trimmed = SpriteFrame::create(sheet.texture, Rect(96, 0, 16, 16), false, Vec2(4, 4), Size(32, 32));
+    sheet.box = SpriteFrame::create(sheet.texture, Rect(34, 0, 32, 32), false, Vec2::ZERO, Size(32, 32));
+    sheet.bar = SpriteFrame::create(sheet.texture, Rect(68, 0, 16, 32), true, Vec2::ZERO, Size(16, 32));
+    sheet.trimmed = SpriteFrame::create(sheet.texture, Rect(102, 0, 16, 16), false, Vec2(4, 4), Size(32, 32));
     return sheet;
 }
 
@@ -243,6 +247,21 @@ RefPtr<Scene> createDemoScene(uint64_t seed) {
         copy->setPosition(w * 0.45f, h * 0.12f);
         scene->addChild(copy, 4);
     }
+    // Touches draw: a dot where a finger (or the mouse) goes down, a trail while it moves.
+    RefPtr<DrawNode> trail = DrawNode::create();
+    trail->setName("demo.trail");
+    scene->addChild(trail, 20);
+    RefPtr<EventListenerTouchOneByOne> touches = EventListenerTouchOneByOne::create();
+    DrawNode* trailRaw = trail;
+    touches->onTouchBegan = [trailRaw](Touch* touch, Event*) {
+        trailRaw->drawDot(touch->getLocation(), 10, {1, 1, 1, 0.9f});
+        return true;
+    };
+    touches->onTouchMoved = [trailRaw](Touch* touch, Event*) {
+        trailRaw->drawSegment(touch->getPreviousLocation(), touch->getLocation(), 4, {1, 1, 1, 0.9f});
+    };
+    Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(touches, trail);
+
     // Particles: an additive fountain of glows.
     if (RefPtr<ParticleSystem> fountain = ParticleSystem::createWithTotalParticles(150)) {
         fountain->setTexture(makeGlowTexture());
