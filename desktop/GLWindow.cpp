@@ -80,6 +80,8 @@ GLWindow::~GLWindow() {
 
 void GLWindow::swap() { SDL_GL_SwapWindow(_window); }
 
+void GLWindow::makeCurrent() { SDL_GL_MakeCurrent(_window, _context); }
+
 void GLWindow::drawableSize(int* width, int* height) const {
     SDL_GL_GetDrawableSize(_window, width, height);
     if (*width <= 0 || *height <= 0) SDL_GetWindowSize(_window, width, height);

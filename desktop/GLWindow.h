@@ -31,6 +31,8 @@ public:
     GLWindow& operator=(const GLWindow&) = delete;
 
     SDL_Window* sdlWindow() const { return _window; }
+    // Makes this window's context the current one (after another window was used).
+    void makeCurrent();
     void swap();
     // The size of the GL drawable in pixels (differs from the window size on high-density
     // screens).

@@ -28,6 +28,7 @@ void RenderTest::TearDownTestSuite() {}
 
 void RenderTest::SetUp() {
     ASSERT_TRUE(s_window && s_renderer);
+    s_window->makeCurrent();
     kivo::Director* director = kivo::Director::getInstance();
     director->setFrameSize(kWidth, kHeight);
     director->setContentScaleFactor(1);
