@@ -80,6 +80,13 @@ GLWindow::~GLWindow() {
 
 void GLWindow::swap() { SDL_GL_SwapWindow(_window); }
 
+bool GLWindow::vsyncPaces(double interval) const {
+    if (!_vsync || SDL_GL_GetSwapInterval() == 0 || videoDriver() == "offscreen") return false;
+    SDL_DisplayMode mode{};
+    if (SDL_GetWindowDisplayMode(_window, &mode) != 0 || mode.refresh_rate <= 0) return false;
+    return mode.refresh_rate <= 1.1 / interval;
+}
+
 void GLWindow::makeCurrent() { SDL_GL_MakeCurrent(_window, _context); }
 
 void GLWindow::drawableSize(int* width, int* height) const {

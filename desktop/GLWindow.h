@@ -40,6 +40,9 @@ public:
     // Throws the GL context away and makes a new one, as a phone does when the app's surface is
     // lost; every GL name of the old context is invalid afterwards.
     bool recreateContext(std::string* error);
+    // True when swapping waits for a display refresh no faster than one frame per `interval`
+    // seconds, so the host need not sleep on its own (doing both can halve the frame rate).
+    bool vsyncPaces(double interval) const;
     // The video driver SDL chose ("x11", "wayland", "offscreen").
     static std::string videoDriver();
 

@@ -324,8 +324,8 @@ int Loop::run() {
         if (_renderer) _report.noteDrawCalls(_renderer->getDrawCallsLastFrame());
         if (_window) _window->swap();
 
-        if (paced) {
-            // Keep the frame interval even where vsync does not block (offscreen, headless).
+        if (paced && !(_window && _window->vsyncPaces(interval))) {
+            // Keep the frame interval where vsync does not (offscreen, headless, fast displays).
             deadline += std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(interval));
             auto now = clock::now();
             if (deadline > now) {
@@ -333,6 +333,8 @@ int Loop::run() {
             } else if (now - deadline > std::chrono::milliseconds(100)) {
                 deadline = now;  // far behind: do not try to catch up with a burst
             }
+        } else {
+            deadline = clock::now();
         }
     }
 

@@ -1,5 +1,7 @@
 #include "RenderFixture.h"
 
+#include <GLES2/gl2.h>
+
 #include <string>
 
 #include "kivo/core/Director.h"
@@ -39,7 +41,11 @@ void RenderTest::SetUp() {
     s_renderer->setClearColor({0, 0, 0, 1});
 }
 
-void RenderTest::TearDown() { kivo::Director::destroyInstance(); }
+void RenderTest::TearDown() {
+    // Every test also checks that the renderer never made an invalid GL call.
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    kivo::Director::destroyInstance();
+}
 
 void RenderTest::render(kivo::Scene* scene, int frames) {
     kivo::Director* director = kivo::Director::getInstance();
