@@ -40,9 +40,17 @@ GLRenderer::GLRenderer() {
 }
 
 GLRenderer::~GLRenderer() {
+    // With the context still current (the normal order of teardown) the GPU copies go too;
+    // render targets delete their own objects.
     for (auto& [texture, entry] : _textures) {
-        (void)entry;
-        texture->setGpuName(0);
+        GLuint name = texture->getGpuName();
+        if (_initialized && name && !entry.renderTarget) glDeleteTextures(1, &name);
+        if (!entry.renderTarget) texture->setGpuName(0);
+    }
+    if (_initialized) {
+        glDeleteBuffers(1, &_vbo);
+        glDeleteBuffers(1, &_ibo);
+        glDeleteTextures(1, &_whiteTexture);
     }
 }
 
@@ -205,6 +213,8 @@ void GLRenderer::flush() {
     if (!program->use()) program = _standard.get(), program->use();
 
     float mvp[16];
+    // Drawing outside a frame (a render texture painted from a callback) targets the window.
+    if (_targets.empty()) _targets.push_back(windowTarget());
     const Target& target = _targets.back();
     ortho(target.points.width, target.points.height, mvp);
     glUniformMatrix4fv(program->getUniformLocation("u_MVPMatrix"), 1, GL_FALSE, mvp);
@@ -375,6 +385,7 @@ void GLRenderer::applyStencil() {
 
 void GLRenderer::pushScissor(const Rect& worldRect) {
     flush();
+    if (_targets.empty()) _targets.push_back(windowTarget());
     const Target& target = _targets.back();
     float sx = target.width / target.points.width;
     float sy = target.height / target.points.height;
