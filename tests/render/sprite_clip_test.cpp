@@ -4,6 +4,7 @@
 #include "RenderFixture.h"
 #include "desktop/demo/DemoScene.h"
 #include "kivo/core/Director.h"
+#include "kivo/render/CountingRenderer.h"
 #include "kivo/scene/ClippingNode.h"
 #include "kivo/scene/DrawNode.h"
 #include "kivo/scene/Layer.h"
@@ -262,6 +263,37 @@ TEST_F(RenderTest, SpritesOfOneSheetAreOneDrawCall) {
         }
         render(scene);
         EXPECT_EQ(renderer()->getDrawCallsLastFrame(), c.expected);
+        Director::destroyInstance();
+        SetUp();
+    }
+}
+
+// Headless tests count draw calls with CountingRenderer; it must count what the GL renderer draws.
+TEST_F(RenderTest, CountingRendererAgreesWithTheGLRenderer) {
+    struct Case {
+        const char* scene;
+        int frames;
+    };
+    const Case cases[] = {{"demo", 1}, {"demo", 3}, {"sprites", 2}};
+    auto countHeadless = [](const char* name, int frames) {
+        CountingRenderer counting;
+        Director::getInstance()->setRenderer(&counting);
+        Director::getInstance()->runWithScene(demo::createSceneByName(name, 7));
+        for (int i = 0; i < frames; ++i) Director::getInstance()->step(1.0f / 60);
+        Director::destroyInstance();
+        return counting.getDrawCallsLastFrame();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.scene << " frame " << c.frames);
+        // Labels first drawn while the font's glyph atlas still grows keep older atlas pictures
+        // than later ones; a first run grows the atlas so that both counts see the same one.
+        countHeadless(c.scene, c.frames);
+        SetUp();
+        unsigned counted = countHeadless(c.scene, c.frames);
+        SetUp();
+        render(demo::createSceneByName(c.scene, 7), c.frames);
+        EXPECT_EQ(renderer()->getDrawCallsLastFrame(), counted);
+        EXPECT_GT(counted, 1u);
         Director::destroyInstance();
         SetUp();
     }
