@@ -283,13 +283,14 @@ int Loop::run() {
     auto deadline = clock::now();
     double last = kivo::Clock::monotonicSeconds();
     int64_t frames = 0;
-    bool screenshotFailed = false;
+    bool screenshotTaken = false;
 
     while (!_quit && (_options.frames < 0 || frames < _options.frames)) {
         if (_window) {
             SDL_Event event;
             while (SDL_PollEvent(&event)) handleEvent(event);
-            if (_quit) break;
+            // Closing the window ends the run; one more frame is drawn for a screenshot.
+            if (_quit && _options.screenshot.empty()) break;
         }
         double interval = director->getAnimationInterval();
         if (interval <= 0) interval = 1.0 / 60;
@@ -318,7 +319,7 @@ int Loop::run() {
         director->step(float(dt));
         ++frames;
         bool lastFrame = _quit || (_options.frames >= 0 && frames >= _options.frames);
-        if (_window && lastFrame && !_options.screenshot.empty()) screenshotFailed = !takeScreenshot();
+        if (_window && lastFrame && !_options.screenshot.empty()) screenshotTaken = takeScreenshot();
         double work = kivo::Clock::monotonicSeconds() - start;
         _report.noteFrame(work * 1000.0);
         if (_renderer) _report.noteDrawCalls(_renderer->getDrawCallsLastFrame());
@@ -339,7 +340,8 @@ int Loop::run() {
     }
 
     int status = _status;
-    if (screenshotFailed) {
+    // Also when no frame was drawn at all (--frames 0, or closed before the first frame).
+    if (!_options.screenshot.empty() && !screenshotTaken) {
         std::fprintf(stderr, "tinktink: cannot write screenshot %s\n", _options.screenshot.c_str());
         status = status ? status : 1;
     }
