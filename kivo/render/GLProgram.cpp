@@ -2,6 +2,7 @@
 
 #include <GLES2/gl2.h>
 
+#include <cstdio>
 #include <vector>
 
 #include "kivo/io/FileUtils.h"
@@ -117,6 +118,14 @@ bool GLProgram::use() {
 
 bool GLProgram::ensureBuilt() {
     if (_generation == s_contextGeneration) return !_failed;
+    if (buildInCurrentContext()) return true;
+    // Once per context: the renderer falls back to the standard program, and a developer should
+    // learn why the effect is missing.
+    std::fprintf(stderr, "kivo: shader program not built: %s\n", _error.c_str());
+    return false;
+}
+
+bool GLProgram::buildInCurrentContext() {
     // Whatever name we held belonged to a context that is gone.
     _program = 0;
     _uniforms.clear();

@@ -66,6 +66,7 @@ private:
     GLProgram(std::string vertexSource, std::string fragmentSource)
         : _vertexSource(std::move(vertexSource)), _fragmentSource(std::move(fragmentSource)) {}
     bool ensureBuilt();
+    bool buildInCurrentContext();
 
     std::string _vertexSource;
     std::string _fragmentSource;
