@@ -246,6 +246,7 @@ void Loop::handleEvent(const SDL_Event& e) {
 void Loop::simulateContextLoss() {
     if (!_renderer) return;
     std::string error;
+    _renderer->preserveRenderTargets();
     _renderer->contextLost();
     if (!_window->recreateContext(&error) || !_renderer->contextRecreated(&error)) {
         std::fprintf(stderr, "tinktink: the GL context did not come back: %s\n", error.c_str());

@@ -290,9 +290,15 @@ uint32_t GLRenderer::prepareTexture(Texture2D* texture) {
     GLuint name = texture->getGpuName();
     // Fast path: textures are immutable once made, so an uploaded one stays valid.
     if (name) return name;
+    // A render texture's picture lives only on the GPU: (re)make its target rather than upload
+    // the transparent CPU copy. That needs the window bound again afterwards.
+    if (RenderTarget* target = RenderTarget::forTexture(texture)) {
+        ensureTarget(*target);
+        applyTarget(_targets.empty() ? windowTarget() : _targets.back());
+        return texture->getGpuName();
+    }
     auto [it, inserted] = _textures.try_emplace(texture);
     if (inserted) it->second.texture = texture;
-    // Render textures own their GL name; their pixels live only on the GPU.
     if (it->second.renderTarget) return name;
     glGenTextures(1, &name);
     glBindTexture(GL_TEXTURE_2D, name);
@@ -433,8 +439,14 @@ void GLRenderer::ensureTarget(RenderTarget& target) {
     GLuint texture = 0, fbo = 0, stencil = 0;
     glGenTextures(1, &texture);
     glBindTexture(GL_TEXTURE_2D, texture);
+    // A picture kept across a lost context comes back; otherwise the target starts transparent.
+    const bool restore = target.preserved.size() == size_t(target.widthPixels) * target.heightPixels * 4;
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, target.widthPixels, target.heightPixels, 0, GL_RGBA,
-                 GL_UNSIGNED_BYTE, nullptr);
+                 GL_UNSIGNED_BYTE, restore ? target.preserved.data() : nullptr);
+    target.preserved.clear();
+    target.preserved.shrink_to_fit();
+    RenderTarget::registerLive(&target);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -458,10 +470,19 @@ void GLRenderer::ensureTarget(RenderTarget& target) {
         entry.texture = target.texture;
         entry.renderTarget = true;
     }
-    // A fresh target starts transparent.
-    glClearColor(0, 0, 0, 0);
+    // Clears must reach the whole new target, whatever clip is active where we were called.
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glStencilMask(0xFF);
     glClearStencil(0);
-    glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    if (!restore) {
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    } else {
+        glClear(GL_STENCIL_BUFFER_BIT);
+    }
+    applyStencil();
+    applyScissor();
 }
 
 bool GLRenderer::beginRenderTexture(RenderTarget& target, const Color4F* clearColor) {
@@ -540,6 +561,20 @@ std::vector<uint8_t> GLRenderer::readPixels(int x, int y, int width, int height)
 
 // ---- context loss
 
+void GLRenderer::preserveRenderTargets() {
+    if (!_initialized) return;
+    flush();
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    for (RenderTarget* target : RenderTarget::live()) {
+        if (!target->fbo || target->generation != GLProgram::contextGeneration()) continue;
+        target->preserved.resize(size_t(target->widthPixels) * target->heightPixels * 4);
+        glBindFramebuffer(GL_FRAMEBUFFER, target->fbo);
+        glReadPixels(0, 0, target->widthPixels, target->heightPixels, GL_RGBA, GL_UNSIGNED_BYTE,
+                     target->preserved.data());
+    }
+    applyTarget(_targets.empty() ? windowTarget() : _targets.back());
+}
+
 void GLRenderer::contextLost() {
     for (auto& [texture, entry] : _textures) {
         (void)entry;
@@ -562,7 +597,29 @@ bool GLRenderer::contextRecreated(std::string* error) {
     return true;
 }
 
+namespace {
+std::vector<RenderTarget*>& liveTargets() {
+    static std::vector<RenderTarget*> targets;
+    return targets;
+}
+}  // namespace
+
+RenderTarget* RenderTarget::forTexture(const Texture2D* texture) {
+    for (RenderTarget* target : liveTargets())
+        if (target->texture.get() == texture) return target;
+    return nullptr;
+}
+
+void RenderTarget::registerLive(RenderTarget* target) {
+    auto& targets = liveTargets();
+    if (std::find(targets.begin(), targets.end(), target) == targets.end()) targets.push_back(target);
+}
+
+const std::vector<RenderTarget*>& RenderTarget::live() { return liveTargets(); }
+
 RenderTarget::~RenderTarget() {
+    auto& targets = liveTargets();
+    targets.erase(std::remove(targets.begin(), targets.end(), this), targets.end());
     // Names from a lost context were never ours to delete in this one.
     if (generation != GLProgram::contextGeneration()) return;
     if (fbo) glDeleteFramebuffers(1, &fbo);

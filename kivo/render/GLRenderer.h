@@ -77,6 +77,9 @@ public:
     int getTargetHeight() const;
 
     // ---- context loss
+    // The context is about to go (the app's surface is being destroyed): copy every render
+    // texture's picture to memory so that it comes back with the new context.
+    void preserveRenderTargets();
     // The context is gone: forget every GL name without deleting (there is nothing to delete).
     void contextLost();
     // A new context is current: rebuild programs, buffers and render targets; textures upload

@@ -260,12 +260,22 @@ TEST_F(RenderTest, LostContextComesBackWithProgramsTexturesAndTheEvent) {
     RefPtr<Sprite> plain = Sprite::createWithSpriteFrame(demo::makeDemoSheet().box);
     plain->setPosition(240, 240);
     scene->addChild(plain);
+    // A render texture painted once, before the loss, and only shown afterwards.
+    RefPtr<RenderTexture> picture = RenderTexture::create(40, 40);
+    RefPtr<LayerColor> paint = LayerColor::create(Color4B(0, 0, 255, 255), 40, 40);
+    picture->beginWithClear(0, 0, 0, 0);
+    picture->visitNode(*paint);
+    picture->end();
+    picture->setPosition(160, 100);
+    scene->addChild(picture);
     render(scene);
     Pixel litBefore = at(80 - 26, 240 - 26), plainBefore = at(240, 230);
+    ASSERT_EQ(at(160, 100).b, 255);
 
     int events = 0;
     auto listener = Director::getInstance()->getEventDispatcher()->addCustomEventListener(
         kEventRendererRecreated, [&](EventCustom*) { ++events; });
+    renderer()->preserveRenderTargets();
     renderer()->contextLost();
     std::string error;
     ASSERT_TRUE(window()->recreateContext(&error)) << error;
@@ -275,6 +285,7 @@ TEST_F(RenderTest, LostContextComesBackWithProgramsTexturesAndTheEvent) {
     render(scene, 1);
     EXPECT_EQ(at(80 - 26, 240 - 26).brightness(), litBefore.brightness());
     EXPECT_EQ(at(240, 230).brightness(), plainBefore.brightness());
+    EXPECT_EQ(at(160, 100).b, 255) << "the preserved picture came back";
     Director::getInstance()->getEventDispatcher()->removeEventListener(listener);
 }
 
