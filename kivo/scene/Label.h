@@ -116,6 +116,7 @@ private:
     void relayout();
     TextLayout layoutWith(const GlyphMetricsSource& font, const LayoutOptions& options) const;
     void buildQuads() const;
+    void followAtlasPages() const;
 
     Type _type = Type::TTF;
     std::string _text;
@@ -135,6 +136,8 @@ private:
 
     mutable std::vector<LabelGlyphQuad> _quads;
     mutable std::vector<RefPtr<Texture2D>> _textures;
+    // TTF: the atlas page each of _textures is a snapshot of.
+    mutable std::vector<int> _texturePages;
     mutable bool _quadsDirty = true;
     mutable bool _colorsDirty = true;
 };

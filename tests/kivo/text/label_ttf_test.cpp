@@ -149,6 +149,15 @@ TEST_F(LabelTTF, GlyphQuadsComeFromTheCpuAtlas) {
     label->setString("A あ 新");
     EXPECT_EQ(label->getGlyphQuads().size(), 3u);
     EXPECT_NE(label->getGlyphQuads()[0].texture, before.get());
+
+    // A label laid out before the atlas grew moves to the newest page picture too, so that
+    // labels of one font keep sharing one texture (one batch).
+    RefPtr<Label> other = Label::createWithTTF("A", font, 20);
+    Texture2D* first = other->getGlyphQuads()[0].texture;
+    label->setString("A あ 新 語");
+    Texture2D* newest = label->getGlyphQuads()[0].texture;
+    EXPECT_NE(newest, first);
+    EXPECT_EQ(other->getGlyphQuads()[0].texture, newest);
 }
 
 TEST_F(LabelTTF, MissingGlyphsAndBrokenUtf8DrawNothingButDoNotFail) {
