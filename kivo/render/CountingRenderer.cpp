@@ -2,11 +2,6 @@
 
 namespace kivo {
 
-namespace {
-// GLRenderer's 16-bit index range.
-constexpr size_t kMaxBatchVertices = 65536;
-}
-
 void CountingRenderer::beginFrame() {
     _open = false;
     _batchVertices = 0;

@@ -15,8 +15,6 @@ namespace kivo {
 
 namespace {
 
-// Index type is 16-bit (GL ES 2 without extensions), so one batch holds at most 65536 vertices.
-constexpr size_t kMaxBatchVertices = 65536;
 constexpr unsigned kFramesBetweenSweeps = 60;
 // One bit of the 8-bit stencil buffer per nested clip.
 constexpr int kStencilLayers = 8;

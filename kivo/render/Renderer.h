@@ -38,6 +38,10 @@ struct DrawState {
 
 class Renderer {
 public:
+    // Indices are 16-bit (GL ES 2 without extensions), so one batch holds at most this many
+    // vertices; longer runs of geometry are split.
+    static constexpr size_t kMaxBatchVertices = 65536;
+
     virtual ~Renderer() = default;
     virtual void beginFrame() = 0;
     virtual void endFrame() = 0;
