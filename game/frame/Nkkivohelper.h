@@ -56,7 +56,7 @@ public:
     static void shrinklabelfromfullsizeuntilitfitsmaxwidth(kivo::Node* node, float maxwidth, float step);
 
     // Draws `node` into an off-screen picture of its box size and keeps it in the sprite-frame
-    // cache under `name`. The node's position and anchor mode are restored afterwards.
+    // cache under `name`. The node's position, anchor mode and vertical scale are restored.
     static void rendernodetospriteframecache(kivo::Node* node, const std::string& name);
 
     // ---- blinking ----

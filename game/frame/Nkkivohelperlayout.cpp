@@ -123,15 +123,21 @@ void Nkkivohelper::rendernodetospriteframecache(Node* node, const std::string& n
     if (!picture) return;
     Vec2 position = node->getPosition();
     bool ignoreanchor = node->isIgnoreAnchorPointForPosition();
+    float scaley = node->getScaleY();
     node->setIgnoreAnchorPointForPosition(false);
-    node->setPosition(box.width / 2, box.height / 2);
-    // Our render textures keep their picture upright, so the node is drawn as it is.
+    node->setPosition(picture->getContentSize().width / 2, picture->getContentSize().height / 2);
+    // The off-screen picture is stored bottom row first, the other way round from a loaded
+    // picture: drawn upside down into it, the node reads upright from the frame.
+    node->setScaleY(-scaley);
     picture->beginWithClear(0, 0, 0, 0);
     picture->visitNode(*node);
     picture->end();
+    node->setScaleY(scaley);
     node->setPosition(position);
     node->setIgnoreAnchorPointForPosition(ignoreanchor);
-    SpriteFrameCache::getInstance()->addSpriteFrame(picture->getSprite()->getSpriteFrame(), name);
+    Texture2D* texture = picture->getTexture();
+    SpriteFrameCache::getInstance()->addSpriteFrame(
+        SpriteFrame::createWithTexture(texture, Rect(Vec2::ZERO, texture->getContentSize())), name);
 }
 
 void Nkkivohelper::nkblinknode(Node* node, float on, float off) {

@@ -297,7 +297,9 @@ uint32_t GLRenderer::prepareTexture(Texture2D* texture) {
     }
     auto [it, inserted] = _textures.try_emplace(texture);
     if (inserted) it->second.texture = texture;
-    if (it->second.renderTarget) return name;
+    // The texture outlived its render target, which left the picture in the CPU pixels: from
+    // now on it is an ordinary texture.
+    it->second.renderTarget = false;
     glGenTextures(1, &name);
     glBindTexture(GL_TEXTURE_2D, name);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -620,6 +622,18 @@ RenderTarget::~RenderTarget() {
     targets.erase(std::remove(targets.begin(), targets.end(), this), targets.end());
     // Names from a lost context were never ours to delete in this one.
     if (generation != GLProgram::contextGeneration()) return;
+    // Someone still shows the picture (a sprite frame made from it): keep it in the texture's
+    // CPU pixels, in GL's row order so that it samples exactly as the GPU copy did.
+    if (fbo && texture && texture->getReferenceCount() > 1) {
+        std::vector<uint8_t> picture(size_t(widthPixels) * heightPixels * 4);
+        GLint bound = 0;
+        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, widthPixels, heightPixels, GL_RGBA, GL_UNSIGNED_BYTE, picture.data());
+        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(bound));
+        texture->setPixels(std::move(picture));
+    }
     if (fbo) glDeleteFramebuffers(1, &fbo);
     if (stencil) glDeleteRenderbuffers(1, &stencil);
     if (colorTexture) glDeleteTextures(1, &colorTexture);

@@ -28,6 +28,12 @@ public:
     const std::vector<uint8_t>& getPixels() const { return _pixels; }
     bool hasPremultipliedAlpha() const { return _premultipliedAlpha; }
 
+    // Replaces the picture with one of the same size (ignored otherwise). The GPU copy is then
+    // out of date: whoever calls this also clears the GPU name.
+    void setPixels(std::vector<uint8_t> rgba8) {
+        if (rgba8.size() == _pixels.size()) _pixels = std::move(rgba8);
+    }
+
     // The renderer's GPU object for this texture; 0 = not uploaded yet.
     uint32_t getGpuName() const { return _gpuName; }
     void setGpuName(uint32_t name) { _gpuName = name; }

@@ -143,6 +143,7 @@ TEST_F(WidgetsTest, ANodeRenderedIntoTheFrameCacheKeepsItsPlace) {
     EXPECT_EQ(frame->getOriginalSize(), Size(80, 60));
     EXPECT_EQ(node->getPosition(), Vec2(7, 9));
     EXPECT_FALSE(node->isIgnoreAnchorPointForPosition());
+    EXPECT_EQ(node->getScaleY(), 2);
 }
 
 TEST_F(WidgetsTest, SnacksFallFromAboveTheParentAtTheirSpeed) {
