@@ -8,25 +8,9 @@ server_bin=$1
 content_src=$2
 game_bin=$3
 
-work=$(mktemp -d)
-server_pid=
-cleanup() {
-  if [ -n "$server_pid" ]; then kill -TERM "$server_pid" 2>/dev/null || true; wait "$server_pid" 2>/dev/null || true; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-cp -r "$content_src" "$work/content"
-for picture in banner_1 banner_2 banner_3 picture_title picture_result ticker_icon; do
-  file="$work/content/promo/$picture.png"
-  [ -f "$file" ] || printf '\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x01\0\0\0\x01\x08\x06\0\0\0\x1f\x15\xc4\x89\0\0\0\rIDATx\xdac\xf8\x7f\xc2\xe8?\0\x07\xbc\x02\xf9\xab\x18\x06{\0\0\0\0IEND\xaeB`\x82' > "$file"
-done
-
-"$server_bin" --port 0 --content "$work/content" >"$work/out" 2>"$work/err" &
-server_pid=$!
-for _ in $(seq 100); do grep -q '^listening on ' "$work/out" 2>/dev/null && break; sleep 0.1; done
-base=$(sed -n 's/^listening on //p' "$work/out")
-[ -n "$base" ] || { echo "server did not start:"; cat "$work/err"; exit 1; }
+source "$(dirname "${BASH_SOURCE[0]}")/scratchserver.sh"
+scratch_content "$content_src"
+start_server "$server_bin"
 
 # The settings file is named so that a developer's own settings cannot point the game elsewhere.
 printf '<?xml version="1.0" encoding="UTF-8"?>\n<plist version="1.0"><dict/></plist>\n' >"$work/settings.plist"

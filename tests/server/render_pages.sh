@@ -13,20 +13,8 @@ if [ -z "$browser" ]; then
   exit 1
 fi
 
-work=$(mktemp -d)
-server_pid=
-cleanup() {
-  if [ -n "$server_pid" ]; then kill -TERM "$server_pid" 2>/dev/null || true; wait "$server_pid" 2>/dev/null || true; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-cp -r "$content_src" "$work/content"
-# Pictures the content generator has not drawn in this tree get a 1x1 stand-in; pages use none.
-for picture in banner_1 banner_2 banner_3 picture_title picture_result ticker_icon; do
-  file="$work/content/promo/$picture.png"
-  [ -f "$file" ] || printf '\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x01\0\0\0\x01\x08\x06\0\0\0\x1f\x15\xc4\x89\0\0\0\rIDATx\xdac\xf8\x7f\xc2\xe8?\0\x07\xbc\x02\xf9\xab\x18\x06{\0\0\0\0IEND\xaeB`\x82' > "$file"
-done
+source "$(dirname "${BASH_SOURCE[0]}")/scratchserver.sh"
+scratch_content "$content_src"
 # A page that must fail, to prove the check catches console errors at all.
 cat > "$work/content/pages/selfcheck-broken.html" <<'PAGE'
 <?xml version="1.0" encoding="UTF-8"?>
@@ -34,14 +22,7 @@ cat > "$work/content/pages/selfcheck-broken.html" <<'PAGE'
 <link rel="stylesheet" href="missing.css"/></head><body><p>broken</p></body></html>
 PAGE
 
-"$server_bin" --port 0 --content "$work/content" >"$work/out" 2>"$work/err" &
-server_pid=$!
-for _ in $(seq 100); do
-  grep -q '^listening on ' "$work/out" 2>/dev/null && break
-  sleep 0.1
-done
-base=$(sed -n 's/^listening on //p' "$work/out")
-[ -n "$base" ] || { echo "server did not start:"; cat "$work/err"; exit 1; }
+start_server "$server_bin"
 
 flags=(--headless --disable-gpu --disable-quic --no-first-run --disable-background-networking
        --disable-component-update --disable-sync --hide-scrollbars --window-size=390,844
