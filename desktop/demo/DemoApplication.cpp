@@ -10,18 +10,18 @@ namespace tinktink::demo {
 bool DemoApplication::applicationDidFinishLaunching(desktop::HostContext& host, std::string* error) {
     kivo::Director* director = kivo::Director::getInstance();
     director->setAnimationInterval(1.0 / 60);
-    // The game's rule: 320 dpi and more is a "2x" device with a 320 x 568 design area.
+    // The game's rule: 320 dpi and more is a "2x" device; the design area is 320 x 568 points at
+    // both densities.
     float scale = host.dpi >= 320 ? 2.0f : 1.0f;
     kivo::FileUtils::getInstance()->setSearchResolutionsOrder({scale >= 2 ? "2x" : "1x"});
     director->setContentScaleFactor(scale);
-    director->setDesignResolutionSize(640 / scale, 1136 / scale, kivo::ResolutionPolicy::EXACT_FIT);
+    director->setDesignResolutionSize(320, 568, kivo::ResolutionPolicy::EXACT_FIT);
 
     std::string name = host.scene.empty() ? "demo" : host.scene;
     kivo::RefPtr<kivo::Scene> scene = createSceneByName(name, host.seed.value_or(1));
+    // The host has checked the name against sceneNames().
     if (!scene) {
-        std::string known;
-        for (const std::string& n : demoSceneNames()) known += (known.empty() ? "" : ", ") + n;
-        *error = "unknown scene '" + name + "' (known: " + known + ")";
+        *error = "scene '" + name + "' could not be built";
         return false;
     }
     director->runWithScene(scene);
@@ -36,5 +36,7 @@ void DemoApplication::applicationWillEnterForeground() { kivo::Director::getInst
 void DemoApplication::applicationScreenSizeChanged(int, int) {}
 
 std::string DemoApplication::version() const { return TINKTINK_VERSION; }
+
+std::vector<std::string> DemoApplication::sceneNames() const { return demoSceneNames(); }
 
 }  // namespace tinktink::demo

@@ -20,7 +20,9 @@ using namespace kivo;
 float Gameapplication::setupresolution() {
     bool retina = Device::getDPI() >= 320;
     float factor = retina ? 2.0f : 1.0f;
-    Size design(640 / factor, 1136 / factor);
+    // Every layout position is in points of the 320 x 480 picture, so the design size is the
+    // same at both densities; the factor only picks the pictures' pixel density.
+    Size design(320, 568);
     Appsettings::tallscreen = design.height > 480;
     FileUtils::getInstance()->setSearchResolutionsOrder({retina ? "2x" : "1x"});
     Director* director = Director::getInstance();

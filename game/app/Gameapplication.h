@@ -16,8 +16,8 @@ public:
     // Window size in pixels; a size already in force is ignored.
     void applicationScreenSizeChanged(int width, int height);
 
-    // Folder "2x" and factor 2 from 320 dpi up, else "1x" and 1; design size 640 x 1136 points
-    // divided by the factor, stretched to the window. Returns the factor.
+    // Folder "2x" and factor 2 from 320 dpi up, else "1x" and 1; design size 320 x 568 points at
+    // both densities, stretched to the window. Returns the factor.
     static float setupresolution();
 
     bool launched() const { return _launched; }

@@ -18,8 +18,9 @@ TEST_F(GameapplicationTest, DensityChoosesFolderFactorAndDesignSize) {
     const Case cases[] = {
         {480, 2, {320, 568}, "2x"},
         {320, 2, {320, 568}, "2x"},
-        {319, 1, {640, 1136}, "1x"},
-        {160, 1, {640, 1136}, "1x"},
+        // Low density keeps the design size: layouts are in points, only the pictures change.
+        {319, 1, {320, 568}, "1x"},
+        {160, 1, {320, 568}, "1x"},
     };
     for (const Case& c : cases) {
         Device::setDPI(c.dpi);
@@ -63,18 +64,23 @@ TEST_F(GameapplicationTest, ResizeRedoesTheResolutionOnlyForANewSizeAfterLaunch)
     Gameapplication game;
     Director* director = Director::getInstance();
     Device::setDPI(160);
-    // Before launch: the frame size changes, the design resolution does not.
+    // The density only shows in the content scale factor, so that is what tells whether the
+    // resolution set-up ran.
+    director->setContentScaleFactor(3);
+    // Before launch: the frame size changes, the resolution set-up does not run.
     game.applicationScreenSizeChanged(720, 1280);
     EXPECT_EQ(director->getFrameSize(), Size(720, 1280));
-    EXPECT_EQ(director->getDesignResolutionSize(), Size(320, 568));
+    EXPECT_FLOAT_EQ(director->getContentScaleFactor(), 3);
 
     Device::setDPI(320);
     game.applicationDidFinishLaunching();
+    EXPECT_FLOAT_EQ(director->getContentScaleFactor(), 2);
     Device::setDPI(160);
     // The size already in force changes nothing.
     game.applicationScreenSizeChanged(720, 1280);
-    EXPECT_EQ(director->getDesignResolutionSize(), Size(320, 568));
+    EXPECT_FLOAT_EQ(director->getContentScaleFactor(), 2);
     game.applicationScreenSizeChanged(1080, 1920);
     EXPECT_EQ(director->getFrameSize(), Size(1080, 1920));
-    EXPECT_EQ(director->getDesignResolutionSize(), Size(640, 1136));
+    EXPECT_FLOAT_EQ(director->getContentScaleFactor(), 1);
+    EXPECT_EQ(director->getDesignResolutionSize(), Size(320, 568));
 }
