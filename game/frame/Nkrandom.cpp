@@ -35,6 +35,9 @@ uint32_t Nkrandom::draw32() {
 }
 
 int Nkrandom::random(int min, int max) {
+    // An empty range (a zero-width parent, an empty list) has no value to draw from; min keeps
+    // callers inside what they asked for instead of a wrapped remainder far outside it.
+    if (max < min) return min;
     uint32_t span = static_cast<uint32_t>(static_cast<int64_t>(max) - min + 1);
     uint32_t r = draw32();
     // A span of 2^32 (the whole int range) wraps to 0: every draw is then already in range.

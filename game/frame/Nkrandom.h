@@ -13,9 +13,10 @@
 
 class Nkrandom {
 public:
-    // min + (r mod (max - min + 1)), both ends included; the modulo bias is accepted.
+    // min + (r mod (max - min + 1)), both ends included; the modulo bias is accepted. An empty
+    // range (max < min) gives min without a draw.
     static int random(int min, int max);
-    // random(0, n - 1).
+    // random(0, n - 1); 0 for n < 1.
     static int randomfromzero(int n);
     // Picks an outcome with probability weight / total: x = r / 2^32 * total, then the first key,
     // in ascending order, whose running sum of weights exceeds x. -1 when nothing can be chosen

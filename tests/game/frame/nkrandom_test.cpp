@@ -44,6 +44,18 @@ TEST(Nkrandom, UniformDrawsTakeTheRemainder) {
     EXPECT_EQ(Nkrandom::randomfromzero(1), 0);
 }
 
+TEST(Nkrandom, AnEmptyRangeGivesItsStart) {
+    // Draws that would land far outside a wrapped span.
+    for (uint32_t draw : {0u, 7u, 0x80000000u, kMax}) {
+        ScriptedSource source({draw});
+        EXPECT_EQ(Nkrandom::random(-11, -16), -11) << draw;
+        EXPECT_EQ(Nkrandom::random(5, 4), 5) << draw;
+        EXPECT_EQ(Nkrandom::random(INT32_MAX, INT32_MIN), INT32_MAX) << draw;
+        EXPECT_EQ(Nkrandom::randomfromzero(0), 0) << draw;
+        EXPECT_EQ(Nkrandom::randomfromzero(-3), 0) << draw;
+    }
+}
+
 TEST(Nkrandom, WeightedDrawWalksKeysInOrder) {
     struct Case {
         std::map<int, int> weights;

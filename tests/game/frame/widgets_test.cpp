@@ -1,6 +1,8 @@
 #include "game/frame/Nkkivohelper.h"
 #include "game/frame/Swipablenode.h"
 
+#include <cmath>
+
 #include "../Gametestsupport.h"
 #include "kivo/action/Action.h"
 #include "kivo/render/SpriteFrameCache.h"
@@ -164,4 +166,20 @@ TEST_F(WidgetsTest, SnacksFallFromAboveTheParentAtTheirSpeed) {
     run(seconds / 2);
     EXPECT_TRUE(snack->getPosition().fuzzyEquals(start.lerp(target, 0.5f), 3)) << snack->getPositionY();
     EXPECT_NE(snack->getActionByTag(1), nullptr);
+}
+
+TEST_F(WidgetsTest, ASnackOverAZeroWidthParentFallsAlongItsEdge) {
+    RefPtr<Scene> scene = Scene::create();
+    RefPtr<Node> parent = box(0, 100);
+    scene->addChild(parent);
+    Director::getInstance()->runWithScene(scene);
+    RefPtr<Sprite> snack = Sprite::create();
+    snack->setContentSize(Size(20, 20));
+    parent->addChild(snack);
+    Nkrandom::setsourcefortesting([] { return 0x80000000u; });
+    Nkkivohelper::maketobbelfall(snack);
+    // x from an empty range is 0; the drift of -100..+100 still applies to the target.
+    EXPECT_EQ(snack->getPositionX(), 0);
+    run(1);
+    EXPECT_LE(std::abs(snack->getPositionX()), 100) << "the snack stays near its parent";
 }
