@@ -29,7 +29,8 @@ public:
     virtual bool isMusicPlaying() const = 0;
 };
 
-// Opens the default audio device; nullptr when there is none.
+// Opens the default audio device; nullptr when there is none, which standard error hears once
+// per process, in one line (the audio libraries' own complaints are kept off it).
 std::unique_ptr<AudioBackend> makeOpenALBackend();
 
 // 16-bit interleaved PCM of a whole OGG Vorbis file.

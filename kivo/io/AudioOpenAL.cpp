@@ -9,8 +9,12 @@
 #include <AL/al.h>
 #include <AL/alc.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <map>
 
 namespace kivo {
@@ -214,9 +218,32 @@ private:
     unsigned long long startCounter_ = 0;
 };
 
-}  // namespace
+// While opening the device, OpenAL Soft and the sound libraries under it (ALSA, PulseAudio)
+// write their probing failures to standard error: nine lines on a machine without a sound card.
+// They go to /dev/null for those few milliseconds; what the player must know is one line after.
+class QuietStandardError {
+public:
+    QuietStandardError() {
+        std::fflush(stderr);
+        saved_ = ::dup(STDERR_FILENO);
+        int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (saved_ >= 0 && null >= 0) ::dup2(null, STDERR_FILENO);
+        if (null >= 0) ::close(null);
+    }
+    ~QuietStandardError() {
+        std::fflush(stderr);
+        if (saved_ < 0) return;
+        ::dup2(saved_, STDERR_FILENO);
+        ::close(saved_);
+    }
+    QuietStandardError(const QuietStandardError&) = delete;
+    QuietStandardError& operator=(const QuietStandardError&) = delete;
 
-std::unique_ptr<AudioBackend> makeOpenALBackend() {
+private:
+    int saved_ = -1;
+};
+
+std::unique_ptr<AudioBackend> openDefaultDevice() {
     ALCdevice* device = alcOpenDevice(nullptr);
     if (!device) return nullptr;
     ALCcontext* context = alcCreateContext(device, nullptr);
@@ -226,6 +253,22 @@ std::unique_ptr<AudioBackend> makeOpenALBackend() {
         return nullptr;
     }
     return std::make_unique<OpenALBackend>(device, context);
+}
+
+}  // namespace
+
+std::unique_ptr<AudioBackend> makeOpenALBackend() {
+    std::unique_ptr<AudioBackend> backend;
+    {
+        QuietStandardError quiet;
+        backend = openDefaultDevice();
+    }
+    static bool told = false;
+    if (!backend && !told) {
+        told = true;
+        std::fputs("kivo: no audio device: sound is off\n", stderr);
+    }
+    return backend;
 }
 
 }  // namespace kivo
