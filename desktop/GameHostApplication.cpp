@@ -1,5 +1,8 @@
 #include "desktop/GameHostApplication.h"
 
+#include <functional>
+#include <vector>
+
 #include "desktop/demo/DemoScene.h"
 #include "game/app/Appconfig.h"
 #include "game/frame/Nkalertpopup.h"
@@ -30,10 +33,24 @@ private:
     HostContext& _host;
 };
 
-// Debug starts (--scene): the game's scenes by name, then the kivo demo scenes.
+struct Debugstart {
+    // The scene's tracking name, as the report's "scenes" shows it.
+    const char* name;
+    std::function<kivo::RefPtr<kivo::Scene>(uint64_t seed)> create;
+};
+
+// Debug starts (--scene), one row per scene; the kivo demo scenes follow them.
+const std::vector<Debugstart>& debugstarts() {
+    static const std::vector<Debugstart> starts = {
+        {"Versioncheck", [](uint64_t) { return SceneVersioncheck::createScene(); }},
+        {"title", [](uint64_t) { return SceneTitle::createScene(false, true); }},
+    };
+    return starts;
+}
+
 kivo::RefPtr<kivo::Scene> scenenamed(const std::string& name, uint64_t seed) {
-    if (name == "versioncheck") return SceneVersioncheck::createScene();
-    if (name == "title") return SceneTitle::createScene(false, true);
+    for (const Debugstart& start : debugstarts())
+        if (name == start.name) return start.create(seed);
     return demo::createSceneByName(name, seed);
 }
 
@@ -60,9 +77,10 @@ bool GameHostApplication::applicationDidFinishLaunching(HostContext& host, std::
 
     _game.applicationDidFinishLaunching();
     if (!host.scene.empty()) {
+        // The host has checked the name against sceneNames().
         kivo::RefPtr<kivo::Scene> scene = scenenamed(host.scene, host.seed.value_or(1));
         if (!scene) {
-            *error = "unknown scene '" + host.scene + "' (game scenes: versioncheck, title)";
+            *error = "scene '" + host.scene + "' could not be built";
             return false;
         }
         kivo::Director::getInstance()->replaceScene(scene);
@@ -71,5 +89,12 @@ bool GameHostApplication::applicationDidFinishLaunching(HostContext& host, std::
 }
 
 std::string GameHostApplication::version() const { return TINKTINK_VERSION; }
+
+std::vector<std::string> GameHostApplication::sceneNames() const {
+    std::vector<std::string> names;
+    for (const Debugstart& start : debugstarts()) names.push_back(start.name);
+    for (const std::string& name : demo::demoSceneNames()) names.push_back(name);
+    return names;
+}
 
 }  // namespace tinktink::desktop

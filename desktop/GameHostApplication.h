@@ -16,6 +16,7 @@ public:
         _game.applicationScreenSizeChanged(width, height);
     }
     std::string version() const override;
+    std::vector<std::string> sceneNames() const override;
 
 private:
     Gameapplication _game;

@@ -373,11 +373,11 @@ int hostMain(int argc, char** argv, const ApplicationFactory& makeApplication) {
         std::fprintf(stderr, "%s: %s\n", program.c_str(), parsed.error.c_str());
         return 2;
     }
+    std::unique_ptr<HostApplication> app = makeApplication();
     if (options.showHelp) {
-        std::fputs(hostUsage(program).c_str(), stdout);
+        std::fputs(hostUsage(program, app->sceneNames()).c_str(), stdout);
         return 0;
     }
-    std::unique_ptr<HostApplication> app = makeApplication();
     if (options.showVersion) {
         std::printf("%s %s\n", program.c_str(), app->version().c_str());
         return 0;
@@ -388,6 +388,16 @@ int hostMain(int argc, char** argv, const ApplicationFactory& makeApplication) {
                      "SDL_VIDEODRIVER=offscreen\n",
                      program.c_str());
         return 2;
+    }
+    if (!options.scene.empty()) {
+        std::vector<std::string> scenes = app->sceneNames();
+        std::string known = matchSceneName(options.scene, scenes);
+        if (known.empty()) {
+            std::fprintf(stderr, "%s: unknown scene '%s' (scenes: %s)\n", program.c_str(), options.scene.c_str(),
+                         listSceneNames(scenes).c_str());
+            return 2;
+        }
+        options.scene = known;
     }
     if (options.unpaced && !options.headless) {
         std::fprintf(stderr, "%s: --unpaced only applies with --headless\n", program.c_str());

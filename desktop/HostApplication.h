@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "kivo/base/Value.h"
 
@@ -27,7 +28,7 @@ struct HostContext {
     kivo::ValueMap settings;
     std::string settingsFile;
     std::optional<uint64_t> seed;
-    // --scene, "" for the normal start.
+    // --scene, "" for the normal start; spelled as in sceneNames() whatever case was typed.
     std::string scene;
     // True without window and GL.
     bool headless = false;
@@ -54,10 +55,15 @@ public:
     // frame loop (stopAnimation), and the host then sleeps until something happens.
     virtual void applicationDidEnterBackground() = 0;
     virtual void applicationWillEnterForeground() = 0;
-    // The window's new size in pixels (the Director's frame size is already updated).
+    // The view's new size in pixels, called before the host sets the Director's frame size, as a
+    // phone's engine does: the application tells a real change by comparing with the size in
+    // force.
     virtual void applicationScreenSizeChanged(int width, int height) = 0;
     // "--version" prints this.
     virtual std::string version() const = 0;
+    // The scenes --scene can start, by the names the report's "scenes" shows. The host accepts
+    // them in any letter case, lists them in --help, and refuses any other name (status 2).
+    virtual std::vector<std::string> sceneNames() const { return {}; }
 };
 
 }  // namespace tinktink::desktop

@@ -1,5 +1,6 @@
 #include "desktop/HostOptions.h"
 
+#include <cctype>
 #include <charconv>
 #include <functional>
 #include <map>
@@ -93,7 +94,23 @@ ParseResult parseHostOptions(const std::vector<std::string>& args, HostOptions* 
     return {true, {}};
 }
 
-std::string hostUsage(const std::string& program) {
+std::string matchSceneName(const std::string& name, const std::vector<std::string>& scenes) {
+    auto lower = [](std::string text) {
+        for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return text;
+    };
+    for (const std::string& scene : scenes)
+        if (lower(scene) == lower(name)) return scene;
+    return {};
+}
+
+std::string listSceneNames(const std::vector<std::string>& scenes) {
+    std::string list;
+    for (const std::string& scene : scenes) list += (list.empty() ? "" : ", ") + scene;
+    return list.empty() ? "none" : list;
+}
+
+std::string hostUsage(const std::string& program, const std::vector<std::string>& scenes) {
     return "usage: " + program + R"( [options]
   --headless         no window and no GL; audio is silent. Frames keep the frame interval
   --unpaced          with --headless: run frames back to back
@@ -105,14 +122,14 @@ std::string hostUsage(const std::string& program) {
   --server URL       base address of the time, version and promotion servers
                      (default http://127.0.0.1:8742)
   --settings FILE    property list of settings (default $XDG_CONFIG_HOME/tinktink/settings.plist)
-  --scene NAME       start in the named scene
+  --scene NAME       start in the named scene (any letter case; listed below)
   --screenshot FILE  write the last frame as PNG before exiting
   --report FILE      write a JSON summary of the run before exiting
   --width N, --height N  window size in pixels (default 360 x 640)
   --version          print the application version
   --help             this text
 Without a display, run with --headless, or with SDL_VIDEODRIVER=offscreen to draw off screen.
-)";
+Scenes for --scene: )" + listSceneNames(scenes) + "\n";
 }
 
 }  // namespace tinktink::desktop

@@ -37,6 +37,11 @@ struct ParseResult {
 };
 
 ParseResult parseHostOptions(const std::vector<std::string>& args, HostOptions* options);
-std::string hostUsage(const std::string& program);
+// `scenes`: the names --scene accepts, listed after the options.
+std::string hostUsage(const std::string& program, const std::vector<std::string>& scenes);
+// "a, b, c" for messages; "none" for an empty list.
+std::string listSceneNames(const std::vector<std::string>& scenes);
+// The name of `scenes` that `name` spells in any letter case; "" when none does.
+std::string matchSceneName(const std::string& name, const std::vector<std::string>& scenes);
 
 }  // namespace tinktink::desktop

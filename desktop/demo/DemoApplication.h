@@ -13,6 +13,7 @@ public:
     void applicationWillEnterForeground() override;
     void applicationScreenSizeChanged(int width, int height) override;
     std::string version() const override;
+    std::vector<std::string> sceneNames() const override;
 };
 
 }  // namespace tinktink::demo

@@ -103,6 +103,19 @@ TEST(Host, CommandLineErrorsAreOneLineAndStatusTwo) {
     }
 }
 
+TEST(Host, NoAudioDeviceIsSaidOnceInOneLine) {
+    // ALSA without any configuration has no device and complains loudly while OpenAL probes it.
+    HostRun run = runHost("SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=alsa ALSA_CONFIG_PATH=/dev/null",
+                          "--scene demo --frames 3 --data-dir '" + scratch("data").string() + "'");
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string line = "kivo: no audio device: sound is off\n";
+    size_t at = run.err.find(line);
+    ASSERT_NE(at, std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find(line, at + 1), std::string::npos) << "said once: " << run.err;
+    EXPECT_EQ(run.err.find("ALSA lib"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("AL lib"), std::string::npos) << run.err;
+}
+
 TEST(Host, WithoutADisplaySaysHowToRun) {
     HostRun run = runHost("", "--frames 1");
     EXPECT_EQ(run.status, 1);
@@ -111,10 +124,44 @@ TEST(Host, WithoutADisplaySaysHowToRun) {
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
 }
 
-TEST(Host, UnknownSceneFailsClearly) {
+TEST(Host, SceneNamesAreTheReportsInAnyLetterCase) {
+    struct Case {
+        const char* typed;
+        const char* reported;
+    };
+    const Case cases[] = {{"Versioncheck", "Versioncheck"}, {"versioncheck", "Versioncheck"},
+                          {"VERSIONCHECK", "Versioncheck"}, {"Title", "title"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        fs::path report = scratch("scene.json");
+        HostRun run = runHost("", std::string("--headless --unpaced --frames 2 --scene ") + c.typed + " --data-dir '" +
+                                      scratch("data").string() + "' --report '" + report.string() + "'");
+        ASSERT_EQ(run.status, 0) << run.err;
+        rapidjson::Document doc = readJson(report);
+        ASSERT_TRUE(doc.IsObject());
+        const auto& scenes = doc["scenes"].GetArray();
+        ASSERT_FALSE(scenes.Empty());
+        EXPECT_STREQ(scenes[scenes.Size() - 1].GetString(), c.reported);
+    }
+}
+
+TEST(Host, AnUnknownSceneIsABadCommandLine) {
     HostRun run = runHost("", "--headless --unpaced --frames 1 --scene nosuch");
-    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
     EXPECT_NE(run.err.find("nosuch"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("Versioncheck, title"), std::string::npos) << "names what it accepts: " << run.err;
+}
+
+TEST(Host, HelpListsTheScenes) {
+    fs::path out = scratch("help.txt");
+    int raw = std::system(("'" + std::string(TINKTINK_HOST_EXE) + "' --help >'" + out.string() + "'").c_str());
+    ASSERT_TRUE(WIFEXITED(raw));
+    EXPECT_EQ(WEXITSTATUS(raw), 0);
+    std::ifstream in(out);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(text.str().find("Scenes for --scene: Versioncheck, title"), std::string::npos) << text.str();
 }
 
 TEST(Report, SummaryOfASeries) {
