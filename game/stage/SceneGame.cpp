@@ -1,0 +1,532 @@
+// SceneGame: building, the coin feed, physics, the per-frame update, pause, shuffle and the
+// session flow. The chain and its cash-in are in SceneGamechain.cpp.
+#include "game/stage/SceneGame.h"
+
+#include <cfloat>
+
+#include "game/frame/Nkkivohelper.h"
+#include "game/frame/Nkrandom.h"
+#include "game/frame/Nksound.h"
+#include "game/frame/Shrinkbutton.h"
+#include "game/profile/Engine.h"
+#include "game/profile/User.h"
+#include "game/session/Skillinfo.h"
+#include "game/stage/Collectcoin.h"
+#include "game/stage/Mycoin.h"
+#include "game/stage/Tinkcoin.h"
+#include "kivo/action/ActionEase.h"
+#include "kivo/action/ActionInstant.h"
+#include "kivo/action/ActionInterval.h"
+#include "kivo/core/Director.h"
+#include "kivo/render/SpriteFrameCache.h"
+#include "kivo/scene/DrawNode.h"
+#include "kivo/scene/Layer.h"
+#include "kivo/scene/Scene.h"
+#include "kivo/scene/Sprite.h"
+#include "kivo/ui/Button.h"
+
+using namespace kivo;
+
+namespace {
+
+// The sounds of the stage, loaded with the scene.
+const char* const kStagesounds[] = {
+    "collector.ogg",     "bird.ogg",           "bom.ogg",          "count3.ogg",
+    "count2.ogg",        "count1.ogg",         "tink00_6498.ogg",  "cutin.ogg",
+    "don.ogg",           "drum1.ogg",          "drum2.ogg",        "encho.ogg",
+    "tink_1st.ogg",      "tink_tate2.ogg",     "doon.ogg",         "popcorn.ogg",
+    "lucky.ogg",         "omake0.ogg",         "register.ogg",     "score-omigoto0.ogg",
+    "score-tob_happy0.ogg", "score-sasuga1.ogg", "score-yattane1.ogg", "sokomade1.ogg",
+    "streak-2_tink.ogg", "streak-tinktink0.ogg", "streak-34_tink.ogg", "tap.ogg",
+    "yohi.ogg",
+};
+
+// Physics categories: the wall and the coins report contacts with skill projectiles.
+constexpr uint32_t kCategorywall = 1;
+constexpr uint32_t kCategorycoin = 2;
+constexpr uint32_t kCategoryprojectile = 4;
+
+// Points the stage node reaches past the basket picture on every side.
+constexpr float kStagemargin = 60;
+// The wall's thickness either side of its line, in points.
+constexpr float kWallborder = 30;
+// Seconds between two feed calls.
+constexpr float kFeedinterval = 0.03f;
+// Seconds between two refreshes of the collector notice and the mascot.
+constexpr float kNoticeinterval = 0.5f;
+// The basket's home and the front rim's home on the back layer.
+const Vec2 kBaskethome(160, 244);
+const Vec2 kBasketfronthome(160, 403);
+const Vec2 kShufflebannerhome(281, 187);
+
+// Each state's own scene name for the report; also the order states come in.
+bool clockruns(Tinksession::State state) {
+    return state == Tinksession::State_started || state == Tinksession::State_extendedtime;
+}
+
+}  // namespace
+
+// ---- building ----
+
+SceneGame::SceneGame(const Tinksession& session) : _session(session) {}
+
+SceneGame::~SceneGame() {
+    _session.removeListener(this);
+    if (_stagenode) _stagenode->setlistener(nullptr);
+    if (_world) _world->removeAllBodies();
+}
+
+RefPtr<Scene> SceneGame::createScene(const Tinksession& session) {
+    RefPtr<SceneGame> layer(new SceneGame(session));
+    if (!layer->init()) return nullptr;
+    return scenewithlayer(layer, "SceneGame");
+}
+
+SceneGame* SceneGame::running() {
+    Scene* scene = Director::getInstance()->getRunningScene();
+    return scene ? dynamic_cast<SceneGame*>(scene->getChildByName("SceneGame")) : nullptr;
+}
+
+bool SceneGame::init() {
+    User* user = Engine::sharedInstance()->user();
+    // 1. Sounds and music.
+    _physicsrunning = true;
+    Nksound::bgmprecache("bgm_loop.ogg");
+    Nksound::bgmstop();
+    int mycoin = user->mycoin();
+    Skill skill = static_cast<Skill>(User::skillOfMycoin(mycoin));
+    precachesound(Skillinfo::soundnameforskill(skill, user->levelForMycoin(mycoin)) + ".ogg");
+    for (const char* name : kStagesounds) precachesound(name);
+    for (int length = 5; length <= 15; ++length) precachesound(streaksoundforlength(length));
+    // (The skills add their own sounds here: "time.ogg", the big snack's "tobbel1.ogg".)
+
+    // 2. Listeners. (The profile and the platform side are listened to by the display.)
+    _session.addListener(this);
+
+    // 3. Scene base and sheets.
+    if (!initWithColorback(Color4B(20, 20, 50, 255), {candy}, {})) return false;
+    SpriteFrameCache::getInstance()->addSpriteFramesWithFile("res/game/game.plist");
+    SpriteFrameCache::getInstance()->addSpriteFramesWithFile("res/coin/coin.plist");
+    starttimelifechecks();
+
+    // 4. Background and the two 320 x 480 layers over it.
+    Size canvassize = canvas()->getContentSize();
+    if (RefPtr<Sprite> back = Sprite::create("standaloneimages/game_game_back01.png")) {
+        back->setPosition(canvassize.width / 2, canvassize.height / 2);
+        canvas()->addChild(back);
+    }
+    float raise = isTallScreen() ? 44 : 0;
+    _backlayer = Node::create();
+    _frontlayer = Node::create();
+    for (Node* layer : {_backlayer.get(), _frontlayer.get()}) {
+        layer->setContentSize(Size(320, 480));
+        layer->setPosition(0, raise);
+    }
+    canvas()->addChild(_backlayer);
+
+    // 5. Falling snacks behind the basket.
+    for (int i = 0; i < 15; ++i) {
+        std::string name = "game_back_tobbelupack_0" + std::to_string(Nkrandom::random(1, 6)) + ".png";
+        if (RefPtr<Sprite> snack = Sprite::createWithSpriteFrameName(name)) {
+            _backlayer->addChild(snack);
+            Nkkivohelper::maketobbelfall(snack);
+        }
+    }
+
+    // 6. The shuffle button. (The skill mark and the rest of the display join here.)
+    _shufflebutton = Shrinkbutton::createShrinkbutton("game_shuffle_off.png");
+    _shufflebutton->setName("shuffle");
+    _shufflebutton->setZoomScale(-0.1f);
+    _shufflebutton->setPosition(Vec2(278, 99));
+    _shufflebutton->addClickEventListener([this](Ref*) {
+        playprecachedsound("tink_tate2.ogg");
+        shuffle();
+    });
+    _backlayer->addChild(_shufflebutton, 1);
+    _shufflebanner = Sprite::createWithSpriteFrameName("game_shuffle_01.png");
+    if (!_shufflebanner) _shufflebanner = Sprite::create();
+    _shufflebanner->setPosition(kShufflebannerhome);
+    _shufflebanner->setVisible(false);
+    _backlayer->addChild(_shufflebanner, 1);
+
+    // 7-9. Basket, stage and wall.
+    buildbasket(_backlayer);
+    buildwall();
+
+    // 10. Contacts.
+    _world->setContactBeginCallback([this](const PhysicsContact& contact) { oncontactbegin(contact); });
+
+    // 11. (The heads-up display, cut-ins, reverse-conversion icons, tournament strip, my-coin
+    // meter, mascot and pause popup join here.) The start pictures the countdown needs:
+    canvas()->addChild(_frontlayer);
+    _startpicture1 = Sprite::createWithSpriteFrameName("game_game_start01.png");
+    _startpicture2 = Sprite::createWithSpriteFrameName("game_game_start02.png");
+    for (RefPtr<Sprite>* picture : {&_startpicture1, &_startpicture2}) {
+        if (!*picture) *picture = Sprite::create();
+        (*picture)->setVisible(false);
+        _frontlayer->addChild(*picture);
+    }
+
+    // 12. The feed.
+    playprecachedsound("tink_1st.ogg");
+    startaddingcoinsifneededrepetition();
+    if (_session.addmycoinatstart()) _pendingmycoins += 1;
+
+    // 13. (The light over the stage joins here with the lighting kit.)
+
+    // 14. The display for the session's state, and the frames.
+    refreshforstate();
+    scheduleUpdate();
+    return true;
+}
+
+void SceneGame::buildbasket(Node* backlayer) {
+    _basket = Sprite::createWithSpriteFrameName("game_game_back02.png");
+    if (!_basket) _basket = Sprite::create();
+    _basket->setPosition(kBaskethome);
+    backlayer->addChild(_basket);
+    _basketfront = Sprite::createWithSpriteFrameName("game_game_back03.png");
+    if (!_basketfront) _basketfront = Sprite::create();
+    _basketfront->setPosition(kBasketfronthome);
+    backlayer->addChild(_basketfront);
+    // The basket's lid: it fades away when the countdown begins.
+    if (RefPtr<Sprite> lid = Sprite::createWithSpriteFrameName("game_game_back04.png")) {
+        lid->setName("lid");
+        lid->setPosition(kBaskethome);
+        backlayer->addChild(lid, 2);
+    }
+
+    Size basketsize = _basket->getContentSize();
+    Size stagesize(basketsize.width + kStagemargin, basketsize.height + kStagemargin);
+    Vec2 centre(basketsize.width / 2, basketsize.height / 2);
+    _stagenode = Swipablenode::create();
+    _stagenode->setName("stage");
+    _stagenode->setlistener(this);
+    _coinlayer = Node::create();
+    _effectslayer = Node::create();
+    _chainlinelayer = Node::create();
+    // Draw order: coin pictures, coins (empty, they only carry bodies and touches), removal
+    // animations and pop-ups, the chain.
+    for (Node* layer : {_coinlayer.get(), static_cast<Node*>(_stagenode.get()), _effectslayer.get(),
+                        _chainlinelayer.get()}) {
+        layer->setContentSize(stagesize);
+        layer->setAnchorPoint(Vec2::ANCHOR_MIDDLE);
+        layer->setPosition(centre);
+        _basket->addChild(layer);
+    }
+    _stagenodehome = _stagenode->getPosition();
+    _chainline = DrawNode::create();
+    _chainline->setLineWidth(15);
+    _chainlinelayer->addChild(_chainline);
+}
+
+void SceneGame::buildwall() {
+    _world = PhysicsWorld::create();
+    _world->setGravity(Vec2(0, -980));
+    _world->setAutoStep(false);
+    float w = _stagenode->getContentSize().width, h = _stagenode->getContentSize().height;
+    // Straight sides from h/4 to h over a three-part funnel; above the basket the wall widens
+    // into a hopper on each side (where new coins appear) and closes with a ceiling.
+    std::vector<Vec2> points = {{0, h / 4},          {0, h},           {-250, h + 250},
+                                {-250, 5.8f * h},    {w + 250, 5.8f * h}, {w + 250, h + 250},
+                                {w, h},              {w, h / 4},       {3 * w / 4, h / 4 - 75},
+                                {w / 2, 0},          {w / 4, h / 4 - 75}, {0, h / 4}};
+    RefPtr<PhysicsBody> wall = PhysicsBody::createEdgeChain(
+        points, kWallborder,
+        {.density = 0.1f, .restitution = 0.5f, .friction = 0.5f, .categoryBitmask = kCategorywall,
+         .contactTestBitmask = kCategoryprojectile},
+        Vec2(-w / 2, -h / 2));
+    _world->addBody(wall, _stagenode);
+}
+
+void SceneGame::onEnterTransitionDidFinish() {
+    Masterscene::onEnterTransitionDidFinish();
+    _worldtaken = true;
+    _session.start();
+    // (The end-of-game advert is prepared here.)
+}
+
+void SceneGame::onExitTransitionDidStart() {
+    Masterscene::onExitTransitionDidStart();
+    _session.removeListener(this);
+    Nksound::bgmstop();
+}
+
+// ---- physics and the coin feed ----
+
+void SceneGame::togglegameinterfaceon(bool on) {
+    _gameinterfaceon = on;
+    _shufflebutton->setEnabled(on);
+    // (The pause button follows the same switch.)
+}
+
+void SceneGame::semipause() {
+    _physicsrunning = false;
+    togglegameinterfaceon(false);
+    _halfpaused = true;
+}
+
+void SceneGame::semipauseoff(bool physics, bool interface) {
+    _halfpaused = false;
+    _physicsrunning = physics;
+    togglegameinterfaceon(interface);
+}
+
+int SceneGame::countcoinsonstage(Stagetype type) const {
+    int count = 0;
+    for (const RefPtr<Node>& child : _stagenode->getChildren()) {
+        auto* coin = dynamic_cast<Streakcoin*>(child.get());
+        if (coin && child->getTag() == type && !coin->abouttodisappear()) ++count;
+    }
+    return count;
+}
+
+void SceneGame::addcoinsifneeded() {
+    if (_pendingmycoins < 1) {
+        if (countcoinsonstage(Stagetype_tinkcoin) < _session.minimumamountofcoins()) addonecoinofrandomvalue();
+        return;
+    }
+    User* user = Engine::sharedInstance()->user();
+    RefPtr<Mycoin> mycoin = Mycoin::create(user->mycoin(), user->levelForMycoin(user->mycoin()), true);
+    mycoin->setTag(Stagetype_mycoin);
+    addcointostage(mycoin, randompositionfornewcoin(), 1, defaultlocalzorderforstagetype(Stagetype_mycoin));
+    _pendingmycoins -= 1;
+}
+
+void SceneGame::addonecoinofrandomvalue() {
+    addonecoinofvalue(_session.getnextcoinvalue(), randompositionfornewcoin());
+}
+
+Streakcoin* SceneGame::addonecoinofvalue(int value, const Vec2& position) {
+    RefPtr<Streakcoin> coin;
+    Stagetype type = Stagetype_tinkcoin;
+    if (value == -1) {
+        // While a collector coin lies on the stage every new one shows the same.
+        int index = 0;
+        for (const RefPtr<Node>& child : _stagenode->getChildren()) {
+            auto* collector = dynamic_cast<Collectcoin*>(child.get());
+            if (collector && child->getTag() == Stagetype_collectcoin && collector->index() != 0) {
+                index = collector->index();
+                break;
+            }
+        }
+        if (index == 0) index = Engine::getRandomCollectcoinIndex();
+        coin = Collectcoin::create(index, Engine::valueForCollectcoinIndex(index));
+        type = Stagetype_collectcoin;
+    } else {
+        coin = getmeanewtinkcoinofvalue(value, true);
+    }
+    coin->setTag(type);
+    addcointostage(coin, position, 1, defaultlocalzorderforstagetype(type));
+    playprecachedsound("tink00_6498.ogg");
+    return coin;
+}
+
+RefPtr<Tinkcoin> SceneGame::getmeanewtinkcoinofvalue(int value, bool /*withlights*/) {
+    // (With the lighting kit, `withlights` hands the stage's lights to the coin.)
+    return Tinkcoin::create(value, _coinlayer);
+}
+
+void SceneGame::addcointostage(Streakcoin* coin, const Vec2& position, float density, int zorder) {
+    coin->setPosition(position);
+    coin->setRotation(static_cast<float>(Nkrandom::randomfromzero(360)));
+    _stagenode->addChild(coin, zorder, coin->getTag());
+    RefPtr<PhysicsBody> body = PhysicsBody::createCircle(
+        coin->getContentSize().width / 2,
+        {.density = density, .restitution = 0.1f, .friction = 0.25f, .rotationEnabled = true,
+         .linearDamping = 0, .angularDamping = 0.75f, .categoryBitmask = kCategorycoin,
+         .contactTestBitmask = kCategoryprojectile});
+    _world->addBody(body, coin);
+    coin->setbody(body);
+    if (auto* tinkcoin = dynamic_cast<Tinkcoin*>(coin)) tinkcoin->update(0);
+}
+
+Vec2 SceneGame::randompositionfornewcoin() const {
+    const Size& size = _stagenode->getContentSize();
+    float x = Nkrandom::randomfromzero(2) != 0 ? size.width + 225 : -225;
+    return Vec2(x, 2 * size.height);
+}
+
+void SceneGame::startaddingcoinsifneededrepetition() {
+    stopaddingcoinsifneededrepetition();
+    RefPtr<Action> feed = RepeatForever::create(
+        Sequence::create(DelayTime::create(kFeedinterval), CallFunc::create([this] { addcoinsifneeded(); })));
+    feed->setTag(tagcoinfeed());
+    runAction(feed);
+}
+
+void SceneGame::stopaddingcoinsifneededrepetition() { stopActionByTag(tagcoinfeed()); }
+
+void SceneGame::oncontactbegin(const PhysicsContact& contact) {
+    // A projectile goes at its first touch of a coin or the wall.
+    for (PhysicsBody* body : {contact.bodyA.get(), contact.bodyB.get()}) {
+        if (body->getCategoryBitmask() == kCategoryprojectile && body->getNode()) {
+            body->getNode()->removeFromParent();
+            return;
+        }
+    }
+}
+
+void SceneGame::updatePhysics(float dt) {
+    float sub = dt / 3;
+    if (sub > FLT_EPSILON) {
+        _physicsstep = static_cast<float>(0.15 * static_cast<double>(sub) + 0.85 * static_cast<double>(_physicsstep));
+    } else {
+        _physicsstep = 0;
+    }
+    for (int i = 0; i < 3; ++i) _world->step(_physicsstep);
+}
+
+// ---- per-frame update and pause ----
+
+void SceneGame::update(float dt) {
+    _elapsedtime += dt;
+    if (_physicsrunning && _worldtaken) updatePhysics(dt);
+    Masterscene::update(dt);
+    if (_elapsedtime - _lastnoticerefresh > kNoticeinterval) {
+        _lastnoticerefresh = _elapsedtime;
+        // (The collector notice and the mascot refresh here.)
+    }
+    if (_paused || _halfpaused) return;
+    Tinksession::State state = _session.state();
+    if (clockruns(state)) {
+        // (The mascot's urging and the sweeping stick of the skills act here.)
+        refreshsegmentsinupdate();
+        _session.tick(dt);
+        // (The clock label refreshes here.)
+    } else if (state == Tinksession::State_timesup || state == Tinksession::State_endedextendedtime) {
+        _session.tick(dt);
+    }
+}
+
+void SceneGame::settinkpause(bool paused) {
+    if (!clockruns(_session.state())) return;
+    _paused = paused;
+    _physicsrunning = !paused;
+    togglegameinterfaceon(!paused);
+    // (The pause popup shows and the music quietens here.)
+    if (paused) {
+        _stagenode->pause();
+    } else {
+        _stagenode->resume();
+    }
+}
+
+Vec3 SceneGame::defaultpositionforlight() const {
+    Size size = getContentSize();
+    return Vec3{size.width / 2, size.height / 2, 100};
+}
+
+// ---- shuffle ----
+
+void SceneGame::shuffle() {
+    _session.noteshuffle();
+    _shufflebanner->stopAllActions();
+    _shufflebanner->setPosition(kShufflebannerhome);
+    _shufflebanner->setVisible(true);
+    _shufflebanner->runAction(Sequence::create(
+        MoveTo::create(0.05f, Vec2(kShufflebannerhome.x, 200)), CallFunc::create([this] { kick(1000, 300, 100); }),
+        DelayTime::create(0.2f), MoveTo::create(0.25f, kShufflebannerhome), Hide::create()));
+    _basket->setPosition(kBaskethome);
+    _stagenode->setPosition(_stagenodehome);
+    _basketfront->setPosition(kBasketfronthome);
+    for (Node* node : {static_cast<Node*>(_basket.get()), static_cast<Node*>(_stagenode.get()),
+                       static_cast<Node*>(_basketfront.get())}) {
+        node->stopAllActions();
+        node->runAction(Sequence::create(MoveBy::create(0.05f, Vec2(0, 13)), DelayTime::create(0.2f),
+                                         MoveBy::create(0.25f, Vec2(0, -13))));
+    }
+}
+
+void SceneGame::shufflefree(float strength) {
+    kick(static_cast<int>(1000 * strength), 300 * strength, static_cast<int>(100 * strength));
+}
+
+void SceneGame::kick(int span, float lift, int liftspan) {
+    for (const RefPtr<Node>& child : _stagenode->getChildren()) {
+        auto* coin = dynamic_cast<Streakcoin*>(child.get());
+        if (!coin || !coin->body()) continue;
+        float x = static_cast<float>(Nkrandom::randomfromzero(span)) - static_cast<float>(span) / 2;
+        float y = lift + static_cast<float>(Nkrandom::randomfromzero(liftspan));
+        coin->body()->setVelocity(Vec2(x, y));
+        coin->body()->setAngularVelocity(static_cast<float>(Nkrandom::randomfromzero(20) - 10));
+    }
+}
+
+// ---- session flow ----
+
+void SceneGame::refreshforstate() {
+    switch (_session.state()) {
+        case Tinksession::State_beforestart:
+            Nksound::bgmstop();
+            togglegameinterfaceon(false);
+            break;
+        case Tinksession::State_preparationstostart:
+            if (Node* lid = _backlayer->getChildByName("lid")) {
+                lid->runAction(Sequence::create(FadeOut::create(3.75f), RemoveSelf::create()));
+            }
+            runAction(Sequence::create(DelayTime::create(3.0f), CallFunc::create([this] {
+                                           doyoidonandthen([this] { _session.notepreparationsbeforestartended(); });
+                                       })));
+            break;
+        case Tinksession::State_started:
+        case Tinksession::State_extendedtime:
+            Nksound::bgmplay("bgm_loop.ogg", true);
+            togglegameinterfaceon(true);
+            break;
+        case Tinksession::State_timesup:
+        case Tinksession::State_endedextendedtime:
+            resetstreak();
+            refreshsegmentsinupdate();
+            togglegameinterfaceon(false);
+            Nksound::bgmstop();
+            playprecachedsound("sokomade1.ogg");
+            stopaddingcoinsifneededrepetition();
+            break;
+        case Tinksession::State_countdowntoextendedtime:
+            startaddingcoinsifneededrepetition();
+            doyoidonandthen([this] { _session.notecountdowntoextendedtimeended(); });
+            break;
+        case Tinksession::State_afterextendedtime:
+            Nksound::bgmstop();
+            stopaddingcoinsifneededrepetition();
+            togglegameinterfaceon(false);
+            break;
+        // (The extended-time offer, the last bonus and the hand-over to the result arrive with
+        // the stage's session flow; until then the play rests in these states.)
+        case Tinksession::State_askingforextendedtime:
+        case Tinksession::State_lastbonus:
+            break;
+        case Tinksession::State_ended:
+            _world->setSpeed(0);
+            break;
+    }
+}
+
+void SceneGame::doyoidonandthen(std::function<void()> then) {
+    float width = _startpicture1->getParent()->getContentSize().width;
+    float x0 = width + _startpicture1->getContentSize().width / 2;
+    _startpicture1->stopAllActions();
+    _startpicture1->setOpacity(255);
+    _startpicture1->setPosition(x0, 320);
+    _startpicture1->setVisible(true);
+    playprecachedsound("yohi.ogg");
+    BezierConfig curve{Vec2(102 + 0.55f * (x0 - 102), 320), Vec2(102 + 0.45f * (x0 - 102), 320), Vec2(102, 300)};
+    _startpicture1->runAction(Sequence::create(
+        EaseOut::create(BezierTo::create(0.5f, curve), 2), DelayTime::create(0.45f), CallFunc::create([this, then] {
+            _startpicture2->stopAllActions();
+            _startpicture2->setOpacity(255);
+            _startpicture2->setPosition(194, 247);
+            _startpicture2->setScale(0);
+            _startpicture2->setVisible(true);
+            playprecachedsound("don.ogg");
+            _startpicture2->runAction(Sequence::create(
+                EaseElasticOut::create(ScaleTo::create(0.25f, 1), 2), DelayTime::create(0.5f),
+                CallFunc::create([this] { _startpicture1->runAction(FadeOut::create(0.125f)); }),
+                FadeOut::create(0.125f), CallFunc::create([then] { then(); })));
+        })));
+}
+
+void SceneGame::extrascorethroughskillended() {
+    // (The skill mark switches off here.)
+}

@@ -1,0 +1,213 @@
+// SceneGame: the coin stage, where one session is played.
+//
+// Sections: stage tags · building · physics and the coin feed · per-frame update and pause ·
+// shuffle · chains (touch, release, chain line) · cash-in, conversion and splits · removal
+// animations and score pop-ups · session flow · reading the stage (tests, the bot, the report).
+//
+// The scene keeps its own copy of the session and drives it every frame. Coins are children of
+// the stage node (a Swipablenode inside the basket picture); their pictures lie on the coin
+// layer beneath it; removal animations and pop-ups play on the effects layer above it, and the
+// chain is drawn on the chain-line layer above that. All four share one geometry, so a position
+// means the same on each. Building is in SceneGame.cpp, the chain and its cash-in in
+// SceneGamechain.cpp.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <vector>
+
+#include "game/frame/Masterscene.h"
+#include "game/frame/Swipablenode.h"
+#include "game/session/Tinksession.h"
+#include "kivo/physics/PhysicsWorld.h"
+#include "kivo/render/RenderTypes.h"
+
+namespace kivo {
+class Button;
+class DrawNode;
+class Sprite;
+}  // namespace kivo
+
+class Streakcoin;
+class Tinkcoin;
+
+class SceneGame : public Masterscene, public Protocol_swipablenode, public Protocol_tinksession {
+public:
+    // Node tags of what lies on the stage node.
+    enum Stagetype : int {
+        Stagetype_tinkcoin = 0,     // an ordinary yen coin
+        Stagetype_mycoin = 1,       // the player's my-coin
+        Stagetype_blastpellet = 2,  // a projectile of the blast skill
+        Stagetype_collectcoin = 3,  // a collector coin
+    };
+
+    // ---- building ----
+    // The stage for `session` (copied). Null only when the scene base cannot be built.
+    static kivo::RefPtr<kivo::Scene> createScene(const Tinksession& session);
+    std::string scenenamefortracking() const override { return "game"; }
+    static int defaultlocalzorderforstagetype(Stagetype type) { return type == Stagetype_mycoin ? 1 : 0; }
+
+    // ---- physics and the coin feed ----
+    void togglephysics(bool on) { _physicsrunning = on; }
+    bool isphysicsrunning() const { return _physicsrunning; }
+    // Touches and the two buttons respond only while the interface is on.
+    void togglegameinterfaceon(bool on);
+    bool isgameinterfaceon() const { return _gameinterfaceon; }
+    // Skills and cut-ins hold the stage still for a moment.
+    void semipause();
+    void semipauseoff(bool physics, bool interface);
+    void addcoinsifneeded();
+    void addonecoinofrandomvalue();
+    // Value -1 is a collector coin. Returns the coin, already on the stage.
+    Streakcoin* addonecoinofvalue(int value, const kivo::Vec2& position);
+    kivo::RefPtr<Tinkcoin> getmeanewtinkcoinofvalue(int value, bool withlights);
+    void addcointostage(Streakcoin* coin, const kivo::Vec2& position, float density, int zorder);
+    kivo::Vec2 randompositionfornewcoin() const;
+    void startaddingcoinsifneededrepetition();
+    void stopaddingcoinsifneededrepetition();
+    // The coin feed's action tag.
+    static int tagcoinfeed() { return 666; }
+    // Three sub-steps of a smoothed step length, so frame-time spikes do not shake the basket.
+    void updatePhysics(float dt);
+    float physicsstep() const { return _physicsstep; }
+    kivo::PhysicsWorld* physicsworld() const { return _world; }
+
+    // ---- per-frame update and pause ----
+    void update(float dt) override;
+    // The player's pause; acts only while the clock runs.
+    void settinkpause(bool paused);
+    void toggletinkpause() { settinkpause(!_paused); }
+    bool istinkpaused() const { return _paused; }
+    kivo::Vec3 defaultpositionforlight() const;
+
+    // ---- shuffle ----
+    // The shuffle button's kick, with the banner and the shaking basket; counted by the session.
+    void shuffle();
+    // A kick of `strength` (1 is the shuffle's) without banner, shaking or counting.
+    void shufflefree(float strength);
+
+    // ---- chains: the stage node reports each coin under the finger, then the lift ----
+    void touchednode(kivo::Node* node) override;
+    void touchended() override;
+    void addtostreak(Streakcoin* coin);
+    void resetstreak();
+    static bool matchStreakcoins(const Streakcoin* a, const Streakcoin* b);
+    static void togglescaleofstreakcoin(Streakcoin* coin, bool on);
+    void refreshsegmentsinupdate();
+
+    // ---- cash-in, conversion and splits ----
+    int cashinoncoinvalues_normal(const std::vector<int>& values, int chainlength);
+    int cashinoncoinvalues_lastbonus(const std::vector<int>& values);
+    int cashinoncoinvalues_shared(const std::vector<int>& values, bool& allsame);
+    void addcoinsofvalue(const std::vector<int>& values);
+    // Converts the first `used` chain coins, in groups of `groupsize`, into `newcoins` coins of
+    // value × groupsize; returns every chain coin's value and where the new coins appear.
+    std::pair<std::vector<int>, kivo::Vec2> doconversion(int value, int groupsize, int newcoins, int used);
+    void splitupthesecoins(const std::vector<Tinkcoin*>& coins, bool withdeduction);
+    void removestreakcoinfromparentnode(Streakcoin* coin);
+    void cashinonspecifictinkcoinsandremovethemfromstageandresetstreak(const std::vector<Tinkcoin*>& coins);
+    std::vector<Tinkcoin*> getcoinswithinradiusfrompoint(const kivo::Vec2& point, float radius) const;
+
+    // The rules tables. Group sizes are tried in order; a value without any never converts.
+    static const std::vector<int>& conversiongroupsizes(int value);
+    static int chainmultiplier(int value, int chainlength);
+    // The value of the pieces a coin splits into, 0 when it cannot be split (1 yen, collector
+    // coins' values that are not yen coins).
+    static int splitpiecevalue(int value);
+    static int splitdeduction(int value);
+    static int lastbonusforcount(int count);
+    // Chain-line segment k's colour: hue 30 k degrees, red from the 13th on.
+    static kivo::Color4F chainlinecolour(int segment);
+    // 2 -> "streak-2_tink.ogg", 3 and 4 -> "streak-34_tink.ogg", 5..15 -> "streak-<n>_tink.ogg",
+    // longer -> "streak-tinktink0.ogg".
+    static std::string streaksoundforlength(int length);
+    // Coins that join a chain lie at most this many of their own widths from a chain coin.
+    static constexpr float joindistanceinwidths = 1.35f;
+    // Two taps on one coin less than this many seconds apart split it.
+    static constexpr float doubletapseconds = 0.5f;
+    // Ordinary coins cashed in (while no my-coin is pending or on the stage) until one drops.
+    static constexpr int mycoinmeterfull = 30;
+
+    // ---- removal animations and score pop-ups ----
+    void animateremovalofcoinsnormal(const std::vector<Streakcoin*>& coins);
+    void animateremovalofcoinsconversion(const std::vector<Streakcoin*>& coins, const kivo::Vec2& target,
+                                         float seconds);
+    void animateremovalofcoinshitbysomething(const std::vector<Streakcoin*>& coins, float seconds,
+                                             const kivo::Vec2& hitter);
+    void showtinkscoresat(const kivo::Vec2& point, int chainlength, int score);
+    void shownegativetinkscoresat(const kivo::Vec2& point, int amount);
+
+    // ---- session flow ----
+    void stateUpdated() override { refreshforstate(); }
+    void extrascorethroughskillended() override;
+    void refreshforstate();
+    // The two-picture start countdown; `then` runs at its end.
+    void doyoidonandthen(std::function<void()> then);
+
+    // ---- reading the stage ----
+    const Tinksession& session() const { return _session; }
+    Swipablenode* stagenode() const { return _stagenode; }
+    kivo::Node* effectslayer() const { return _effectslayer; }
+    kivo::Node* chainlinelayer() const { return _chainlinelayer; }
+    kivo::Button* shufflebutton() const { return _shufflebutton; }
+    const std::vector<kivo::RefPtr<Streakcoin>>& streak() const { return _streak; }
+    // Coins on the stage of one tag that are not about to disappear.
+    int countcoinsonstage(Stagetype type) const;
+    int mycoinmeter() const { return _mycoinmeter; }
+    int pendingmycoins() const { return _pendingmycoins; }
+    // The running stage, or null when another scene runs.
+    static SceneGame* running();
+
+    void onEnterTransitionDidFinish() override;
+    void onExitTransitionDidStart() override;
+
+protected:
+    ~SceneGame() override;
+
+private:
+    explicit SceneGame(const Tinksession& session);
+    bool init();
+    void buildbasket(kivo::Node* backlayer);
+    void buildwall();
+    void oncontactbegin(const kivo::PhysicsContact& contact);
+    // Sets every stage child moving: velocity (random(span) − span/2, lift + random(liftspan)).
+    void kick(int span, float lift, int liftspan);
+    void finishchainwithmycoin(Streakcoin* mycoin);
+    // Where the skills' sequence begins once a my-coin was tapped.
+    void startskillsequence(bool physicswason, bool interfacewason, Streakcoin* mycoin);
+    void noteremovedcoinsformycoinmeter(int count);
+    // Takes a coin off the stage into the effects layer, keeping its place on screen.
+    void movetoeffectslayer(Streakcoin* coin);
+
+    Tinksession _session;
+    std::vector<kivo::RefPtr<Streakcoin>> _streak;
+    kivo::RefPtr<Swipablenode> _stagenode;
+    kivo::RefPtr<kivo::Node> _coinlayer;
+    kivo::RefPtr<kivo::Node> _effectslayer;
+    kivo::RefPtr<kivo::Node> _chainlinelayer;
+    kivo::RefPtr<kivo::DrawNode> _chainline;
+    std::vector<kivo::RefPtr<kivo::Sprite>> _chainmarkers;
+    kivo::RefPtr<kivo::Node> _backlayer;
+    kivo::RefPtr<kivo::Node> _frontlayer;
+    kivo::RefPtr<kivo::Sprite> _basket;
+    kivo::RefPtr<kivo::Sprite> _basketfront;
+    kivo::RefPtr<kivo::Sprite> _shufflebanner;
+    kivo::RefPtr<kivo::Button> _shufflebutton;
+    kivo::RefPtr<kivo::Sprite> _startpicture1;
+    kivo::RefPtr<kivo::Sprite> _startpicture2;
+    kivo::Vec2 _stagenodehome;
+    kivo::RefPtr<kivo::PhysicsWorld> _world;
+    // The world steps only once the entering transition is over.
+    bool _worldtaken = false;
+    bool _physicsrunning = true;
+    bool _gameinterfaceon = false;
+    bool _paused = false;
+    bool _halfpaused = false;
+    int _pendingmycoins = 0;
+    int _mycoinmeter = 0;
+    float _elapsedtime = 0;         // seconds since building
+    float _lastnoticerefresh = 0;   // elapsed time of the last half-second refresh
+    float _physicsstep = 0;         // seconds, the smoothed sub-step
+    kivo::RefPtr<Streakcoin> _lasttapcoin;  // retained, so no new coin can take its address
+    float _lasttaptime = 0;
+};
