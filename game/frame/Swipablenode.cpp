@@ -20,12 +20,16 @@ RefPtr<EventListenerTouchOneByOne> listenon(Node* node) {
 
 Swipablenode::Swipablenode() {
     _touchlistener = listenon(this);
+    // One finger draws at a time: a second one that lands during a drag is not claimed.
     _touchlistener->onTouchBegan = [this](Touch* touch, Event*) {
+        if (_fingerdown) return false;
+        _fingerdown = true;
         testtouch(touch);
         return true;
     };
     _touchlistener->onTouchMoved = [this](Touch* touch, Event*) { testtouch(touch); };
     auto ended = [this](Touch*, Event*) {
+        _fingerdown = false;
         if (_listener) _listener->touchended();
     };
     _touchlistener->onTouchEnded = ended;

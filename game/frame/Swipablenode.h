@@ -38,6 +38,7 @@ private:
 
     Protocol_swipablenode* _listener = nullptr;
     kivo::RefPtr<kivo::EventListenerTouchOneByOne> _touchlistener;
+    bool _fingerdown = false;
 };
 
 class Dragnode : public kivo::Node {

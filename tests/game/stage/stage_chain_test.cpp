@@ -1,0 +1,139 @@
+// Chains drawn by injected touches: joining, release, cash-in, conversion and splits.
+#include "Stagefixture.h"
+#include "kivo/scene/DrawNode.h"
+
+using namespace kivo;
+
+// The worked examples: what a released chain scores and what it leaves on the stage.
+TEST_F(Stagefixture, ReleasedChainsScoreAndConvertAsTheRulesSay) {
+    struct Case {
+        int value;
+        int length;
+        int score;
+        std::map<int, int> left;  // ordinary coins on the stage afterwards, by value
+    };
+    const Case cases[] = {
+        {10, 3, 60, {}},
+        {1, 4, 12, {}},
+        {1, 12, 84, {{10, 1}}},   // ten become one 10-yen coin, two are flung away
+        {5, 2, 10, {{10, 1}}},
+        {500, 3, 10500, {}},
+        {1, 2, 0, {{1, 2}}},      // a chain of two that does not convert stays
+        {500, 2, 0, {{500, 2}}},
+        {1, 49, 49 * 7, {{10, 4}}},
+        {1, 50, 50 * 7, {{50, 1}}},
+        {100, 5, 500 * 4, {{500, 1}}},
+    };
+    startstage();
+    for (const Case& c : cases) {
+        clearstage();
+        int before = stage->session().score();
+        drag(layrow(c.value, c.length));
+        EXPECT_EQ(stage->session().score() - before, c.score) << c.length << " x " << c.value;
+        EXPECT_EQ(coinsbyvalue(), c.left) << c.length << " x " << c.value;
+        EXPECT_TRUE(stage->streak().empty());
+    }
+}
+
+TEST_F(Stagefixture, ACoinJoinsWithinOneAndAThirdWidthsOfAnyChainCoin) {
+    startstage();
+    clearstage();
+    auto* a = stage->addonecoinofvalue(10, Vec2(80, 150));
+    float width = a->getContentSize().width;
+    // b is just inside a's reach; c is inside a's reach but out of b's; d is just out of both.
+    auto* b = stage->addonecoinofvalue(10, Vec2(80 + 1.34f * width, 150));
+    auto* c = stage->addonecoinofvalue(10, Vec2(80, 150 + 1.34f * width));
+    auto* d = stage->addonecoinofvalue(10, Vec2(80 - 1.36f * width, 150 - 0.0f));
+    auto* other = stage->addonecoinofvalue(5, Vec2(80 + 1.34f * width, 150 + 1.34f * width));
+    Director* director = Director::getInstance();
+    director->injectTouchBegan(1, screenpoint(a));
+    for (Node* coin : {static_cast<Node*>(b), static_cast<Node*>(c), static_cast<Node*>(d),
+                       static_cast<Node*>(other), static_cast<Node*>(a), static_cast<Node*>(b)}) {
+        director->injectTouchMoved(1, screenpoint(coin));
+    }
+    // Dragging back over a and b adds neither again; d is too far, `other` has another value.
+    ASSERT_EQ(stage->streak().size(), 3u);
+    EXPECT_EQ(stage->streak()[2], c);
+    director->injectTouchEnded(1, screenpoint(b));
+    EXPECT_EQ(stage->session().score(), 60);
+}
+
+TEST_F(Stagefixture, ASecondFingerDuringADragIsIgnored) {
+    startstage();
+    clearstage();
+    auto coins = layrow(10, 3);
+    auto strangers = layrow(50, 3);
+    Director* director = Director::getInstance();
+    director->injectTouchBegan(1, screenpoint(coins[0]));
+    director->injectTouchMoved(1, screenpoint(coins[1]));
+    director->injectTouchBegan(2, screenpoint(strangers[0]));
+    director->injectTouchMoved(2, screenpoint(strangers[1]));
+    director->injectTouchEnded(2, screenpoint(strangers[1]));
+    EXPECT_EQ(stage->streak().size(), 2u);
+    director->injectTouchMoved(1, screenpoint(coins[2]));
+    director->injectTouchEnded(1, screenpoint(coins[2]));
+    EXPECT_EQ(stage->session().score(), 60);
+    EXPECT_EQ(coinsbyvalue(), (std::map<int, int>{{50, 3}}));
+}
+
+TEST_F(Stagefixture, ADoubleTapWithinHalfASecondSplitsTheCoin) {
+    startstage();
+    clearstage();
+    auto* coin = layrow(500, 1)[0];
+    tapcoin(coin);
+    run(0.6f);
+    tapcoin(coin);  // too late: a new first tap
+    EXPECT_EQ(coinsbyvalue(), (std::map<int, int>{{500, 1}}));
+    run(0.3f);
+    tapcoin(coin);
+    EXPECT_EQ(coinsbyvalue(), (std::map<int, int>{{100, 5}}));
+    EXPECT_EQ(stage->session().reverseconversionsremaining(), 1);
+    EXPECT_EQ(stage->session().result().figure(Resultfigure::splitpenalty), 2000);
+    // The pieces cannot be touched for half a second.
+    std::vector<Streakcoin*> pieces;
+    for (const RefPtr<Node>& child : stage->stagenode()->getChildren()) {
+        if (auto* piece = dynamic_cast<Tinkcoin*>(child.get()); piece && !piece->abouttodisappear()) {
+            pieces.push_back(piece);
+        }
+    }
+    ASSERT_EQ(pieces.size(), 5u);
+    for (Streakcoin* piece : pieces) EXPECT_FALSE(static_cast<Tinkcoin*>(piece)->touchable());
+    run(0.55f);
+    for (Streakcoin* piece : pieces) EXPECT_TRUE(static_cast<Tinkcoin*>(piece)->touchable());
+}
+
+TEST_F(Stagefixture, ACoinTakenOffTheStageMidChainResetsTheChain) {
+    startstage();
+    clearstage();
+    auto coins = layrow(10, 3);
+    Director* director = Director::getInstance();
+    director->injectTouchBegan(1, screenpoint(coins[0]));
+    director->injectTouchMoved(1, screenpoint(coins[1]));
+    stage->removestreakcoinfromparentnode(coins[1]);
+    EXPECT_TRUE(stage->streak().empty());
+    director->injectTouchEnded(1, screenpoint(coins[2]));
+    EXPECT_EQ(stage->session().score(), 0);
+}
+
+TEST_F(Stagefixture, TheChainLineRunsRoundTheColourWheelThenStaysRed) {
+    EXPECT_EQ(SceneGame::chainlinecolour(0), Color4F(1, 0, 0, 1));
+    EXPECT_EQ(SceneGame::chainlinecolour(4), Color4F(0, 1, 0, 1));
+    EXPECT_EQ(SceneGame::chainlinecolour(8), Color4F(0, 0, 1, 1));
+    EXPECT_EQ(SceneGame::chainlinecolour(11).g, 0.0f);
+    for (int segment : {12, 13, 40}) EXPECT_EQ(SceneGame::chainlinecolour(segment), Color4F(1, 0, 0, 1));
+
+    startstage();
+    clearstage();
+    auto coins = layrow(1, 14);
+    Director* director = Director::getInstance();
+    director->injectTouchBegan(1, screenpoint(coins[0]));
+    for (Streakcoin* coin : coins) director->injectTouchMoved(1, screenpoint(coin));
+    run(1.0f / 60);
+    // Thirteen segments of two triangles each, and a marker on each of the 14 coins.
+    auto* line = dynamic_cast<DrawNode*>(stage->chainlinelayer()->getChildren().front().get());
+    ASSERT_NE(line, nullptr);
+    ASSERT_EQ(line->getVertices().size(), 13u * 4);
+    const Color4B red(255, 0, 0, 255);
+    EXPECT_EQ(line->getVertices()[12 * 4].colors, red);
+    EXPECT_NE(line->getVertices()[11 * 4].colors, red);
+}
