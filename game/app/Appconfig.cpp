@@ -50,8 +50,18 @@ void Appconfig::apply(const kivo::ValueMap& settings, std::string* unknownkey) {
     // The one base address first, so that a setting naming one server or page refines it.
     auto base = settings.find("server");
     if (base != settings.end()) setserverbase(base->second.asString());
+    const std::pair<const char*, double Appconfig::*> timeouts[] = {
+        {"connecttimeout", &Appconfig::connecttimeout},
+        {"requesttimeout", &Appconfig::requesttimeout},
+    };
     for (const auto& [key, value] : settings) {
         bool known = key == "server";
+        for (const auto& [name, field] : timeouts) {
+            if (key != name) continue;
+            known = true;
+            double seconds = value.asDouble();
+            if (seconds > 0 && seconds < 86400) this->*field = seconds;
+        }
         if (key == "stamprally2achievementids") {
             stamprally2achievementids.clear();
             for (const kivo::Value& id : value.asValueVector()) stamprally2achievementids.push_back(id.asString());
@@ -69,4 +79,8 @@ void Appconfig::apply(const kivo::ValueMap& settings, std::string* unknownkey) {
         }
         if (!known && unknownkey && unknownkey->empty()) *unknownkey = key;
     }
+}
+
+kivo::HttpRequestOptions Appconfig::ownserverrequest(std::size_t maxbodybytes) const {
+    return {.connectTimeoutSeconds = connecttimeout, .totalTimeoutSeconds = requesttimeout, .maxBodyBytes = maxbodybytes};
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "kivo/base/Value.h"
+#include "kivo/io/HttpClient.h"
 
 struct Appconfig {
     // Base addresses ("scheme://host[:port]", no trailing slash) of the game's three servers.
@@ -26,6 +27,14 @@ struct Appconfig {
     std::string gachaprobabilityurl = "http://127.0.0.1:8742/pages/gacha.html";
     std::string otherappsurl = "http://127.0.0.1:8742/pages/apps.html";
     std::string storelink = "http://127.0.0.1:8742/pages/store.html";
+
+    // Every request to the game's own servers (time, version, promotion, news page) gives up
+    // after this many seconds without a connection, and after this many in all, so a server
+    // that accepts and never answers ends in the failure path instead of a long wait. Settings
+    // "connecttimeout" and "requesttimeout"; a value that is not a number of seconds between 0
+    // and a day is ignored.
+    double connecttimeout = 5;
+    double requesttimeout = 10;
 
     // Store product ids are this prefix followed by "_candy_1" ... "_candy_8".
     std::string productprefix = "jp.tinktink.game";
@@ -57,6 +66,9 @@ struct Appconfig {
     // "stamprally2achievementids"). Unknown keys are reported through
     // `unknownkey` so that the host can say which line of its settings file it did not use.
     void apply(const kivo::ValueMap& settings, std::string* unknownkey = nullptr);
+    // The limits of one request to the game's own servers whose answer may be at most
+    // `maxbodybytes` long.
+    kivo::HttpRequestOptions ownserverrequest(std::size_t maxbodybytes) const;
     // Back to the build-time defaults (tests).
     static void resetfortesting();
 };

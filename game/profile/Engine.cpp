@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <string_view>
 #include <vector>
 
 #include <rapidxml/rapidxml.hpp>
@@ -147,34 +148,61 @@ int countof(const std::unordered_map<int, int>& counts, int key) {
 }
 
 // RapidXml parses elements recursively, so a page nested deeply enough would overflow the stack.
-// A page that nests more than `limit` elements is refused before parsing. Quoted attribute
-// values are skipped, so a '>' or "/>" inside one cannot hide an open element.
-bool nestingwithin(const std::string& text, int limit) {
+// A page that nests more than `limit` elements is refused before parsing. The scan reads the
+// page as RapidXml does: it stops at the first NUL, and it skips comments, processing
+// instructions, CDATA sections, the DOCTYPE with its bracketed subset, other "<!" declarations
+// and quoted attribute values whole, so that no "</" or "/>" inside them can hide an open
+// element. A closing tag with nothing open, or a construct that never ends, is damage.
+bool nestingwithin(std::string_view text, int limit) {
+    text = text.substr(0, text.find('\0'));
     int depth = 0;
     size_t i = 0;
-    while ((i = text.find('<', i)) != std::string::npos) {
+    auto skippast = [&](std::string_view end) {
+        size_t found = text.find(end, i);
+        if (found == std::string_view::npos) return false;
+        i = found + end.size();
+        return true;
+    };
+    auto at = [&](std::string_view start) { return text.compare(i, start.size(), start) == 0; };
+    auto isspace = [&](size_t at) {
+        return at < text.size() && (text[at] == ' ' || text[at] == '\t' || text[at] == '\n' || text[at] == '\r');
+    };
+    while ((i = text.find('<', i)) != std::string_view::npos) {
         ++i;
-        if (i >= text.size()) break;
-        char first = text[i];
-        if (first == '/') {
-            --depth;
-            continue;
-        }
-        if (first == '!' || first == '?') continue;
-        bool selfclosing = false;
-        char quote = 0;
-        for (; i < text.size(); ++i) {
-            char c = text[i];
-            if (quote) {
-                if (c == quote) quote = 0;
-            } else if (c == '"' || c == '\'') {
-                quote = c;
-            } else if (c == '>') {
-                selfclosing = text[i - 1] == '/';
-                break;
+        if (i >= text.size()) return false;
+        if (at("?")) {
+            if (!skippast("?>")) return false;
+        } else if (at("!--")) {
+            if (!skippast("-->")) return false;
+        } else if (at("![CDATA[")) {
+            if (!skippast("]]>")) return false;
+        } else if (at("!DOCTYPE") && isspace(i + 8)) {
+            int brackets = 0;
+            for (; i < text.size() && (brackets > 0 || text[i] != '>'); ++i) {
+                if (text[i] == '[') ++brackets;
+                if (text[i] == ']' && brackets > 0) --brackets;
             }
+            if (i >= text.size()) return false;
+        } else if (at("!")) {
+            if (!skippast(">")) return false;
+        } else if (at("/")) {
+            if (--depth < 0) return false;
+        } else {
+            bool selfclosing = false;
+            char quote = 0;
+            for (; i < text.size(); ++i) {
+                char c = text[i];
+                if (quote) {
+                    if (c == quote) quote = 0;
+                } else if (c == '"' || c == '\'') {
+                    quote = c;
+                } else if (c == '>') {
+                    selfclosing = text[i - 1] == '/';
+                    break;
+                }
+            }
+            if (!selfclosing && ++depth > limit) return false;
         }
-        if (!selfclosing && ++depth > limit) return false;
     }
     return true;
 }

@@ -24,7 +24,7 @@ public:
     double timeintervalsincedate(const Nkdate& other) const { return _seconds - other._seconds; }
 
     // "%Y-%m-%d %H:%M:%S" of the whole seconds (fractions dropped, towards the past) in the
-    // device's local time zone.
+    // device's local time zone; "" for a time no calendar can show.
     std::string Print() const;
 
     kivo::ValueMap dic() const override;
@@ -42,6 +42,7 @@ private:
 namespace Nkcalendar {
 // "%Y-%m-%d" of `seconds` in the local time zone; "" when the time cannot be represented.
 std::string localday(double seconds);
-// Reads "%Y-%m-%d %H:%M:%S" as local time; false when the text is not of that form.
+// Reads "%Y-%m-%d %H:%M:%S" as local time; false when the text is not of that form or its
+// year lies outside 1970..9999.
 bool parselocaltime(const std::string& text, long long& secondsout);
 }  // namespace Nkcalendar

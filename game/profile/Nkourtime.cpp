@@ -4,9 +4,8 @@
 #include <cmath>
 #include <memory>
 
-#include <rapidjson/document.h>
-
 #include "game/app/Appconfig.h"
+#include "game/profile/Nkjson.h"
 #include "kivo/core/Clock.h"
 #include "kivo/io/HttpClient.h"
 
@@ -42,18 +41,19 @@ void Nkourtime::refreshtime() {
     // always finds it in the set. An answer that arrives after the instance is gone is dropped.
     auto id = std::make_shared<unsigned>(0);
     std::weak_ptr<int> alive = _alive;
-    *id = kivo::HttpClient::getInstance()->get(timeurl(), "gettime", [this, id, alive](const kivo::HttpResponse& response) {
+    auto done = [this, id, alive](const kivo::HttpResponse& response) {
         if (alive.expired()) return;
         _underway.erase(*id);
         handleanswer(response);
-    });
+    };
+    *id = kivo::HttpClient::getInstance()->get(timeurl(), "gettime", done,
+                                               Appconfig::shared().ownserverrequest(replylimit));
     _underway.insert(*id);
 }
 
 bool Nkourtime::parsereply(const std::string& body, long long& t) {
     rapidjson::Document document;
-    document.Parse(body.c_str(), body.size());
-    if (document.HasParseError() || !document.IsObject()) return false;
+    if (!Nkjson::parse(body, replylimit, document) || !document.IsObject()) return false;
     auto member = document.FindMember("t");
     if (member == document.MemberEnd() || !member->value.IsInt64()) return false;
     t = member->value.GetInt64();

@@ -9,6 +9,7 @@
 // Answers arrive through kivo::HttpClient::poll() on the game thread.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <set>
 #include <string>
@@ -67,7 +68,10 @@ public:
     static std::string timeurl();
     // One answer of the time endpoint: sets the offset or informs of the error.
     void handleanswer(const kivo::HttpResponse& response);
-    // The "t" of a reply body; false for anything but a JSON object with an integer "t".
+    // A time reply is a few dozen bytes; a longer one is refused unread.
+    static constexpr std::size_t replylimit = 4096;
+    // The "t" of a reply body; false for anything but a JSON object with an integer "t", and
+    // for a body over `replylimit`.
     static bool parsereply(const std::string& body, long long& t);
 
     ~Nkourtime();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 
 #include <rapidjson/document.h>
@@ -12,6 +13,7 @@
 #include "game/frame/Nkrandom.h"
 #include "game/platform/Nkosplugin.h"
 #include "game/profile/Catalogues.h"
+#include "game/profile/Nkjson.h"
 #include "game/profile/Nkourtime.h"
 
 namespace {
@@ -400,12 +402,12 @@ std::vector<int> User::rewardhistoryforstamprally2() const {
     std::string stored = Nkosplugin::sharedInstance()->safeRead(safestamprally2key());
     std::vector<int> history;
     rapidjson::Document document;
-    document.Parse(stored.c_str(), stored.size());
-    if (document.HasParseError() || !document.IsArray()) return history;
+    // Thirty missions at most: a longer value is damage, and reads like any other damage.
+    if (!Nkjson::parse(stored, 4096, document) || !document.IsArray()) return history;
     for (const auto& element : document.GetArray()) {
         if (element.IsInt()) {
             history.push_back(element.GetInt());
-        } else if (element.IsNumber()) {
+        } else if (element.IsNumber() && std::fabs(element.GetDouble()) < 2147483648.0) {
             history.push_back(static_cast<int>(element.GetDouble()));
         }
     }

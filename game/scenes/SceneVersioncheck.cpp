@@ -1,10 +1,9 @@
 #include "game/scenes/SceneVersioncheck.h"
 
-#include <rapidjson/document.h>
-
 #include "game/app/Appconfig.h"
 #include "game/frame/Nkkivohelper.h"
 #include "game/profile/Engine.h"
+#include "game/profile/Nkjson.h"
 #include "kivo/action/ActionEase.h"
 #include "kivo/action/ActionInstant.h"
 #include "kivo/action/ActionInterval.h"
@@ -44,6 +43,9 @@ void SceneVersioncheck::onEnterTransitionDidFinish() {
 
 namespace {
 
+// A version reply is a few dozen bytes; a longer one is refused unread.
+constexpr std::size_t replylimit = 4096;
+
 std::vector<int> versionparts(const std::string& text) {
     std::vector<int> parts;
     for (const std::string& piece : Nkkivohelper::split(text, '.')) parts.push_back(Nkkivohelper::stoi(piece));
@@ -56,8 +58,7 @@ SceneVersioncheck::Versioncheckresult SceneVersioncheck::resultforreply(int stat
                                                                         const std::string& installed) {
     if (status != 200) return checkfailed;
     rapidjson::Document reply;
-    reply.Parse(body.c_str(), body.size());
-    if (reply.HasParseError() || !reply.IsObject()) return checkfailed;
+    if (!Nkjson::parse(body, replylimit, reply) || !reply.IsObject()) return checkfailed;
     auto v = reply.FindMember("v");
     if (v == reply.MemberEnd() || !v->value.IsString()) return checkfailed;
     std::vector<int> server = versionparts(v->value.GetString());
@@ -75,11 +76,12 @@ void SceneVersioncheck::docheck() {
     if (_request) http->cancel(_request);
     const Appconfig& config = Appconfig::shared();
     std::string url = config.versionserver + "/v?app=" + config.appid;
-    _request = http->get(url, "versioncheck", [this](const HttpResponse& response) {
+    auto done = [this](const HttpResponse& response) {
         _request = 0;
         int status = response.error.empty() ? response.status : 0;
         handlecorrectversionresult(resultforreply(status, response.body, Nkosplugin::sharedInstance()->getappversion()));
-    });
+    };
+    _request = http->get(url, "versioncheck", done, config.ownserverrequest(replylimit));
 }
 
 void SceneVersioncheck::handlecorrectversionresult(Versioncheckresult result) {

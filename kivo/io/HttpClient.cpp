@@ -63,7 +63,14 @@ HttpClient::~HttpClient() {
     curl_multi_cleanup(static_cast<CURLM*>(multi_));
 }
 
-HttpClient::RequestId HttpClient::get(const std::string& url, const std::string& tag, Completion done) {
+namespace {
+
+long milliseconds(double seconds) { return seconds > 0 ? static_cast<long>(seconds * 1000.0 + 0.5) : 0; }
+
+}  // namespace
+
+HttpClient::RequestId HttpClient::get(const std::string& url, const std::string& tag, Completion done,
+                                      const HttpRequestOptions& options) {
     const RequestId id = nextId_++;
     if (nextId_ == 0) nextId_ = 1;
 
@@ -71,7 +78,10 @@ HttpClient::RequestId HttpClient::get(const std::string& url, const std::string&
     request->id = id;
     request->done = std::move(done);
     request->response.tag = tag;
-    request->maxBody = maxBodyBytes_;
+    request->maxBody = options.maxBodyBytes.value_or(maxBodyBytes_);
+    const long connectTimeoutMs =
+        options.connectTimeoutSeconds ? milliseconds(*options.connectTimeoutSeconds) : connectTimeoutMs_;
+    const long totalTimeoutMs = options.totalTimeoutSeconds ? milliseconds(*options.totalTimeoutSeconds) : totalTimeoutMs_;
 
     CURL* easy = multi_ ? curl_easy_init() : nullptr;
     if (!easy) {
@@ -94,10 +104,10 @@ HttpClient::RequestId HttpClient::get(const std::string& url, const std::string&
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
     // Let the server compress; the body limit applies to the decoded bytes.
     curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
-    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, connectTimeoutMs_);
-    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, totalTimeoutMs_);
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, connectTimeoutMs);
+    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, totalTimeoutMs);
     // Fails early when the server announces a larger body; writeBody catches the rest.
-    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxBodyBytes_));
+    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request->maxBody));
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, writeBody);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, request.get());
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, request->errorBuffer);
@@ -173,8 +183,8 @@ void HttpClient::poll(int waitMs) {
 }
 
 void HttpClient::setTimeouts(double connectSeconds, double totalSeconds) {
-    connectTimeoutMs_ = connectSeconds > 0 ? static_cast<long>(connectSeconds * 1000.0 + 0.5) : 0;
-    totalTimeoutMs_ = totalSeconds > 0 ? static_cast<long>(totalSeconds * 1000.0 + 0.5) : 0;
+    connectTimeoutMs_ = milliseconds(connectSeconds);
+    totalTimeoutMs_ = milliseconds(totalSeconds);
 }
 
 void HttpClient::setMaxBodyBytes(std::size_t bytes) { maxBodyBytes_ = bytes; }

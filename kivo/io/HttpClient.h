@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,15 @@ struct HttpResponse {
     bool succeeded() const { return error.empty() && status >= 200 && status < 300; }
 };
 
+// What one request may take; an empty field uses the client's setting.
+struct HttpRequestOptions {
+    // Seconds; 0 means no limit.
+    std::optional<double> connectTimeoutSeconds = std::nullopt;
+    std::optional<double> totalTimeoutSeconds = std::nullopt;
+    // A larger answer (after content decoding) fails with an error before any caller sees it.
+    std::optional<std::size_t> maxBodyBytes = std::nullopt;
+};
+
 class HttpClient {
 public:
     using Completion = std::function<void(const HttpResponse&)>;
@@ -35,7 +45,8 @@ public:
 
     // Starts a GET. The URL is used as given (escaping is the caller's). The completion runs
     // later, from poll(), never from inside get(). Returns the request's id (never 0).
-    RequestId get(const std::string& url, const std::string& tag, Completion done);
+    RequestId get(const std::string& url, const std::string& tag, Completion done,
+                  const HttpRequestOptions& options = {});
 
     // Forgets a request; its completion is never called. Unknown ids are ignored.
     void cancel(RequestId id);
@@ -45,7 +56,8 @@ public:
     // the frame loop passes 0 and never blocks).
     void poll(int waitMs = 0);
 
-    // Seconds; 0 means no limit. Defaults: 10 s to connect, 30 s in total.
+    // The settings of requests that do not bring their own. Seconds; 0 means no limit.
+    // Defaults: 10 s to connect, 30 s in total.
     void setTimeouts(double connectSeconds, double totalSeconds);
     // A larger answer (after content decoding) fails with an error. Default 8 MiB.
     void setMaxBodyBytes(std::size_t bytes);

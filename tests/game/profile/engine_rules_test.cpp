@@ -249,12 +249,16 @@ TEST_F(Profiletest, StampRallyTwoRewardsInTurn) {
 
 TEST_F(Profiletest, RewardHistoryInTheSecureStore) {
     struct Case {
-        const char* stored;
+        std::string stored;
         std::vector<int> history;
         const char* afterreward3;
     };
     const Case cases[] = {
         {"", {}, "[3]"},
+        // Damage must not crash: nesting that would overflow a recursive parser, a number no
+        // int can hold.
+        {std::string(100000, '['), {}, "[3]"},
+        {"[1e300,4]", {4}, "[4,3]"},
         {"[1,5,14]", {1, 5, 14}, "[1,5,14,3]"},
         {"[3]", {3}, "[3]"},
         {"{\"a\":1}", {}, "[3]"},
@@ -263,9 +267,9 @@ TEST_F(Profiletest, RewardHistoryInTheSecureStore) {
     };
     for (const Case& c : cases) {
         platform->store["stamprally2"] = c.stored;
-        EXPECT_EQ(user()->rewardhistoryforstamprally2(), c.history) << c.stored;
+        EXPECT_EQ(user()->rewardhistoryforstamprally2(), c.history) << c.stored.substr(0, 20);
         user()->getstamprally2rewardformission(3);
-        EXPECT_EQ(platform->store["stamprally2"], c.afterreward3) << c.stored;
+        EXPECT_EQ(platform->store["stamprally2"], c.afterreward3) << c.stored.substr(0, 20);
         EXPECT_TRUE(user()->gotstamprally2rewardformission(3));
     }
 }

@@ -48,6 +48,23 @@ TEST_F(Profiletest, ChangeTimeOfAPage) {
         {"empty body", "", false, 0},
         {"nested a million deep", "<html><head>" + repeated("<a>", 1000000), false, 0},
         {"quotes cannot hide open elements", "<html><head>" + repeated("<a x=\"/>\">", 1000000), false, 0},
+        // Closing tags inside what the parser skips whole must not make room for more nesting.
+        {"closings in a comment", "<html><head><!--" + repeated("</a>", 1000000) + "-->" + repeated("<a>", 1000000), false, 0},
+        {"closings in a processing instruction", "<html><head><?x " + repeated("</a>", 1000000) + "?>" + repeated("<a>", 1000000), false, 0},
+        {"closings in CDATA", "<html><head><![CDATA[" + repeated("</a>", 1000000) + "]]>" + repeated("<a>", 1000000), false, 0},
+        {"closings in a DOCTYPE subset", "<!DOCTYPE html [" + repeated("</a>", 1000000) + "]><html><head>" + repeated("<a>", 1000000), false, 0},
+        {"closings with nothing open", repeated("</a>", 1000000) + "<html><head>" + repeated("<a>", 1000000), false, 0},
+        {"comments and CDATA are still read past",
+         page("<!-- </head> --><![CDATA[</x>]]><?pi </y>?><meta name=\"changed\" content=\"2016-05-02 09:00:00\"/>"), true, may2},
+        // Change times outside 1970..9999 are no change, and never overflow on the way.
+        {"year 300000000", page("<meta name=\"changed\" content=\"300000000-01-01 00:00:00\"/>"), false, 0},
+        {"year -2147483648", page("<meta name=\"changed\" content=\"-2147483648-01-01 00:00:00\"/>"), false, 0},
+        {"year past any int", page("<meta name=\"changed\" content=\"99999999999-01-01 00:00:00\"/>"), false, 0},
+        {"year 1969", page("<meta name=\"changed\" content=\"1969-12-31 23:59:59\"/>"), false, 0},
+        {"year 10000", page("<meta name=\"changed\" content=\"10000-01-01 00:00:00\"/>"), false, 0},
+        {"the epoch", page("<meta name=\"changed\" content=\"1970-01-01 00:00:00\"/>"), true, 0},
+        {"the last second of 9999", page("<meta name=\"changed\" content=\"9999-12-31 23:59:59\"/>"), true, 253402300799000LL},
+        {"text after the time", page("<meta name=\"changed\" content=\"2016-05-02 09:00:00x\"/>"), false, 0},
     };
     for (const Case& c : cases) {
         long long milliseconds = 0;

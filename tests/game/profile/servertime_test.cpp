@@ -61,8 +61,12 @@ TEST_F(Servertimetest, FailedAnswersKeepAnOffsetHeldFromBefore) {
         int status;
         const char* body;
     };
+    const std::string nested(100000, '[');
+    const std::string huge = "{\"t\": 1500000000, \"x\": \"" + std::string(8 << 20, 'x') + "\"}";
     const Case cases[] = {
         {"no t", 200, "{\"time\": 1}"},
+        {"nesting that would overflow a recursive parser", 200, nested.c_str()},
+        {"a reply far over a time reply's size", 200, huge.c_str()},
         {"server error", 500, "{\"t\": 1}"},
         {"not found", 404, "{\"t\": 1}"},
         {"not JSON", 200, "<html>"},
@@ -182,6 +186,12 @@ TEST(Nkdate, PrintAndArithmetic) {
     EXPECT_EQ(loaded, Nkdate(12.25));
     loaded.applyDic({});
     EXPECT_FALSE(loaded.isvalid());
+    // Times no calendar can show (a damaged profile's) print as nothing, and no conversion on
+    // the way is undefined.
+    for (double extreme : {1e300, -1e300, 9.3e18, -9.3e18, std::nan("")}) {
+        EXPECT_EQ(Nkdate(extreme).Print(), "") << extreme;
+        EXPECT_EQ(Nkcalendar::localday(extreme), "") << extreme;
+    }
     ::setenv("TZ", "UTC", 1);
     ::tzset();
 }

@@ -2,6 +2,11 @@
 
 #include <httplib.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <thread>
 
@@ -35,10 +40,14 @@ TEST(SceneVersioncheck, RepliesAgainstTheInstalledVersion) {
         {200, R"(["1.0.0"])", "1.0.0", R::checkfailed},
         {200, R"({"v":"1.x.0"})", "1.0.0", R::uptodate},        // "x" reads as 0
         {200, "", "1.0.0", R::checkfailed},
+        // Hostile replies: nesting that would overflow a recursive parser, and a version of
+        // 8 MB that would hold up a frame, are refused without harm.
+        {200, std::string(100000, '['), "1.0.0", R::checkfailed},
+        {200, R"({"v":")" + std::string(8 << 20, '9') + R"("})", "1.0.0", R::checkfailed},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(SceneVersioncheck::resultforreply(c.status, c.body, c.installed), c.expected)
-            << c.status << " " << c.body << " vs " << c.installed;
+            << c.status << " " << c.body.substr(0, 40) << " vs " << c.installed;
     }
 }
 
@@ -173,4 +182,23 @@ TEST_F(VersioncheckScene, AnUnreachableServerOffersARetryThatSendsANewRequest) {
     pressonlybutton();
     ASSERT_TRUE(rununtil([&] { return runningscene() == "SceneTitle"; }));
     EXPECT_EQ(server.requests, 1);
+}
+
+TEST_F(VersioncheckScene, AServerThatNeverAnswersEndsInTheRetryAtTheRequestTimeout) {
+    // A listening socket that nobody serves: the connection is made, no answer ever comes.
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(fd, 4), 0);
+    socklen_t length = sizeof address;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    Appconfig::shared().setserverbase("http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)));
+    EXPECT_EQ(Appconfig::shared().connecttimeout, 5);
+    EXPECT_EQ(Appconfig::shared().requesttimeout, 10);
+    Appconfig::shared().apply({{"requesttimeout", 0.3}});
+    start();
+    EXPECT_TRUE(rununtil([&] { return alerttitle() == "通信不能"; }, 60));
+    ::close(fd);
 }

@@ -145,6 +145,40 @@ TEST_F(HttpClientTest, AnswersAndFailures) {
     }
 }
 
+TEST_F(HttpClientTest, ARequestsOwnLimitsBeatTheClientsSettings) {
+    struct Case {
+        const char* name;
+        std::string url;
+        kivo::HttpRequestOptions options;
+        bool succeeded;
+    };
+    const Case cases[] = {
+        {"own body limit refuses", server_.url("/big"), {.maxBodyBytes = 1000}, false},
+        {"own body limit refuses a streamed body", server_.url("/big-chunked"), {.maxBodyBytes = 1000}, false},
+        {"own body limit admits", server_.url("/big"), {.maxBodyBytes = 10000}, true},
+        {"own whole-request timeout", server_.url("/slow"), {.totalTimeoutSeconds = 0.2}, false},
+        {"client settings when the request has none", server_.url("/big"), {}, true},
+    };
+    auto* client = HttpClient::getInstance();
+    client->setMaxBodyBytes(1 << 20);
+    client->setTimeouts(30, 30);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<HttpResponse> result;
+        const auto start = std::chrono::steady_clock::now();
+        client->get(c.url, "t", [&](const HttpResponse& r) { result = r; }, c.options);
+        drain();
+        ASSERT_TRUE(result.has_value());
+        EXPECT_EQ(result->succeeded(), c.succeeded);
+        if (!c.succeeded) {
+            EXPECT_NE(result->error, "");
+            EXPECT_EQ(result->body, "");
+        }
+        // The slow page answers after 3 s: only the request's own timeout ends it sooner.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    }
+}
+
 TEST_F(HttpClientTest, CompletionsRunOnlyFromPollAndNeverAfterCancel) {
     auto* client = HttpClient::getInstance();
     int calls = 0;
