@@ -21,4 +21,9 @@ inline bool parse(const std::string& text, std::size_t maxbytes, rapidjson::Docu
     return !document.HasParseError();
 }
 
+// The member `name` of an object, or nullptr when `value` is no object or lacks it.
+inline const rapidjson::Value* member(const rapidjson::Value& value, const char* name) {
+    return value.IsObject() && value.HasMember(name) ? &value[name] : nullptr;
+}
+
 }  // namespace Nkjson

@@ -53,10 +53,10 @@ void Nkourtime::refreshtime() {
 
 bool Nkourtime::parsereply(const std::string& body, long long& t) {
     rapidjson::Document document;
-    if (!Nkjson::parse(body, replylimit, document) || !document.IsObject()) return false;
-    auto member = document.FindMember("t");
-    if (member == document.MemberEnd() || !member->value.IsInt64()) return false;
-    t = member->value.GetInt64();
+    if (!Nkjson::parse(body, replylimit, document)) return false;
+    const rapidjson::Value* member = Nkjson::member(document, "t");
+    if (!member || !member->IsInt64()) return false;
+    t = member->GetInt64();
     return true;
 }
 

@@ -58,10 +58,10 @@ SceneVersioncheck::Versioncheckresult SceneVersioncheck::resultforreply(int stat
                                                                         const std::string& installed) {
     if (status != 200) return checkfailed;
     rapidjson::Document reply;
-    if (!Nkjson::parse(body, replylimit, reply) || !reply.IsObject()) return checkfailed;
-    auto v = reply.FindMember("v");
-    if (v == reply.MemberEnd() || !v->value.IsString()) return checkfailed;
-    std::vector<int> server = versionparts(v->value.GetString());
+    if (!Nkjson::parse(body, replylimit, reply)) return checkfailed;
+    const rapidjson::Value* v = Nkjson::member(reply, "v");
+    if (!v || !v->IsString()) return checkfailed;
+    std::vector<int> server = versionparts(v->GetString());
     std::vector<int> mine = versionparts(installed);
     if (server.size() < 2 || server.size() != mine.size()) return checkfailed;
     for (size_t i = 0; i < server.size(); ++i) {
