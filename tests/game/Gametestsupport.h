@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "game/app/Appconfig.h"
 #include "game/app/Gameapplication.h"
@@ -73,6 +75,21 @@ protected:
         kivo::Director* director = kivo::Director::getInstance();
         director->injectTouchBegan(1, point);
         director->injectTouchEnded(1, point);
+    }
+
+    // The short names ("btn.ogg") of the effects asked for since the last clear, oldest first.
+    static std::vector<std::string> playedeffects() {
+        std::vector<std::string> names;
+        for (const kivo::AudioCall& call : kivo::AudioEngine::getInstance()->getRecordedCalls()) {
+            if (call.kind != kivo::AudioCall::Kind::PlayEffect) continue;
+            const std::string prefix = "oggsounds/tinkse_";
+            names.push_back(call.path.rfind(prefix, 0) == 0 ? call.path.substr(prefix.size()) : call.path);
+        }
+        return names;
+    }
+    static bool played(const std::string& name) {
+        std::vector<std::string> names = playedeffects();
+        return std::find(names.begin(), names.end(), name) != names.end();
     }
 
     std::filesystem::path datadir;

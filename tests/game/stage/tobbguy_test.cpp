@@ -25,7 +25,7 @@ protected:
         frontlayer->setPosition(0, kBand);
         scene->addChild(frontlayer);
         Director::getInstance()->runWithScene(scene);
-        run(0);
+        Director::getInstance()->step(0);
     }
     std::unique_ptr<Tobbguyband> band(bool withmascot = true) {
         return std::make_unique<Tobbguyband>(frontlayer, withmascot, [this] { ++refreshes; });
