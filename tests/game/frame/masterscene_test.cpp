@@ -193,7 +193,8 @@ TEST_F(MastersceneTest, CandyPurchases) {
     User* user = Engine::sharedInstance()->user();
     const std::string prefix = Appconfig::shared().productprefix;
     layer->initiatecandypurchase("unknown_product");
-    EXPECT_TRUE(platform->calls.empty() || !platform->called("buyItem unknown_product"));
+    // No purchase of any product starts.
+    for (const std::string& call : platform->calls) EXPECT_NE(call.rfind("buyItem", 0), 0u) << call;
     EXPECT_FALSE(layer->alertpopup()->isVisible());
 
     user->setProperty(Protocol_user::candies, User::maxofproperty(Protocol_user::candies) - 24);

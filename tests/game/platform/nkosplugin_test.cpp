@@ -27,10 +27,16 @@ protected:
 struct Counter : Protocol_nkosplugin {
     int videoupdates = 0;
     std::vector<std::string> endtimes;
-    Protocol_nkosplugin* removeonvideo = nullptr;
+    // On the first video note, this listener removes `removeonvideo` and keeps what that one had
+    // heard by then (listeners are told in no fixed order, so 0 or 1).
+    Counter* removeonvideo = nullptr;
+    int removedhadheard = -1;
     void adstirvideoUpdated() override {
         ++videoupdates;
-        if (removeonvideo) Nkosplugin::sharedInstance()->removeListener(removeonvideo);
+        if (removeonvideo && removedhadheard < 0) {
+            removedhadheard = removeonvideo->videoupdates;
+            Nkosplugin::sharedInstance()->removeListener(removeonvideo);
+        }
     }
     void rankerscompetitionavailable(const std::string& endtime) override { endtimes.push_back(endtime); }
 };
@@ -69,8 +75,10 @@ TEST_F(PlatformTest, ListenersHearEveryNoteAndMayLeaveWhileBeingTold) {
     plugin->setAdstirvideoavailable(true);
     plugin->setAdstirvideoavailable(true);
     EXPECT_TRUE(plugin->adstirvideoavailable());
+    // Added twice, told once per note.
     EXPECT_EQ(first.videoupdates, 2);
-    EXPECT_LE(second.videoupdates, 1);
+    ASSERT_GE(first.removedhadheard, 0);
+    EXPECT_EQ(second.videoupdates, first.removedhadheard) << "never told after it was removed";
     plugin->notecompetitionavailable("1970/01/01 0:00:00");
     EXPECT_EQ(first.endtimes, std::vector<std::string>{"1970/01/01 0:00:00"});
     EXPECT_TRUE(second.endtimes.empty());

@@ -3,7 +3,9 @@
 #include "Profilefixture.h"
 
 #include <functional>
+#include <map>
 #include <set>
+#include <vector>
 
 #include "game/profile/Catalogues.h"
 #include "game/session/Resultofgame.h"
@@ -199,22 +201,45 @@ TEST_F(Profiletest, StageTextsAndPrizes) {
     EXPECT_EQ(User::prizestostring(Engine::prizesforstage(61)), "");
 }
 
-TEST_F(Profiletest, CollectorCoinCatalogue) {
+TEST_F(Profiletest, EveryCollectorCoinHasTheWorthAndWeightOfItsRarity) {
+    // The rarer coins by index, written out apart from the game's own table; every other index
+    // of 1..147 is common.
+    const std::map<int, std::vector<int>> rarecoins = {
+        {4, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 30, 38, 82, 95, 111, 113, 118, 134,
+             137, 140, 142}},
+        {3, {28, 58, 69, 90, 93, 110, 132}},
+        {2, {50, 62, 98, 119, 138, 139, 143}},
+    };
+    struct Kind {
+        int worth, weight;
+    };
+    const std::map<int, Kind> kinds = {{1, {300, 100}}, {2, {500, 35}}, {3, {750, 15}}, {4, {1000, 3}}};
+    std::map<int, int> rarityof;
+    for (int index = 1; index <= 147; ++index) rarityof[index] = 1;
+    for (const auto& [rarity, indexes] : rarecoins)
+        for (int index : indexes) rarityof[index] = rarity;
+
+    std::vector<int> expected;
     int total = 0;
-    std::map<int, int> byrarity;
-    for (int index : Engine::getAllCollectcoinIndexes()) {
+    for (const auto& [index, rarity] : rarityof) {
+        expected.push_back(index);
+        EXPECT_EQ(Engine::rareForCollectcoinIndex(index), rarity) << index;
+        EXPECT_EQ(Engine::valueForCollectcoinIndex(index), kinds.at(rarity).worth) << index;
+        EXPECT_EQ(Collectcoincatalogue::drawweight(index), kinds.at(rarity).weight) << index;
+        EXPECT_EQ(Collectcoincatalogue::drawweights().at(index), kinds.at(rarity).weight) << index;
         total += Collectcoincatalogue::drawweight(index);
-        ++byrarity[Engine::rareForCollectcoinIndex(index)];
     }
+    EXPECT_EQ(Engine::getAllCollectcoinIndexes(), expected);
+    EXPECT_EQ(Collectcoincatalogue::drawweights().size(), 147u);
     EXPECT_EQ(total, 10837);
-    EXPECT_EQ(byrarity, (std::map<int, int>{{1, 104}, {2, 7}, {3, 7}, {4, 29}}));
-    EXPECT_EQ(Engine::valueForCollectcoinIndex(18), 1000);
-    EXPECT_EQ(Engine::valueForCollectcoinIndex(19), 300);
-    EXPECT_EQ(Engine::valueForCollectcoinIndex(132), 750);
-    EXPECT_EQ(Engine::valueForCollectcoinIndex(143), 500);
-    EXPECT_EQ(Engine::valueForCollectcoinIndex(148), 0);
-    EXPECT_EQ(Engine::rareForCollectcoinIndex(0), 1);
-    EXPECT_EQ(Engine::title1OfCollectcoin(0), "?");
+}
+
+TEST_F(Profiletest, CollectorCoinLookupsOutsideTheCatalogueAndTheDraw) {
+    for (int index : {0, 148, 153}) {
+        EXPECT_EQ(Engine::valueForCollectcoinIndex(index), 0) << index;
+        EXPECT_EQ(Engine::rareForCollectcoinIndex(index), 1) << index;
+        EXPECT_EQ(Engine::title1OfCollectcoin(index), "?") << index;
+    }
     drawnext(Collectcoincatalogue::drawweights(), 147);
     EXPECT_EQ(Engine::getRandomCollectcoinIndex(), 147);
 }
