@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -29,6 +30,11 @@ namespace {
 constexpr double kMaxFrameDt = 0.25;
 // While the loop is stopped (in the background) the host wakes this often at most.
 constexpr int kBackgroundWaitMs = 250;
+// Around a design area narrower or shorter than the window: a dark plum that frames the game's
+// pinks and purples without competing with them, never the black of a dead screen.
+constexpr kivo::Color4F kBackdrop{0.16f, 0.12f, 0.2f, 1};
+// Window shapes this close to the design's fill the window (relative difference of the ratios).
+constexpr float kShapeTolerance = 0.01f;
 
 std::string executableDir() {
     std::error_code ec;
@@ -48,6 +54,22 @@ std::string defaultSettingsFile() {
     }
     return base + "/tinktink/settings.plist";
 }
+
+}  // namespace
+
+ViewRect fitDesignInWindow(int windowWidth, int windowHeight, kivo::Size design) {
+    ViewRect whole{0, 0, windowWidth, windowHeight};
+    if (design.width <= 0 || design.height <= 0 || windowWidth <= 0 || windowHeight <= 0) return whole;
+    float designRatio = design.width / design.height;
+    float windowRatio = float(windowWidth) / float(windowHeight);
+    if (std::abs(windowRatio - designRatio) <= kShapeTolerance * designRatio) return whole;
+    float scale = std::min(windowWidth / design.width, windowHeight / design.height);
+    int width = std::clamp(int(std::lround(design.width * scale)), 1, windowWidth);
+    int height = std::clamp(int(std::lround(design.height * scale)), 1, windowHeight);
+    return {(windowWidth - width) / 2, (windowHeight - height) / 2, width, height};
+}
+
+namespace {
 
 // Window pixels of a finger (SDL gives 0..1 of the window).
 kivo::Vec2 fingerPosition(const SDL_TouchFingerEvent& f, SDL_Window* window) {
@@ -76,6 +98,11 @@ public:
 
 private:
     bool setUp(std::string* error);
+    // Places the design area in a window of this size; when that changes the application's
+    // screen, the application hears of it before the Director's frame size changes.
+    void fitView(int windowWidth, int windowHeight);
+    // Window pixels to the view's own, the Director's frame; false when outside the view.
+    bool toView(kivo::Vec2* position) const;
     void handleEvent(const SDL_Event& event);
     void goBackground();
     void goForeground();
@@ -89,6 +116,7 @@ private:
     std::unique_ptr<GLWindow> _window;
     std::unique_ptr<kivo::GLRenderer> _renderer;
     TouchIds _touches;
+    ViewRect _view;
     bool _mouseDown = false;
     bool _quit = false;
     int _status = 0;
@@ -152,12 +180,32 @@ bool Loop::setUp(std::string* error) {
         _renderer->setClearColor({0, 0, 0, 1});
         int w = 0, h = 0;
         SDL_GetWindowSize(_window->sdlWindow(), &w, &h);
+        // Until the application has set its design size, the whole window is its screen.
+        _view = {0, 0, w, h};
         director->setFrameSize(float(w), float(h));
         director->setRenderer(_renderer.get());
     } else {
         director->setFrameSize(float(_options.width), float(_options.height));
     }
     return true;
+}
+
+void Loop::fitView(int windowWidth, int windowHeight) {
+    kivo::Director* director = kivo::Director::getInstance();
+    _view = fitDesignInWindow(windowWidth, windowHeight, director->getDesignResolutionSize());
+    kivo::Size frame = director->getFrameSize();
+    if (int(frame.width) == _view.width && int(frame.height) == _view.height) return;
+    // The application first, as a phone's engine does: it compares the new size with the
+    // frame size still in force to tell that its resolution set-up must run again.
+    _app.applicationScreenSizeChanged(_view.width, _view.height);
+    director->setFrameSize(float(_view.width), float(_view.height));
+}
+
+bool Loop::toView(kivo::Vec2* position) const {
+    position->x -= float(_view.x);
+    position->y -= float(_view.y);
+    return position->x >= 0 && position->y >= 0 && position->x < float(_view.width) &&
+           position->y < float(_view.height);
 }
 
 void Loop::goBackground() {
@@ -194,47 +242,62 @@ void Loop::handleEvent(const SDL_Event& e) {
             goForeground();
             break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
-            director->setFrameSize(float(e.window.data1), float(e.window.data2));
-            _app.applicationScreenSizeChanged(e.window.data1, e.window.data2);
+            fitView(e.window.data1, e.window.data2);
             break;
         default:
             break;
         }
         break;
     // The mouse is touch 0. Mouse events that SDL synthesises from touches are skipped: the
-    // finger events below already carry them.
-    case SDL_MOUSEBUTTONDOWN:
+    // finger events below already carry them. A touch begins only on the view, not on the
+    // backdrop; once begun it follows the pointer anywhere, as a finger sliding off a phone's
+    // screen edge does.
+    case SDL_MOUSEBUTTONDOWN: {
         if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+        kivo::Vec2 at(float(e.button.x), float(e.button.y));
+        if (!toView(&at)) break;
         _mouseDown = true;
-        director->injectTouchBegan(0, {float(e.button.x), float(e.button.y)}, true);
+        director->injectTouchBegan(0, at, true);
         break;
-    case SDL_MOUSEMOTION:
+    }
+    case SDL_MOUSEMOTION: {
         if (e.motion.which == SDL_TOUCH_MOUSEID || !_mouseDown) break;
-        director->injectTouchMoved(0, {float(e.motion.x), float(e.motion.y)}, true);
+        kivo::Vec2 at(float(e.motion.x), float(e.motion.y));
+        toView(&at);
+        director->injectTouchMoved(0, at, true);
         break;
-    case SDL_MOUSEBUTTONUP:
+    }
+    case SDL_MOUSEBUTTONUP: {
         if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || !_mouseDown) break;
         _mouseDown = false;
-        director->injectTouchEnded(0, {float(e.button.x), float(e.button.y)}, true);
+        kivo::Vec2 at(float(e.button.x), float(e.button.y));
+        toView(&at);
+        director->injectTouchEnded(0, at, true);
         break;
+    }
     // F9 throws the GL context away and makes a new one, as a phone does when the app's surface
     // goes: a manual check that programs, textures and effects come back.
     case SDL_KEYDOWN:
         if (e.key.keysym.sym == SDLK_F9 && !e.key.repeat) simulateContextLoss();
         break;
-    case SDL_FINGERDOWN:
-        director->injectTouchBegan(_touches.idFor(e.tfinger.fingerId),
-                                   fingerPosition(e.tfinger, _window->sdlWindow()), true);
+    case SDL_FINGERDOWN: {
+        kivo::Vec2 at = fingerPosition(e.tfinger, _window->sdlWindow());
+        if (!toView(&at)) break;
+        director->injectTouchBegan(_touches.idFor(e.tfinger.fingerId), at, true);
         break;
+    }
     case SDL_FINGERMOTION:
-        if (_touches.fingers.count(e.tfinger.fingerId))
-            director->injectTouchMoved(_touches.fingers[e.tfinger.fingerId],
-                                       fingerPosition(e.tfinger, _window->sdlWindow()), true);
+        if (_touches.fingers.count(e.tfinger.fingerId)) {
+            kivo::Vec2 at = fingerPosition(e.tfinger, _window->sdlWindow());
+            toView(&at);
+            director->injectTouchMoved(_touches.fingers[e.tfinger.fingerId], at, true);
+        }
         break;
     case SDL_FINGERUP:
         if (_touches.fingers.count(e.tfinger.fingerId)) {
-            director->injectTouchEnded(_touches.fingers[e.tfinger.fingerId],
-                                       fingerPosition(e.tfinger, _window->sdlWindow()), true);
+            kivo::Vec2 at = fingerPosition(e.tfinger, _window->sdlWindow());
+            toView(&at);
+            director->injectTouchEnded(_touches.fingers[e.tfinger.fingerId], at, true);
             _touches.fingers.erase(e.tfinger.fingerId);
         }
         break;
@@ -256,7 +319,9 @@ void Loop::simulateContextLoss() {
 }
 
 bool Loop::takeScreenshot() {
-    int w = _renderer->getTargetWidth(), h = _renderer->getTargetHeight();
+    // The whole window, backdrop included, as the player sees it.
+    int w = 0, h = 0;
+    _window->drawableSize(&w, &h);
     std::vector<uint8_t> pixels = _renderer->readPixels(0, 0, w, h);
     kivo::Image image;
     if (pixels.empty() || !image.initWithRawData(std::move(pixels), w, h)) return false;
@@ -277,6 +342,12 @@ int Loop::run() {
         std::fprintf(stderr, "tinktink: %s\n", error.empty() ? "the application did not start" : error.c_str());
         kivo::Director::destroyInstance();
         return 1;
+    }
+    if (_window) {
+        // Now that the application has set its design size, the view takes its shape.
+        int w = 0, h = 0;
+        SDL_GetWindowSize(_window->sdlWindow(), &w, &h);
+        fitView(w, h);
     }
 
     using clock = std::chrono::steady_clock;
@@ -312,9 +383,16 @@ int Loop::run() {
         double dt = _options.fixedDt ? interval : std::clamp(start - last, 0.0, kMaxFrameDt);
         last = start;
         if (_window) {
-            int w = 0, h = 0;
+            int w = 0, h = 0, windowW = 0, windowH = 0;
             _window->drawableSize(&w, &h);
+            SDL_GetWindowSize(_window->sdlWindow(), &windowW, &windowH);
             _renderer->setFramebufferSize(w, h);
+            // The view in drawable pixels (more than window pixels on a high-density display),
+            // with GL's origin at the bottom.
+            float sx = windowW > 0 ? float(w) / windowW : 1, sy = windowH > 0 ? float(h) / windowH : 1;
+            int viewW = int(std::lround(_view.width * sx)), viewH = int(std::lround(_view.height * sy));
+            int viewX = int(std::lround(_view.x * sx)), viewY = h - int(std::lround(_view.y * sy)) - viewH;
+            _renderer->setWindowViewport(viewX, viewY, viewW, viewH, kBackdrop);
             _renderer->setDesignSize(director->getWinSize());
         }
         director->step(float(dt));

@@ -12,6 +12,7 @@
 
 #include "desktop/HostApplication.h"
 #include "desktop/HostOptions.h"
+#include "kivo/base/Geometry.h"
 
 namespace tinktink::desktop {
 
@@ -23,5 +24,17 @@ int hostMain(int argc, char** argv, const ApplicationFactory& makeApplication);
 
 // The run itself, for callers that already hold parsed options.
 int runHost(const HostOptions& options, HostApplication& application);
+
+// Where the design area sits in the window, in window pixels (y down). The application sees
+// this rectangle as its screen: the Director's frame size is its size, touches arrive in it.
+struct ViewRect {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool operator==(const ViewRect&) const = default;
+};
+
+// The whole window when its shape is the design's within 1 % (a stretch nobody sees, as on the
+// phone screens the exact fit is made for); otherwise the largest centred rectangle of the
+// design's shape, the rest of the window left to a quiet backdrop. No design size: the window.
+ViewRect fitDesignInWindow(int windowWidth, int windowHeight, kivo::Size design);
 
 }  // namespace tinktink::desktop

@@ -86,6 +86,17 @@ void GLRenderer::createSharedObjects() {
 void GLRenderer::setFramebufferSize(int widthPixels, int heightPixels) {
     _fbWidth = std::max(1, widthPixels);
     _fbHeight = std::max(1, heightPixels);
+    _viewX = _viewY = 0;
+    _viewWidth = _fbWidth;
+    _viewHeight = _fbHeight;
+}
+
+void GLRenderer::setWindowViewport(int x, int y, int widthPixels, int heightPixels, Color4F surround) {
+    _viewX = std::clamp(x, 0, _fbWidth - 1);
+    _viewY = std::clamp(y, 0, _fbHeight - 1);
+    _viewWidth = std::clamp(widthPixels, 1, _fbWidth - _viewX);
+    _viewHeight = std::clamp(heightPixels, 1, _fbHeight - _viewY);
+    _surroundColor = surround;
 }
 
 void GLRenderer::setDesignSize(Size points) {
@@ -109,9 +120,17 @@ void GLRenderer::beginFrame() {
     glDisable(GL_CULL_FACE);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glStencilMask(0xFF);
-    glClearColor(_clearColor.r, _clearColor.g, _clearColor.b, _clearColor.a);
     glClearStencil(0);
+    const bool surrounded = _viewWidth < _fbWidth || _viewHeight < _fbHeight;
+    if (surrounded) {
+        glClearColor(_surroundColor.r, _surroundColor.g, _surroundColor.b, _surroundColor.a);
+        glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(_viewX, _viewY, _viewWidth, _viewHeight);
+    }
+    glClearColor(_clearColor.r, _clearColor.g, _clearColor.b, _clearColor.a);
     glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (surrounded) glDisable(GL_SCISSOR_TEST);
 }
 
 void GLRenderer::endFrame() {
@@ -129,13 +148,15 @@ void GLRenderer::endFrame() {
 
 void GLRenderer::applyTarget(const Target& target) {
     glBindFramebuffer(GL_FRAMEBUFFER, target.target ? target.target->fbo : 0);
-    glViewport(0, 0, target.width, target.height);
+    glViewport(target.x, target.y, target.width, target.height);
 }
 
 GLRenderer::Target GLRenderer::windowTarget() const {
     Target window;
-    window.width = _fbWidth;
-    window.height = _fbHeight;
+    window.x = _viewX;
+    window.y = _viewY;
+    window.width = _viewWidth;
+    window.height = _viewHeight;
     window.points = _designSize;
     return window;
 }
@@ -397,8 +418,11 @@ void GLRenderer::pushScissor(const Rect& worldRect) {
     float sy = target.height / target.points.height;
     Scissor s;
     s.enabled = true;
-    int x0 = int(std::floor(worldRect.getMinX() * sx)), y0 = int(std::floor(worldRect.getMinY() * sy));
-    int x1 = int(std::ceil(worldRect.getMaxX() * sx)), y1 = int(std::ceil(worldRect.getMaxY() * sy));
+    // Scissor boxes are in the framebuffer's pixels: the window's viewport origin counts.
+    int x0 = target.x + int(std::floor(worldRect.getMinX() * sx));
+    int y0 = target.y + int(std::floor(worldRect.getMinY() * sy));
+    int x1 = target.x + int(std::ceil(worldRect.getMaxX() * sx));
+    int y1 = target.y + int(std::ceil(worldRect.getMaxY() * sy));
     if (!_scissors.empty()) {
         // Nested clips only ever shrink.
         const Scissor& p = _scissors.back();

@@ -41,8 +41,13 @@ public:
 
     // ---- frame and projection
     // The window's drawable size in pixels, and the design size in points stretched over it
-    // (exact fit: both axes scale independently).
+    // (exact fit: both axes scale independently). The design area fills the whole drawable
+    // until setWindowViewport narrows it.
     void setFramebufferSize(int widthPixels, int heightPixels);
+    // The part of the drawable the design area fills (pixels, origin at the bottom left); every
+    // frame the rest is cleared to `surround`, the inside to the clear colour. Call after
+    // setFramebufferSize.
+    void setWindowViewport(int x, int y, int widthPixels, int heightPixels, Color4F surround);
     void setDesignSize(Size points);
     Size getDesignSize() const { return _designSize; }
     void setClearColor(Color4F color) { _clearColor = color; }
@@ -72,7 +77,7 @@ public:
     void endRenderTexture() override;
     // Pixels of the current target, rows top first, straight (not premultiplied) RGBA.
     std::vector<uint8_t> readPixels(int x, int y, int width, int height) override;
-    // The current target's size in pixels.
+    // The current target's size in pixels (for the window, its viewport's).
     int getTargetWidth() const;
     int getTargetHeight() const;
 
@@ -108,6 +113,7 @@ private:
     };
     struct Target {
         RenderTarget* target = nullptr;  // null: the window
+        int x = 0, y = 0;                // the window's viewport origin in the drawable; 0 for FBOs
         int width = 0, height = 0;       // pixels
         Size points;
         // The clips of the target underneath, restored when this one ends.
@@ -135,7 +141,10 @@ private:
 
     Size _designSize{320, 568};
     int _fbWidth = 1, _fbHeight = 1;
+    // The design area's part of the drawable.
+    int _viewX = 0, _viewY = 0, _viewWidth = 1, _viewHeight = 1;
     Color4F _clearColor{0, 0, 0, 1};
+    Color4F _surroundColor{0, 0, 0, 1};
 
     Batch _batch;
     bool _batchOpen = false;

@@ -12,6 +12,9 @@
 #include <vector>
 
 #include "desktop/Host.h"
+#include "game/app/Gameapplication.h"
+#include "kivo/io/FileUtils.h"
+#include "tests/game/Gametestsupport.h"
 #include "kivo/core/Director.h"
 #include "kivo/core/EventDispatcher.h"
 #include "kivo/core/EventListener.h"
@@ -42,14 +45,16 @@ SDL_Event mouseButton(Uint32 type, int x, int y) {
     return e;
 }
 
-// At frame 3 it clicks at window pixel (90, 160) and loses focus; a helper thread gives the
-// focus back later. It records what the host calls.
+// At frame 3 it clicks at window pixel `clickat` and, unless told not to, loses focus; a helper
+// thread gives the focus back later. It records what the host calls.
 class ScriptedApplication : public HostApplication {
 public:
     std::vector<std::string> calls;
     std::vector<Vec2> touchesBegan;
     uint64_t framesWhenBackground = 0, framesWhenForeground = 0;
     std::thread refocus;
+    Vec2 clickat{90, 160};
+    bool refocusafterclick = true;
 
     ~ScriptedApplication() override {
         if (refocus.joinable()) refocus.join();
@@ -70,11 +75,12 @@ public:
         director->getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener, back);
         scene->schedule([this](float) {
             if (Director::getInstance()->getTotalFrames() != 3) return;
-            SDL_Event down = mouseButton(SDL_MOUSEBUTTONDOWN, 90, 160);
-            SDL_Event up = mouseButton(SDL_MOUSEBUTTONUP, 90, 160);
-            SDL_Event lost = windowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+            SDL_Event down = mouseButton(SDL_MOUSEBUTTONDOWN, int(clickat.x), int(clickat.y));
+            SDL_Event up = mouseButton(SDL_MOUSEBUTTONUP, int(clickat.x), int(clickat.y));
             SDL_PushEvent(&down);
             SDL_PushEvent(&up);
+            if (!refocusafterclick) return;
+            SDL_Event lost = windowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
             SDL_PushEvent(&lost);
             refocus = std::thread([] {
                 std::this_thread::sleep_for(std::chrono::milliseconds(400));
@@ -113,6 +119,75 @@ TEST(HostLoop, FocusStopsTheLoopAndTheMouseTouches) {
     ASSERT_EQ(app.touchesBegan.size(), 1u);
     EXPECT_NEAR(app.touchesBegan[0].x, 80, 0.01);
     EXPECT_NEAR(app.touchesBegan[0].y, 568 - 142, 0.01);
+}
+
+// The game's own application behind the host. At launch the density drops to 160 dpi and a
+// window resize is queued; the host must let the game see the resize while the old frame size
+// is still in force, so that its resolution set-up runs again and picks the "1x" pictures.
+class ResizedGame : public HostApplication {
+public:
+    Gameapplication game;
+    std::vector<Size> framesizeswhentold;
+    std::vector<Size> toldsizes;
+    float factorafter = 0;
+    std::string picturesafter;
+
+    bool applicationDidFinishLaunching(HostContext&, std::string*) override {
+        game.applicationDidFinishLaunching();
+        Device::setDPI(160);
+        SDL_Event resized = windowEvent(SDL_WINDOWEVENT_SIZE_CHANGED);
+        resized.window.data1 = 720;
+        resized.window.data2 = 1280;
+        SDL_PushEvent(&resized);
+        return true;
+    }
+    void applicationDidEnterBackground() override { game.applicationDidEnterBackground(); }
+    void applicationWillEnterForeground() override { game.applicationWillEnterForeground(); }
+    void applicationScreenSizeChanged(int width, int height) override {
+        framesizeswhentold.push_back(Director::getInstance()->getFrameSize());
+        toldsizes.push_back(Size(float(width), float(height)));
+        game.applicationScreenSizeChanged(width, height);
+        factorafter = Director::getInstance()->getContentScaleFactor();
+        picturesafter = FileUtils::getInstance()->fullPathForFilename("res/alert/alert.plist");
+    }
+    std::string version() const override { return "test"; }
+};
+
+class HostGame : public Gameworld {};
+
+TEST_F(HostGame, AResizeReachesTheGameBeforeTheFrameSizeChanges) {
+    tinktink::desktop::HostOptions options;
+    options.frames = 4;
+    options.fixedDt = true;
+    options.width = 360;
+    options.height = 640;
+    ResizedGame app;
+    ASSERT_EQ(tinktink::desktop::runHost(options, app), 0);
+    // A window of the design's shape is the game's whole screen: only the resize is told.
+    ASSERT_EQ(app.toldsizes, (std::vector<Size>{{720, 1280}}));
+    EXPECT_EQ(app.framesizeswhentold, (std::vector<Size>{{360, 640}}));
+    EXPECT_FLOAT_EQ(app.factorafter, 1) << "the resolution set-up ran again";
+    EXPECT_NE(app.picturesafter.find("/1x/"), std::string::npos) << app.picturesafter;
+}
+
+// A window wider than the design's shape: the design area is a centred column and the mouse
+// touches the design point under it, wherever the column sits.
+TEST(HostLoop, AWideWindowCentresTheDesignAreaForTouches) {
+    tinktink::desktop::HostOptions options;
+    options.frames = 8;
+    options.fixedDt = true;
+    options.width = 800;
+    options.height = 568;
+    ScriptedApplication app;
+    app.clickat = {240 + 80, 142};
+    app.refocusafterclick = false;
+    ASSERT_EQ(tinktink::desktop::runHost(options, app), 0);
+    // The 320 x 568 column starts at x 240; window (320, 142), y down, is design (80, 426).
+    ASSERT_EQ(app.touchesBegan.size(), 1u);
+    EXPECT_NEAR(app.touchesBegan[0].x, 80, 0.01);
+    EXPECT_NEAR(app.touchesBegan[0].y, 568 - 142, 0.01);
+    EXPECT_EQ(app.calls.front(), "launch");
+    EXPECT_EQ(std::count(app.calls.begin(), app.calls.end(), "resize"), 1) << "the view took the design's shape";
 }
 
 }  // namespace

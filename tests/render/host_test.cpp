@@ -3,6 +3,7 @@
 #include <rapidjson/document.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +11,7 @@
 #include <string>
 #include <sys/wait.h>
 
+#include "desktop/Host.h"
 #include "desktop/Report.h"
 #include "kivo/io/Image.h"
 
@@ -87,6 +89,51 @@ TEST(Host, OffscreenRunDrawsAndTakesAScreenshot) {
     const auto& px = image.getData();
     EXPECT_GT(int(px[0]) + px[1] + px[2], 0);
     EXPECT_EQ(px[3], 255);
+}
+
+TEST(Host, TheDesignAreaKeepsItsShapeInAWindowOfAnother) {
+    using tinktink::desktop::ViewRect;
+    struct Case {
+        int width, height;
+        ViewRect view;
+    };
+    const Case cases[] = {
+        {320, 568, {0, 0, 320, 568}},
+        {640, 1136, {0, 0, 640, 1136}},
+        // 9:16 is within 1 % of the design's shape: stretched over the whole window, as on phones.
+        {360, 640, {0, 0, 360, 640}},
+        {800, 600, {231, 0, 338, 600}},
+        {400, 1000, {0, 145, 400, 710}},
+        {1280, 720, {437, 0, 406, 720}},
+        {64, 64, {14, 0, 36, 64}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(tinktink::desktop::fitDesignInWindow(c.width, c.height, {320, 568}), c.view)
+            << c.width << " x " << c.height;
+    }
+    EXPECT_EQ(tinktink::desktop::fitDesignInWindow(800, 600, {0, 0}), (ViewRect{0, 0, 800, 600}))
+        << "no design size yet: the whole window";
+}
+
+TEST(Host, AroundTheDesignAreaIsTheBackdropNotBlack) {
+    fs::path shot = scratch("wide.png");
+    HostRun run = runHost("SDL_VIDEODRIVER=offscreen", "--scene demo --frames 3 --width 800 --height 600 --data-dir '" +
+                                                       scratch("data").string() + "' --screenshot '" + shot.string() + "'");
+    ASSERT_EQ(run.status, 0) << run.err;
+    kivo::Image image;
+    ASSERT_TRUE(image.initWithImageFile(shot.string()));
+    ASSERT_EQ(image.getWidth(), 800);
+    const auto& px = image.getData();
+    auto pixel = [&](int x, int y) {
+        const uint8_t* p = &px[(size_t(y) * 800 + x) * 4];
+        return std::array<int, 3>{p[0], p[1], p[2]};
+    };
+    // Left and right of the centred 338-pixel column: one quiet colour, the same on both sides.
+    std::array<int, 3> left = pixel(10, 300), right = pixel(790, 300);
+    EXPECT_EQ(left, right);
+    EXPECT_GT(left[0] + left[1] + left[2], 60) << "not black";
+    EXPECT_LT(left[0] + left[1] + left[2], 240) << "quiet, darker than the game";
+    EXPECT_NE(pixel(400, 300), left) << "the design area is drawn in the middle";
 }
 
 TEST(Host, CommandLineErrorsAreOneLineAndStatusTwo) {
