@@ -1,15 +1,22 @@
 #include "desktop/GameHostApplication.h"
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
+#include "desktop/Report.h"
 #include "desktop/demo/DemoScene.h"
 #include "game/app/Appconfig.h"
+#include "game/bot/Playerbot.h"
 #include "game/frame/Nkalertpopup.h"
 #include "game/frame/Nkrandom.h"
 #include "game/platform/Nkosplugindesktop.h"
+#include "game/profile/Engine.h"
+#include "game/profile/User.h"
+#include "game/scenes/SceneLoadinggame.h"
 #include "game/scenes/SceneTitle.h"
 #include "game/scenes/SceneVersioncheck.h"
+#include "game/stage/SceneGame.h"
 #include "kivo/core/Director.h"
 #include "kivo/io/Device.h"
 #include "kivo/scene/Scene.h"
@@ -44,6 +51,12 @@ const std::vector<Debugstart>& debugstarts() {
     static const std::vector<Debugstart> starts = {
         {"Versioncheck", [](uint64_t) { return SceneVersioncheck::createScene(); }},
         {"title", [](uint64_t) { return SceneTitle::createScene(false, true); }},
+        // A normal play, paid with a life, without items; null when no life is left.
+        {"game", [](uint64_t) -> kivo::RefPtr<kivo::Scene> {
+             Tinksession session(Tinksession::Mode_normal, false, false);
+             if (!SceneLoadinggame::payforsession(session)) return nullptr;
+             return SceneGame::createScene(session);
+         }},
     };
     return starts;
 }
@@ -52,6 +65,51 @@ kivo::RefPtr<kivo::Scene> scenenamed(const std::string& name, uint64_t seed) {
     for (const Debugstart& start : debugstarts())
         if (name == start.name) return start.create(seed);
     return demo::createSceneByName(name, seed);
+}
+
+// The report's "stage" (as of the last frame; null off the stage) and "chains" (released
+// chains of two or more by length).
+void addstagereport(Report& report) {
+    using Allocator = rapidjson::Document::AllocatorType;
+    report.add("stage", [](rapidjson::Value& out, Allocator& allocator) {
+        SceneGame* stage = SceneGame::running();
+        if (!stage) {
+            out.SetNull();
+            return;
+        }
+        out.SetObject();
+        out.AddMember("ordinary", stage->countcoinsonstage(SceneGame::Stagetype_tinkcoin), allocator);
+        out.AddMember("collector", stage->countcoinsonstage(SceneGame::Stagetype_collectcoin), allocator);
+        out.AddMember("mycoin", stage->countcoinsonstage(SceneGame::Stagetype_mycoin), allocator);
+        std::string state = Tinksession::stringFromState(stage->session().state());
+        out.AddMember("state", rapidjson::Value(state.c_str(), allocator), allocator);
+        out.AddMember("score", stage->session().score(), allocator);
+    });
+    report.add("chains", [](rapidjson::Value& out, Allocator& allocator) {
+        out.SetObject();
+        SceneGame* stage = SceneGame::running();
+        if (!stage) return;
+        for (const auto& [length, count] : stage->session().result().streakcounts) {
+            if (length < 2) continue;
+            std::string key = std::to_string(length);
+            out.AddMember(rapidjson::Value(key.c_str(), allocator), rapidjson::Value(count), allocator);
+        }
+    });
+}
+
+// --mycoin and --mycoin-level: the profile's current my-coin and its level for this run.
+bool applymycoin(const HostContext& host, std::string* error) {
+    User* user = Engine::sharedInstance()->user();
+    if (host.mycoin != 0) {
+        std::vector<int> all = User::allmycoinindexes();
+        if (std::find(all.begin(), all.end(), host.mycoin) == all.end()) {
+            *error = "there is no my-coin " + std::to_string(host.mycoin) + " (1 to " + std::to_string(all.back()) + ")";
+            return false;
+        }
+        user->setCurrentMycoin(host.mycoin);
+    }
+    if (host.mycoinLevel != 0) user->setmycoinlevel(user->mycoin(), host.mycoinLevel);
+    return true;
 }
 
 }  // namespace
@@ -76,6 +134,9 @@ bool GameHostApplication::applicationDidFinishLaunching(HostContext& host, std::
     });
 
     _game.applicationDidFinishLaunching();
+    if (!applymycoin(host, error)) return false;
+    if (host.report) addstagereport(*host.report);
+    if (host.autoplay) _bot = std::make_unique<Playerbot>();
     if (!host.scene.empty()) {
         // The host has checked the name against sceneNames().
         kivo::RefPtr<kivo::Scene> scene = scenenamed(host.scene, host.seed.value_or(1));

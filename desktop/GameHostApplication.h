@@ -2,8 +2,11 @@
 // with the desktop platform side reporting scenes and alerts into the run report.
 #pragma once
 
+#include <memory>
+
 #include "desktop/HostApplication.h"
 #include "game/app/Gameapplication.h"
+#include "game/bot/Playerbot.h"
 
 namespace tinktink::desktop {
 
@@ -20,6 +23,8 @@ public:
 
 private:
     Gameapplication _game;
+    // --autoplay's player.
+    std::unique_ptr<Playerbot> _bot;
 };
 
 }  // namespace tinktink::desktop

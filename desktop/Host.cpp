@@ -150,6 +150,9 @@ bool Loop::setUp(std::string* error) {
     _context.serverGiven = _options.serverGiven;
     _context.seed = _options.seed;
     _context.scene = _options.scene;
+    _context.autoplay = _options.autoplay;
+    _context.mycoin = _options.mycoin;
+    _context.mycoinLevel = _options.mycoinLevel;
     _context.headless = _options.headless;
     _context.report = &_report;
     _context.settingsFile = _options.settingsFile.empty() ? defaultSettingsFile() : _options.settingsFile;

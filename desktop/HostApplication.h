@@ -30,6 +30,10 @@ struct HostContext {
     std::optional<uint64_t> seed;
     // --scene, "" for the normal start; spelled as in sceneNames() whatever case was typed.
     std::string scene;
+    // --autoplay, --mycoin N and --mycoin-level L (0 = as saved).
+    bool autoplay = false;
+    int mycoin = 0;
+    int mycoinLevel = 0;
     // True without window and GL.
     bool headless = false;
     // The run summary; the application may add keys (Report::add).

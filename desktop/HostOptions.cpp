@@ -55,6 +55,10 @@ ParseResult parseHostOptions(const std::vector<std::string>& args, HostOptions* 
                       "an address such as http://127.0.0.1:8742"}},
         {"--settings", {[o](const std::string& v) { o->settingsFile = v; return !v.empty(); }, "a file"}},
         {"--scene", {[o](const std::string& v) { o->scene = v; return !v.empty(); }, "a scene name"}},
+        {"--mycoin", {[o](const std::string& v) { return parseNumber<int>(v, 1, 10000, &o->mycoin); },
+                      "a my-coin number, 1 or more"}},
+        {"--mycoin-level", {[o](const std::string& v) { return parseNumber<int>(v, 1, 10000, &o->mycoinLevel); },
+                            "a level, 1 or more"}},
         {"--screenshot", {[o](const std::string& v) { o->screenshot = v; return !v.empty(); }, "a file"}},
         {"--report", {[o](const std::string& v) { o->report = v; return !v.empty(); }, "a file"}},
         {"--width", {[o](const std::string& v) { return parseNumber<int>(v, 64, 8192, &o->width); },
@@ -64,6 +68,7 @@ ParseResult parseHostOptions(const std::vector<std::string>& args, HostOptions* 
     };
     const std::map<std::string, bool*> flags = {
         {"--headless", &o->headless}, {"--unpaced", &o->unpaced}, {"--fixed-dt", &o->fixedDt},
+        {"--autoplay", &o->autoplay},
         {"--version", &o->showVersion}, {"--help", &o->showHelp}, {"-h", &o->showHelp},
     };
 
@@ -117,6 +122,9 @@ std::string hostUsage(const std::string& program, const std::vector<std::string>
   --frames N         stop after N frames
   --fixed-dt         every frame advances exactly the frame interval (repeatable runs)
   --seed N           seed every random source (repeatable runs)
+  --autoplay         the built-in player plays, touching the screen as a finger would
+  --mycoin N         play with my-coin N (the profile's current one) in this run
+  --mycoin-level L   at level L (clamped to the my-coin's levels)
   --data-dir DIR     writable directory (default $XDG_DATA_HOME/tinktink)
   --dpi N            display density (default 320, which picks the "2x" resources)
   --server URL       base address of the time, version and promotion servers
