@@ -1,18 +1,17 @@
 #include "server/GachaTable.h"
 
-#include <rapidjson/document.h>
-#include <rapidjson/error/en.h>
+#include "server/JsonSource.h"
 
 namespace tinkserver {
 
-int RarityTable::totalWeight() const {
-  int total = 0;
+long long RarityTable::totalWeight() const {
+  long long total = 0;
   for (int rarity : rarityOfCoin) total += weightOfRarity[static_cast<size_t>(rarity)];
   return total;
 }
 
-int RarityTable::weightOfAllCoinsOfRarity(int rarity) const {
-  return coinsOfRarity(rarity) * weightOfRarity[static_cast<size_t>(rarity)];
+long long RarityTable::weightOfAllCoinsOfRarity(int rarity) const {
+  return static_cast<long long>(coinsOfRarity(rarity)) * weightOfRarity[static_cast<size_t>(rarity)];
 }
 
 int RarityTable::coinsOfRarity(int rarity) const {
@@ -23,12 +22,7 @@ int RarityTable::coinsOfRarity(int rarity) const {
 
 bool parseRarityTable(std::string_view json, RarityTable& table, std::string& error) {
   rapidjson::Document doc;
-  doc.Parse<rapidjson::kParseCommentsFlag | rapidjson::kParseTrailingCommasFlag>(json.data(),
-                                                                                  json.size());
-  if (doc.HasParseError()) {
-    error = std::string("not valid JSON: ") + rapidjson::GetParseError_En(doc.GetParseError());
-    return false;
-  }
+  if (!parseJsonSource(json, doc, error)) return false;
   if (!doc.IsObject() || !doc.HasMember("rarities") || !doc["rarities"].IsArray() ||
       !doc.HasMember("coins") || !doc["coins"].IsArray()) {
     error = "needs the arrays \"rarities\" and \"coins\"";
@@ -43,12 +37,18 @@ bool parseRarityTable(std::string_view json, RarityTable& table, std::string& er
   for (rapidjson::SizeType i = 0; i < rarities.Size(); ++i) {
     const auto& entry = rarities[i];
     if (!entry.IsObject() || !entry.HasMember("name") || !entry["name"].IsString() ||
-        !entry.HasMember("weight") || !entry["weight"].IsInt() || entry["weight"].GetInt() <= 0) {
-      error = "rarity " + std::to_string(i + 1) + " needs a \"name\" and a positive \"weight\"";
+        !entry.HasMember("weight") || !entry["weight"].IsInt() || entry["weight"].GetInt() <= 0 ||
+        entry["weight"].GetInt() > kMaxRarityWeight) {
+      error = "rarity " + std::to_string(i + 1) + " needs a \"name\" and a \"weight\" from 1 to " +
+              std::to_string(kMaxRarityWeight);
       return false;
     }
     parsed.nameOfRarity[i + 1] = entry["name"].GetString();
     parsed.weightOfRarity[i + 1] = entry["weight"].GetInt();
+  }
+  if (doc["coins"].Size() > kMaxGachaCoins) {
+    error = "\"coins\" lists more than " + std::to_string(kMaxGachaCoins) + " my-coins";
+    return false;
   }
   for (const auto& coin : doc["coins"].GetArray()) {
     if (!coin.IsInt() || coin.GetInt() < 1 || coin.GetInt() > 4) {
@@ -80,7 +80,7 @@ std::string percentText(long long part, long long whole, int decimals) {
 }
 
 std::string gachaOddsXhtml(const RarityTable& table) {
-  const int total = table.totalWeight();
+  const long long total = table.totalWeight();
   std::string out;
   out += "<h2>レア度ごとの排出確率</h2>\n";
   out += "<table class=\"odds\">\n<thead><tr><th>レア度</th><th>種類</th><th>1種類あたり</th>"

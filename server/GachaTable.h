@@ -18,11 +18,16 @@ struct RarityTable {
   // Rarity of my-coin 1..N, in catalogue order (element 0 is my-coin 1).
   std::vector<int> rarityOfCoin;
 
-  int totalWeight() const;
+  long long totalWeight() const;
   // Sum of the weights of every coin of one rarity.
-  int weightOfAllCoinsOfRarity(int rarity) const;
+  long long weightOfAllCoinsOfRarity(int rarity) const;
   int coinsOfRarity(int rarity) const;
 };
+
+// Bounds of the data file: a weight above this, or more coins than this, is a typing mistake,
+// and together they keep every sum and percentage computation far from overflowing.
+inline constexpr int kMaxRarityWeight = 1000000;
+inline constexpr std::size_t kMaxGachaCoins = 10000;
 
 bool parseRarityTable(std::string_view json, RarityTable& table, std::string& error);
 

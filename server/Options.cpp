@@ -1,11 +1,12 @@
 #include "server/Options.h"
 
+#include <algorithm>
 #include <charconv>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
-#include <rapidjson/document.h>
-#include <rapidjson/error/en.h>
+#include "server/JsonSource.h"
 
 namespace tinkserver {
 namespace {
@@ -30,6 +31,12 @@ bool setVersion(std::string_view app, std::string_view version, ServerOptions& o
   if (!isComparableVersion(version)) {
     error = "version of app " + std::to_string(id) +
             " must be two or more dot-separated numbers: " + std::string(version);
+    return false;
+  }
+  if (id == kGameAppId && !hasGameVersionShape(version)) {
+    error = "version of app " + std::to_string(id) + " must have as many parts as the game's own " +
+            TINKTINK_SERVER_GAME_VERSION + ", or every game would fail its version check: " +
+            std::string(version);
     return false;
   }
   options.versions[id] = std::string(version);
@@ -63,6 +70,13 @@ bool isComparableVersion(std::string_view version) {
   return parts >= 2;
 }
 
+bool hasGameVersionShape(std::string_view version) {
+  const std::string_view game = TINKTINK_SERVER_GAME_VERSION;
+  return std::count(version.begin(), version.end(), '.') == std::count(game.begin(), game.end(), '.');
+}
+
+int defaultThreads() { return static_cast<int>(std::max(1u, std::thread::hardware_concurrency())); }
+
 int parseAppId(std::string_view text) {
   if (text.empty() || text.size() > 9) return -1;
   for (char c : text) {
@@ -75,12 +89,8 @@ int parseAppId(std::string_view text) {
 
 bool applyConfigText(std::string_view text, ServerOptions& options, std::string& error) {
   rapidjson::Document doc;
-  doc.Parse<rapidjson::kParseCommentsFlag | rapidjson::kParseTrailingCommasFlag>(text.data(),
-                                                                                  text.size());
-  if (doc.HasParseError()) {
-    error = std::string("configuration is not valid JSON: ") +
-            rapidjson::GetParseError_En(doc.GetParseError()) + " at offset " +
-            std::to_string(doc.GetErrorOffset());
+  if (!parseJsonSource(text, doc, error)) {
+    error = "configuration: " + error;
     return false;
   }
   if (!doc.IsObject()) {
@@ -161,8 +171,9 @@ std::string usageText() {
          ")\n"
          "  --public-url URL       address the promotion sources name as ${base}\n"
          "                         (default http://HOST:PORT)\n"
-         "  --threads N            worker threads (default 64)\n"
-         "  --timeout SECONDS      read, write and keep-alive timeout (default 5)\n"
+         "  --threads N            event-loop threads (default: one per core)\n"
+         "  --timeout SECONDS      time for a whole request to arrive, and for an idle\n"
+         "                         connection to stay open (default 5)\n"
          "  --reload-ms MS         how often the content folder is checked (default 1000)\n"
          "  --help                 this text\n"
          "\n"
@@ -203,6 +214,13 @@ ParseOutcome parseCommandLine(int argc, const char* const* argv, ServerOptions& 
       message = "unexpected argument: " + std::string(arg);
       return ParseOutcome::Error;
     }
+    static constexpr std::string_view kOptions[] = {"--config",  "--host",    "--port",
+                                                    "--content", "--public-url", "--threads",
+                                                    "--timeout", "--reload-ms", "--app-version"};
+    if (std::find(std::begin(kOptions), std::end(kOptions), arg) == std::end(kOptions)) {
+      message = "unknown option: " + std::string(arg) + " (see --help)";
+      return ParseOutcome::Error;
+    }
     if (i + 1 >= argc) {
       message = std::string(arg) + " needs a value (see --help)";
       return ParseOutcome::Error;
@@ -240,9 +258,6 @@ ParseOutcome parseCommandLine(int argc, const char* const* argv, ServerOptions& 
       if (!setVersion(value.substr(0, eq), value.substr(eq + 1), options, message)) {
         return ParseOutcome::Error;
       }
-    } else {
-      message = "unknown option: " + std::string(arg) + " (see --help)";
-      return ParseOutcome::Error;
     }
   }
   if (options.host.empty()) {

@@ -14,6 +14,9 @@ inline constexpr int kDefaultPort = 8742;
 // The game's own application id.
 inline constexpr int kGameAppId = 2;
 
+// One event loop per core.
+int defaultThreads();
+
 struct ServerOptions {
   std::string host = "127.0.0.1";
   // 0 picks a free port; the "listening on" line tells which one.
@@ -24,9 +27,10 @@ struct ServerOptions {
   std::map<int, std::string> versions{{kGameAppId, TINKTINK_SERVER_GAME_VERSION}};
   // Address the promotion sources may name as ${base}; empty: http://host:port once bound.
   std::string publicUrl;
-  // Worker threads; each open connection holds one while it is being served.
-  int threads = 64;
-  // Seconds a connection may stay silent while reading or writing, and idle between requests.
+  // Event loops, one thread each; every connection lives on one of them.
+  int threads = defaultThreads();
+  // Seconds a whole request may take to arrive, and a connection may stay idle between
+  // requests; an answer gets as long, plus time for its size (see HttpServer.h).
   int timeoutSeconds = 5;
   // How often the content folder is checked for changes, in milliseconds.
   int reloadMilliseconds = 1000;
@@ -46,6 +50,10 @@ std::string usageText();
 
 // A version the game can compare: at least two dot-separated decimal parts.
 bool isComparableVersion(std::string_view version);
+
+// The game compares versions part by part and fails the check when the counts differ, so the
+// game's own application must be given a version shaped like the build's ("1.0.0").
+bool hasGameVersionShape(std::string_view version);
 
 // An application id as sent in a query: 1 to 9 decimal digits. Returns -1 when malformed.
 int parseAppId(std::string_view text);

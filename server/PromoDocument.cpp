@@ -4,9 +4,10 @@
 
 #include <openssl/evp.h>
 #include <rapidjson/document.h>
-#include <rapidjson/error/en.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
+
+#include "server/JsonSource.h"
 
 namespace tinkserver {
 namespace {
@@ -93,13 +94,7 @@ PromoBuild buildPromotionDocument(std::string_view source, const PictureReader& 
                                   std::string_view publicUrl) {
   PromoBuild build;
   rapidjson::Document doc;
-  doc.Parse<rapidjson::kParseCommentsFlag | rapidjson::kParseTrailingCommasFlag>(source.data(),
-                                                                                  source.size());
-  if (doc.HasParseError()) {
-    build.error = std::string("not valid JSON: ") + rapidjson::GetParseError_En(doc.GetParseError()) +
-                  " at offset " + std::to_string(doc.GetErrorOffset());
-    return build;
-  }
+  if (!parseJsonSource(source, doc, build.error)) return build;
   if (!doc.IsObject()) {
     build.error = "the source must be a JSON object";
     return build;

@@ -5,17 +5,21 @@
 //   GET /?ver=2&app=ID&...  the promotion document of the application
 //   GET /pages/NAME         the web pages the game opens (news, help, terms, legal, gacha)
 //   GET /healthz            liveness for load balancers
-// HEAD is answered like GET; every other method gets 405.
+// HEAD is answered like GET. Other methods never reach the router (see Exchange.h).
+//
+// The router only maps a request target to an answer: no sockets, no parsing of HTTP framing.
 
 #include <cstddef>
-
-namespace httplib {
-class Server;
-}
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 namespace tinkserver {
 
-class ContentStore;
+struct ContentSnapshot;
 struct ServerOptions;
 
 // Request limits, in bytes. The game's longest request is the promotion query, well under 200.
@@ -24,6 +28,42 @@ inline constexpr std::size_t kMaxPathLength = 256;
 inline constexpr std::size_t kMaxQueryLength = 1024;
 inline constexpr std::size_t kMaxParamLength = 64;
 
-void installRoutes(httplib::Server& server, ContentStore& store, const ServerOptions& options);
+inline constexpr const char* kJsonType = "application/json; charset=utf-8";
+
+struct Answer {
+  int status = 200;
+  const char* contentType = kJsonType;
+  // Shared with the content snapshot for large documents, so no answer copies them.
+  std::shared_ptr<const std::string> body;
+  // Header fields beyond those every answer carries, each a whole line ending in "\r\n".
+  std::string fields;
+};
+
+// A query split at '&' and '=', names and values percent-decoded ('+' is a space), sorted by
+// name. A pair repeated exactly counts once; pairs without a name are dropped.
+using QueryParams = std::vector<std::pair<std::string, std::string>>;
+QueryParams parseQuery(std::string_view query);
+
+// Percent-decoding; a '%' not followed by two hex digits stays as it is.
+std::string percentDecode(std::string_view text, bool plusIsSpace);
+
+class Router {
+ public:
+  using ContentSource = std::function<std::shared_ptr<const ContentSnapshot>()>;
+  Router(ContentSource content, const ServerOptions& options);
+
+  // `target` is the request target as sent; `logged` receives the path and the names (never
+  // the values) of its query parameters, for the access log.
+  Answer route(std::string_view target, std::string& logged) const;
+
+ private:
+  Answer routeValid(std::string_view path, const QueryParams& query) const;
+
+  ContentSource content_;
+  const ServerOptions& options_;
+};
+
+// An error answer: {"error": message}.
+Answer errorAnswer(int status, std::string_view message);
 
 }  // namespace tinkserver

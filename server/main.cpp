@@ -1,34 +1,52 @@
 // tinktink-server: the game's own HTTP endpoints in one stateless process.
 //
-// Start-up order: parse the configuration, bind the port (so ${base} in the promotion sources
-// can name the real address), read the content folder, print the "listening on" line, serve.
-// SIGTERM and SIGINT are taken by a thread of their own (sigwait), which stops the server; the
-// requests in progress are finished before the process exits.
+// Start-up order: parse the configuration, raise the open-file limit, bind the port (so ${base}
+// in the promotion sources can name the real address), read the content folder, print the
+// "listening on" line, serve. SIGTERM and SIGINT are taken by a thread of their own (sigwait),
+// which stops the server; requests already arriving are answered before the process exits.
 
-#include <httplib.h>
 #include <signal.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include <sys/resource.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 
 #include "server/ContentStore.h"
+#include "server/HttpServer.h"
 #include "server/Options.h"
 #include "server/Routes.h"
 
 namespace {
 
-// The packaged library listens with a backlog of 5, which drops connections under a burst of
-// clients; Linux lets a listening socket's backlog be raised by calling listen() again.
-class TunedServer : public httplib::Server {
- public:
-  void widenBacklog(int backlog) { ::listen(svr_sock_, backlog); }
-};
+// Every connection is a file descriptor; thousands of idle and slow clients must not use up
+// the usual soft limit of 1024. The soft limit is raised as far as the hard one allows, up to
+// kWantedOpenFiles; below kEnoughOpenFiles (some 12,000 clients at once and room to spare) the
+// operator is told.
+constexpr rlim_t kWantedOpenFiles = 65536;
+constexpr rlim_t kEnoughOpenFiles = 16384;
+
+void raiseOpenFileLimit() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return;
+  const rlim_t wanted = limit.rlim_max == RLIM_INFINITY ? kWantedOpenFiles
+                                                        : std::min(kWantedOpenFiles, limit.rlim_max);
+  if (limit.rlim_cur < wanted) {
+    limit.rlim_cur = wanted;
+    setrlimit(RLIMIT_NOFILE, &limit);
+    getrlimit(RLIMIT_NOFILE, &limit);
+  }
+  if (limit.rlim_cur < kEnoughOpenFiles) {
+    std::fprintf(stderr,
+                 "tinktink-server: the open-file limit is %llu, which caps the connections; "
+                 "raise the hard limit (ulimit -Hn) to %llu or more\n",
+                 static_cast<unsigned long long>(limit.rlim_cur),
+                 static_cast<unsigned long long>(kEnoughOpenFiles));
+  }
+}
 
 std::filesystem::path besideExecutable(const char* name) {
   std::error_code ec;
@@ -68,40 +86,20 @@ int main(int argc, char** argv) {
       break;
   }
   if (options.content.empty()) options.content = besideExecutable("content");
+  raiseOpenFileLimit();
 
-  TunedServer server;
-  const size_t threads = static_cast<size_t>(options.threads);
-  server.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
-  server.set_read_timeout(options.timeoutSeconds, 0);
-  server.set_write_timeout(options.timeoutSeconds, 0);
-  server.set_keep_alive_timeout(options.timeoutSeconds);
-  server.set_keep_alive_max_count(1000);
-  // Headers and body go out in separate writes; with Nagle's algorithm the second one waits for
-  // the client's delayed ACK, some 40 ms per answer.
-  server.set_tcp_nodelay(true);
-  // Only GET is served; a body is never wanted.
-  server.set_payload_max_length(64 * 1024);
+  // The store is made once the port is known, since ${base} may name it; no request is
+  // routed before then.
+  std::optional<ContentStore> store;
+  Router router([&store] { return store->current(); }, options);
+  HttpServer server(router, options.threads, std::chrono::seconds(options.timeoutSeconds));
 
-  // The library's default also sets SO_REUSEPORT, which would let a second server share a port
-  // that is in use and split the traffic silently. Only SO_REUSEADDR, so restarts bind at once.
-  server.set_socket_options([](int sock) {
-    int yes = 1;
-    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-  });
-
-  int port = options.port;
-  if (port == 0) {
-    port = server.bind_to_any_port(options.host);
-    if (port < 0) port = -1;
-  } else if (!server.bind_to_port(options.host, port)) {
-    port = -1;
-  }
+  const int port = server.listen(options.host, options.port, message);
   if (port < 0) {
-    std::fprintf(stderr, "tinktink-server: cannot listen on %s:%d (address in use or invalid)\n",
-                 options.host.c_str(), options.port);
+    std::fprintf(stderr, "tinktink-server: cannot listen on %s:%d: %s\n", options.host.c_str(),
+                 options.port, message.c_str());
     return 1;
   }
-  server.widenBacklog(1024);
   const std::string address = "http://" + urlHost(options.host) + ":" + std::to_string(port);
   if (options.publicUrl.empty()) {
     options.publicUrl = address;
@@ -112,14 +110,12 @@ int main(int argc, char** argv) {
                    address.c_str());
     }
   }
-
-  ContentStore store(options.content, options.publicUrl);
-  if (!store.load(message)) {
+  store.emplace(options.content, options.publicUrl);
+  if (!store->load(message)) {
     std::fprintf(stderr, "tinktink-server: %s\n", message.c_str());
     return 1;
   }
-  installRoutes(server, store, options);
-  store.startWatching(options.reloadMilliseconds);
+  store->startWatching(options.reloadMilliseconds);
 
   std::atomic<bool> finished{false};
   std::thread stopper([&server, &finished, stopSignals] {
@@ -128,22 +124,18 @@ int main(int argc, char** argv) {
     if (finished) return;
     std::fprintf(stderr, "tinktink-server: stopping (%s)\n",
                  signal == SIGTERM ? "SIGTERM" : "SIGINT");
-    // A signal in the instant before the accept loop starts would be lost by stop().
-    while (!server.is_running() && !finished) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
     server.stop();
   });
 
   std::printf("listening on %s\n", address.c_str());
   std::fflush(stdout);
-  bool clean = server.listen_after_bind();
+  server.run();
 
-  // listen_after_bind can also return on its own (a failing socket); wake the stopper then.
+  // run() also returns when the server failed on its own; wake the stopper then.
   finished = true;
   pthread_kill(stopper.native_handle(), SIGTERM);
   stopper.join();
-  store.stopWatching();
+  store->stopWatching();
   std::fprintf(stderr, "tinktink-server: stopped\n");
-  return clean ? 0 : 1;
+  return 0;
 }
