@@ -192,6 +192,24 @@ int connectLoopback(int port) {
   return fd;
 }
 
+std::string readUntilClosed(int fd, int timeoutMs, bool& closed) {
+  std::string data;
+  closed = false;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (!closed && std::chrono::steady_clock::now() < deadline) {
+    pollfd pfd{fd, POLLIN, 0};
+    if (poll(&pfd, 1, 50) <= 0) continue;
+    char buffer[16384];
+    ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+    if (n <= 0) {
+      closed = true;
+    } else {
+      data.append(buffer, static_cast<size_t>(n));
+    }
+  }
+  return data;
+}
+
 HttpReply ServerProcess::raw(const std::string& request, int timeoutMs) const {
   HttpReply reply;
   int fd = connectLoopback(port_);

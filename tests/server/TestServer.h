@@ -82,4 +82,7 @@ int runToExit(const std::vector<std::string>& args, std::string& out, std::strin
 // Opens a TCP connection to the port; -1 on failure.
 int connectLoopback(int port);
 
+// Reads from `fd` until the peer closes it or `timeoutMs` passes; `closed` tells which.
+std::string readUntilClosed(int fd, int timeoutMs, bool& closed);
+
 }  // namespace servertest

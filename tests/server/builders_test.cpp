@@ -142,6 +142,8 @@ TEST(GachaOdds, TheShippedTableMatchesTheGamesRarityTotals) {
 TEST(GachaOdds, RefusesBrokenTables) {
   const char* four = R"("rarities": [{"name":"N","weight":100},{"name":"R","weight":75},)"
                      R"({"name":"SR","weight":55},{"name":"UR","weight":30}])";
+  std::string tooManyCoins = "1";
+  for (std::size_t i = 0; i < kMaxGachaCoins; ++i) tooManyCoins += ",1";
   const std::string cases[] = {
       "{",
       R"({"coins": [1]})",
@@ -151,6 +153,10 @@ TEST(GachaOdds, RefusesBrokenTables) {
       std::string("{") + four + R"(, "coins": [1, "2"]})",
       R"({"rarities": [{"name":"N","weight":0},{"name":"R","weight":75},{"name":"SR","weight":55},)"
       R"({"name":"UR","weight":30}], "coins": [1]})",
+      // Weights whose sum would overflow, and more coins than any catalogue.
+      R"({"rarities": [{"name":"N","weight":2147483647},{"name":"R","weight":75},)"
+      R"({"name":"SR","weight":55},{"name":"UR","weight":30}], "coins": [1, 1]})",
+      std::string("{") + four + R"(, "coins": [)" + tooManyCoins + "]}",
   };
   for (const auto& json : cases) {
     RarityTable table;
@@ -158,6 +164,27 @@ TEST(GachaOdds, RefusesBrokenTables) {
     EXPECT_FALSE(parseRarityTable(json, table, error)) << json;
     EXPECT_FALSE(error.empty()) << json;
   }
+}
+
+// A source of nothing but brackets must be refused, not overflow the stack of a recursive
+// parser or of the walks that follow it.
+TEST(JsonSources, DeepNestingIsRefusedByEveryReader) {
+  const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+  const std::string deepObject = "{\"a\":" + deep + "}";
+  std::string error;
+  PromoBuild build = buildPromotionDocument(deepObject, readerOf({}), "http://x");
+  EXPECT_FALSE(build.ok);
+  EXPECT_NE(build.error.find("nested deeper"), std::string::npos) << build.error;
+  RarityTable table;
+  EXPECT_FALSE(parseRarityTable(deepObject, table, error));
+  EXPECT_NE(error.find("nested deeper"), std::string::npos) << error;
+  ServerOptions options;
+  EXPECT_FALSE(applyConfigText(deepObject, options, error));
+  EXPECT_NE(error.find("nested deeper"), std::string::npos) << error;
+  // Nesting that a real author might write still reads.
+  std::string fine = "{\"variables\": {}, \"screens\": {\"s\": {\"x\": " + std::string(40, '[') +
+                     std::string(40, ']') + "}}}";
+  EXPECT_TRUE(buildPromotionDocument(fine, readerOf({}), "http://x").ok);
 }
 
 TEST(Options, VersionsMustBeComparableByTheGame) {
@@ -188,6 +215,10 @@ TEST(Options, CommandLine) {
       {{"--threads", "0"}, ParseOutcome::Error, 0, "--threads"},
       {{"--host", ""}, ParseOutcome::Error, 0, "--host"},
       {{"--verbose", "1"}, ParseOutcome::Error, 0, "unknown option"},
+      {{"--bogus"}, ParseOutcome::Error, 0, "unknown option: --bogus"},
+      {{"--app-version", "2=1.1"}, ParseOutcome::Error, 0, "as many parts as the game's own"},
+      {{"--app-version", "2=1.0.0.0"}, ParseOutcome::Error, 0, "as many parts"},
+      {{"--app-version", "7=1.1"}, ParseOutcome::Run, kDefaultPort, ""},
       {{"stray"}, ParseOutcome::Error, 0, "unexpected argument"},
       {{"--port", "1", "--help"}, ParseOutcome::Help, 0, "usage"},
   };

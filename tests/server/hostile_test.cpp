@@ -212,6 +212,9 @@ TEST(Hostile, StartUpRefusesWhatItCannotServe) {
       {{"--config", (config.path() / "bad.json").string()}, 2, "two or more"},
       {{"--config", (config.path() / "missing.json").string()}, 2, "cannot read"},
       {{"--port", "http"}, 2, "--port"},
+      {{"--bogus"}, 2, "unknown option: --bogus"},
+      // The game would compare "1.1" with its "1.0.0" and lock every player out.
+      {{"--app-version", "2=1.1"}, 2, "as many parts as the game's own"},
       {{"--host", "256.1.1.1", "--port", "0"}, 1, "cannot listen"},
   };
   for (const auto& c : cases) {
