@@ -11,6 +11,7 @@
 #include "kivo/core/Director.h"
 #include "kivo/core/Transition.h"
 #include "kivo/scene/Scene.h"
+#include "kivo/scene/Sprite.h"
 
 using namespace kivo;
 
@@ -94,6 +95,26 @@ float Masterscene::extraspacedowntobottomofscreen() const { return _canvas->getP
 
 float Masterscene::extraspaceuptotopofscreen() const {
     return getContentSize().height - _canvas->getPositionY() - _canvas->getContentSize().height;
+}
+
+Sprite* Masterscene::addbackground(const std::string& framename) {
+    RefPtr<Sprite> back = Sprite::createWithSpriteFrameName(framename);
+    if (!back) return nullptr;
+    back->setPosition(_canvas->getContentSize().width / 2, _canvas->getContentSize().height / 2);
+    _canvas->addChild(back);
+
+    RefPtr<Sprite> bands = Sprite::createWithSpriteFrameName(framename);
+    const Size& picture = bands->getContentSize();
+    const Size& full = getContentSize();
+    if (picture.width > 0 && picture.height > 0) bands->setScale(std::max(full.width / picture.width, full.height / picture.height));
+    // In the canvas, behind its content (the scene's own colour is drawn after the scene's
+    // children below zero), reaching out over the whole scene.
+    bands->setPosition(full.width / 2, full.height / 2 - _canvas->getPositionY());
+    // A step darker than the picture itself, so the bands read as the frame around the play.
+    bands->setColor(Color3B(176, 168, 196));
+    bands->setName("bands");
+    _canvas->addChild(bands, -1);
+    return back;
 }
 
 // ---- navigation ----

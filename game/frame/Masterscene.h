@@ -20,6 +20,7 @@
 
 namespace kivo {
 class Scene;
+class Sprite;
 }
 
 class Masterscene : public NkpromoLayer, public Protocol_nkalertpopup, public Protocol_purchasepopupbase {
@@ -47,6 +48,12 @@ public:
     float extraspacedowntobottomofscreen() const;
     float extraspaceuptotopofscreen() const;
     kivo::LayerColor* canvas() const { return _canvas; }
+    // The scene's background picture (a sprite frame), centred in the canvas; returns it, or
+    // null when the frame is missing. Behind everything the same picture, dimmed and scaled to
+    // cover the whole scene, fills what the canvas leaves: the ad bands, and the strips a
+    // 320 x 480 picture leaves on a tall screen. Where no advert covers them they show the
+    // scene, not black.
+    kivo::Sprite* addbackground(const std::string& framename);
     Nkalertpopup* alertpopup() const { return _alertpopup; }
     // The name each scene reports to the platform ("title", "Versioncheck", ...).
     virtual std::string scenenamefortracking() const = 0;

@@ -8,6 +8,7 @@
 #include "kivo/action/ActionInstant.h"
 #include "kivo/action/ActionInterval.h"
 #include "kivo/io/HttpClient.h"
+#include "kivo/scene/Layer.h"
 #include "kivo/scene/Scene.h"
 #include "kivo/scene/Sprite.h"
 
@@ -25,6 +26,14 @@ SceneVersioncheck::~SceneVersioncheck() {
 
 bool SceneVersioncheck::init() {
     initWithColorback(Color4B(0, 0, 0, 255), {}, {});
+    // The check can take seconds on a slow network: the picture waits over the title's soft
+    // pink and lavender, which the title then continues, rather than over a black screen.
+    RefPtr<LayerGradient> backdrop = LayerGradient::create(Color4B(255, 216, 236, 255), Color4B(210, 192, 250, 255));
+    backdrop->setContentSize(getContentSize());
+    backdrop->setName("backdrop");
+    // Behind the canvas's content; the scene's own black is drawn over anything of its own
+    // below zero. Without ad bands the canvas is the whole scene.
+    canvas()->addChild(backdrop, -1);
     _loading = Sprite::create("standaloneimages/versioncheck_ver_loading.png");
     if (!_loading) _loading = Sprite::create();
     // In the canvas, so that the alerts stand in front of it.

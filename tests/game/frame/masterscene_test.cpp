@@ -3,6 +3,7 @@
 #include "../Gametestsupport.h"
 #include "game/frame/Shrinkbutton.h"
 #include "game/profile/User.h"
+#include "kivo/render/SpriteFrameCache.h"
 #include "kivo/scene/Label.h"
 #include "kivo/scene/Scene.h"
 #include "kivo/scene/Sprite.h"
@@ -72,6 +73,31 @@ TEST_F(MastersceneTest, CanvasLeavesRoomForTheAdBands) {
         EXPECT_EQ(layer->alertpopup()->getPositionY(), c.offset);
         EXPECT_EQ(layer->canvas()->getName(), "canvas");
     }
+}
+
+TEST_F(MastersceneTest, TheBackgroundAlsoFillsTheAdBandsBehindTheCanvas) {
+    using M = Masterscene;
+    SpriteFrameCache::getInstance()->addSpriteFramesWithFile("res/title/title.plist");
+    const Rect screen(0, 0, 320, 568);
+    for (const auto& adtypes : std::vector<std::vector<M::Masteradtype>>{{}, {M::banner}, {M::banner, M::topspace, M::bottomspace}}) {
+        RefPtr<Testscene> layer = Testscene::make(adtypes);
+        Sprite* back = layer->addbackground("title_title_back.png");
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(back->getParent(), layer->canvas());
+        EXPECT_EQ(back->getPosition(), Vec2(160, layer->canvas()->getContentSize().height / 2));
+        Node* bands = layer->canvas()->getChildByName("bands");
+        ASSERT_NE(bands, nullptr);
+        EXPECT_LT(bands->getLocalZOrder(), 0) << "behind the scene's content";
+        // Every band, and the strips the 480-point picture leaves, lie under the copy.
+        Rect covered = bands->getNodeToWorldTransform().apply(Rect(Vec2::ZERO, bands->getContentSize()));
+        EXPECT_LE(covered.getMinX(), screen.getMinX());
+        EXPECT_LE(covered.getMinY(), screen.getMinY());
+        EXPECT_GE(covered.getMaxX(), screen.getMaxX());
+        EXPECT_GE(covered.getMaxY(), screen.getMaxY());
+    }
+    RefPtr<Testscene> layer = Testscene::make();
+    EXPECT_EQ(layer->addbackground("nosuch.png"), nullptr);
+    EXPECT_EQ(layer->canvas()->getChildrenCount(), 0u);
 }
 
 TEST_F(MastersceneTest, TheNewestAlertReplacesTheShownOneAndItsButtonTellsTheSceneFirst) {

@@ -12,7 +12,9 @@
 
 #include "../Gametestsupport.h"
 #include "kivo/scene/Label.h"
+#include "kivo/scene/Layer.h"
 #include "kivo/scene/Scene.h"
+#include "kivo/scene/Sprite.h"
 #include "kivo/ui/Button.h"
 
 using namespace kivo;
@@ -87,6 +89,22 @@ private:
 
 class VersioncheckScene : public Gameworld {
 protected:
+    // A listening socket that nobody serves: connections are made, no answer ever comes. Every
+    // server address points at it; the caller closes the returned descriptor (-1: no socket).
+    static int pointatsilentserver() {
+        int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 4) != 0 ||
+            ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+            if (fd >= 0) ::close(fd);
+            return -1;
+        }
+        Appconfig::shared().setserverbase("http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)));
+        return fd;
+    }
     void start() {
         Director::getInstance()->runWithScene(SceneVersioncheck::createScene());
     }
@@ -184,17 +202,42 @@ TEST_F(VersioncheckScene, AnUnreachableServerOffersARetryThatSendsANewRequest) {
     EXPECT_EQ(server.requests, 1);
 }
 
+TEST_F(VersioncheckScene, WhileTheServerIsSilentThePictureWaitsOverABackdrop) {
+    int fd = pointatsilentserver();
+    ASSERT_GE(fd, 0);
+    start();
+    Node* backdrop = nullptr;
+    Node* picture = nullptr;
+    // Through the slide-in and well into the wait, every half second.
+    for (int check = 0; check < 6; ++check) {
+        run(0.5f);
+        ASSERT_EQ(alerttitle(), "") << "still waiting";
+        Node* canvas = layer()->canvas();
+        backdrop = canvas->getChildByName("backdrop");
+        ASSERT_NE(backdrop, nullptr);
+        EXPECT_TRUE(backdrop->isVisible());
+        EXPECT_LT(backdrop->getLocalZOrder(), 0);
+        EXPECT_EQ(backdrop->getContentSize(), Size(320, 568)) << "the whole screen";
+        for (const auto& child : canvas->getChildren())
+            if (dynamic_cast<Sprite*>(child.get())) picture = child;
+        ASSERT_NE(picture, nullptr);
+        EXPECT_TRUE(picture->isVisible());
+    }
+    // Slid in and resting in the middle, on screen.
+    EXPECT_NEAR(picture->getPositionX(), 160, 1);
+    EXPECT_NEAR(picture->getPositionY(), 284, 1);
+    auto* gradient = dynamic_cast<LayerGradient*>(backdrop);
+    ASSERT_NE(gradient, nullptr);
+    EXPECT_EQ(gradient->getStartOpacity(), 255);
+    EXPECT_EQ(gradient->getEndOpacity(), 255);
+    for (Color3B end : {gradient->getStartColor(), gradient->getEndColor()})
+        EXPECT_GT(end.r + end.g + end.b, 3 * 180) << "a light backdrop, not black";
+    ::close(fd);
+}
+
 TEST_F(VersioncheckScene, AServerThatNeverAnswersEndsInTheRetryAtTheRequestTimeout) {
-    // A listening socket that nobody serves: the connection is made, no answer ever comes.
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::listen(fd, 4), 0);
-    socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    Appconfig::shared().setserverbase("http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)));
+    int fd = pointatsilentserver();
+    ASSERT_GE(fd, 0);
     EXPECT_EQ(Appconfig::shared().connecttimeout, 5);
     EXPECT_EQ(Appconfig::shared().requesttimeout, 10);
     Appconfig::shared().apply({{"requesttimeout", 0.3}});
