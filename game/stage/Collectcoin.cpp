@@ -3,9 +3,9 @@
 
 using namespace kivo;
 
-RefPtr<Collectcoin> Collectcoin::create(int index, int value) {
+RefPtr<Collectcoin> Collectcoin::create(int index, int value, const Stagelights& lights) {
     RefPtr<Collectcoin> coin(new Collectcoin());
-    coin->init(index, value);
+    coin->init(index, value, lights);
     return coin;
 }
 
@@ -13,9 +13,10 @@ std::string Collectcoin::collectcoinspritenameforindex(int index, bool normal) {
     return "standaloneimages/game_collectorcoin-" + std::to_string(index) + (normal ? "_n" : "") + ".png";
 }
 
-bool Collectcoin::init(int index, int value) {
+bool Collectcoin::init(int index, int value, const Stagelights& lights) {
     _index = index;
     _value = value;
-    putpictureintovisiblenode(collectcoinspritenameforindex(index, false));
+    putpicturesintovisiblenode(collectcoinspritenameforindex(index, false), collectcoinspritenameforindex(index, true),
+                               lights);
     return true;
 }

@@ -7,7 +7,9 @@
 class Collectcoin : public Streakcoin {
 public:
     // A missing picture leaves an empty coin of 40 points, which still plays.
-    static kivo::RefPtr<Collectcoin> create(int index, int value);
+    static kivo::RefPtr<Collectcoin> create(int index, int value, const Stagelights& lights);
+    // The lit picture instead of the plain one (while the stage is lit up), or back.
+    void toggleLighting(bool on) { togglepicturelighting(on); }
 
     int index() const override { return _index; }
     int value() const override { return _value; }
@@ -18,7 +20,7 @@ public:
 
 private:
     Collectcoin() = default;
-    bool init(int index, int value);
+    bool init(int index, int value, const Stagelights& lights);
 
     int _index = 1;
     int _value = 0;

@@ -4,9 +4,9 @@
 
 using namespace kivo;
 
-RefPtr<Mycoin> Mycoin::create(int mycoin, int level, bool withglow) {
+RefPtr<Mycoin> Mycoin::create(int mycoin, int level, const Stagelights& lights, bool withglow) {
     RefPtr<Mycoin> coin(new Mycoin());
-    coin->init(mycoin, level, withglow);
+    coin->init(mycoin, level, lights, withglow);
     return coin;
 }
 
@@ -18,10 +18,11 @@ std::string Mycoin::mycoinstandalonenameforindex(int index, bool normal) {
     return "standaloneimages/" + mycoinspriteframenameforindex(index, normal);
 }
 
-bool Mycoin::init(int mycoin, int level, bool withglow) {
+bool Mycoin::init(int mycoin, int level, const Stagelights& lights, bool withglow) {
     _mycoin = mycoin;
     _level = level;
-    putpictureintovisiblenode(mycoinstandalonenameforindex(mycoin, false));
+    putpicturesintovisiblenode(mycoinstandalonenameforindex(mycoin, false), mycoinstandalonenameforindex(mycoin, true),
+                               lights);
     if (withglow) {
         _glow = makeglow(getContentSize().width);
         if (_glow) {

@@ -8,7 +8,9 @@ class Mycoin : public Streakcoin {
 public:
     // `withglow`: a running particle glow around the picture. A missing picture leaves an empty
     // coin of 40 points, which still plays.
-    static kivo::RefPtr<Mycoin> create(int mycoin, int level, bool withglow);
+    static kivo::RefPtr<Mycoin> create(int mycoin, int level, const Stagelights& lights, bool withglow);
+    // The lit picture instead of the plain one (while the stage is lit up), or back.
+    void toggleLighting(bool on) { togglepicturelighting(on); }
 
     int index() const override { return 0; }
     int value() const override { return 500 + 10 * _level; }
@@ -27,7 +29,7 @@ public:
 
 private:
     Mycoin() = default;
-    bool init(int mycoin, int level, bool withglow);
+    bool init(int mycoin, int level, const Stagelights& lights, bool withglow);
 
     int _mycoin = 1;
     int _level = 0;

@@ -11,7 +11,10 @@
 #include "game/profile/Engine.h"
 #include "game/profile/User.h"
 #include "game/session/Skillinfo.h"
+#include "game/platform/Nkosplugin.h"
 #include "game/stage/Collectcoin.h"
+#include "game/stage/EffectSprite.h"
+#include "game/stage/LightEffect.h"
 #include "game/stage/Mycoin.h"
 #include "game/stage/Tinkcoin.h"
 #include "kivo/action/ActionEase.h"
@@ -172,7 +175,21 @@ bool SceneGame::init() {
     startaddingcoinsifneededrepetition();
     if (_session.addmycoinatstart()) _pendingmycoins += 1;
 
-    // 13. (The light over the stage joins here with the lighting kit.)
+    // 13. One light over the whole stage, lighting the basket (and the coins a skill lights).
+    // The oldest phone the game knew could not afford it.
+    if (Nkosplugin::sharedInstance()->getMachineName() != "iPhone4,1 - iPhone 4S") {
+        RefPtr<LightEffect> light = LightEffect::create();
+        light->setLightPos(defaultpositionforlight());
+        light->setLightCutoffRadius(1000);
+        light->setBrightness(1.2f);
+        _lights.push_back(light);
+        _lightingon = true;
+        if (auto* basket = dynamic_cast<EffectSprite*>(_basket.get())) basket->setEffects(_lights, "res/game/game_n.png");
+    }
+    _lightfollower = Node::create();
+    _lightfollower->setAnchorPoint(Vec2::ANCHOR_MIDDLE);
+    _lightfollower->setVisible(false);
+    _effectslayer->addChild(_lightfollower);
 
     // 14. The display for the session's state, and the frames.
     refreshforstate();
@@ -181,7 +198,8 @@ bool SceneGame::init() {
 }
 
 void SceneGame::buildbasket(Node* backlayer) {
-    _basket = Sprite::createWithSpriteFrameName("game_game_back02.png");
+    // Lit once the stage's light exists (building step 13).
+    _basket = EffectSprite::createWithSpriteFrame(SpriteFrameCache::getInstance()->getSpriteFrameByName("game_game_back02.png"));
     if (!_basket) _basket = Sprite::create();
     _basket->setPosition(kBaskethome);
     backlayer->addChild(_basket);
@@ -287,7 +305,7 @@ void SceneGame::addcoinsifneeded() {
         return;
     }
     User* user = Engine::sharedInstance()->user();
-    RefPtr<Mycoin> mycoin = Mycoin::create(user->mycoin(), user->levelForMycoin(user->mycoin()), true);
+    RefPtr<Mycoin> mycoin = Mycoin::create(user->mycoin(), user->levelForMycoin(user->mycoin()), _lights, true);
     mycoin->setTag(Stagetype_mycoin);
     addcointostage(mycoin, randompositionfornewcoin(), 1, defaultlocalzorderforstagetype(Stagetype_mycoin));
     _pendingmycoins -= 1;
@@ -311,7 +329,7 @@ Streakcoin* SceneGame::addonecoinofvalue(int value, const Vec2& position) {
             }
         }
         if (index == 0) index = Engine::getRandomCollectcoinIndex();
-        coin = Collectcoin::create(index, Engine::valueForCollectcoinIndex(index));
+        coin = Collectcoin::create(index, Engine::valueForCollectcoinIndex(index), _lights);
         type = Stagetype_collectcoin;
     } else {
         coin = getmeanewtinkcoinofvalue(value, true);
@@ -322,9 +340,8 @@ Streakcoin* SceneGame::addonecoinofvalue(int value, const Vec2& position) {
     return coin;
 }
 
-RefPtr<Tinkcoin> SceneGame::getmeanewtinkcoinofvalue(int value, bool /*withlights*/) {
-    // (With the lighting kit, `withlights` hands the stage's lights to the coin.)
-    return Tinkcoin::create(value, _coinlayer);
+RefPtr<Tinkcoin> SceneGame::getmeanewtinkcoinofvalue(int value, bool withlights) {
+    return Tinkcoin::create(value, _coinlayer, withlights ? _lights : Stagelights{});
 }
 
 void SceneGame::addcointostage(Streakcoin* coin, const Vec2& position, float density, int zorder) {
@@ -386,6 +403,18 @@ void SceneGame::update(float dt) {
     if (_elapsedtime - _lastnoticerefresh > kNoticeinterval) {
         _lastnoticerefresh = _elapsedtime;
         // (The collector notice and the mascot refresh here.)
+    }
+    if (_lightingon && _lightfollower->isVisible()) {
+        // The light trails the follower a little to the left and above, as if cast from
+        // over the player's shoulder; the height term is fixed at the first use.
+        if (!_lightfolloweroffsetknown) {
+            _lightfolloweroffset = 0.47f * _effectslayer->getPositionY();
+            _lightfolloweroffsetknown = true;
+        }
+        Vec3 position = _lights.front()->getLightPos();
+        position.x = _lightfollower->getPositionX() - 32;
+        position.y = _lightfollower->getPositionY() + _lightfolloweroffset;
+        _lights.front()->setLightPos(position);
     }
     if (_paused || _halfpaused) return;
     Tinksession::State state = _session.state();

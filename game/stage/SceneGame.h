@@ -19,6 +19,7 @@
 #include "game/frame/Masterscene.h"
 #include "game/frame/Swipablenode.h"
 #include "game/session/Tinksession.h"
+#include "game/stage/Streakcoin.h"
 #include "kivo/physics/PhysicsWorld.h"
 #include "kivo/render/RenderTypes.h"
 
@@ -28,7 +29,6 @@ class DrawNode;
 class Sprite;
 }  // namespace kivo
 
-class Streakcoin;
 class Tinkcoin;
 
 class SceneGame : public Masterscene, public Protocol_swipablenode, public Protocol_tinksession {
@@ -79,6 +79,10 @@ public:
     void toggletinkpause() { settinkpause(!_paused); }
     bool istinkpaused() const { return _paused; }
     kivo::Vec3 defaultpositionforlight() const;
+    bool islightingon() const { return _lightingon; }
+    const Stagelights& lights() const { return _lights; }
+    // While visible, the light follows it (skills and the last bonus move it).
+    kivo::Node* lightfollower() const { return _lightfollower; }
 
     // ---- shuffle ----
     // The shuffle button's kick, with the banner and the shaking basket; counted by the session.
@@ -196,6 +200,11 @@ private:
     kivo::RefPtr<kivo::Sprite> _startpicture1;
     kivo::RefPtr<kivo::Sprite> _startpicture2;
     kivo::Vec2 _stagenodehome;
+    Stagelights _lights;
+    bool _lightingon = false;
+    kivo::RefPtr<kivo::Node> _lightfollower;
+    float _lightfolloweroffset = 0;
+    bool _lightfolloweroffsetknown = false;
     kivo::RefPtr<kivo::PhysicsWorld> _world;
     // The world steps only once the entering transition is over.
     bool _worldtaken = false;

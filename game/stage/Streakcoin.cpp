@@ -40,7 +40,8 @@ RefPtr<ParticleSystem> Streakcoin::makeglow(float width) {
     return glow;
 }
 
-void Streakcoin::putpictureintovisiblenode(const std::string& imagefile) {
+void Streakcoin::putpicturesintovisiblenode(const std::string& imagefile, const std::string& normalfile,
+                                            const Stagelights& lights) {
     _plainpicture = Sprite::create(imagefile);
     if (!_plainpicture) _plainpicture = Sprite::create();
     Size size = _plainpicture->getTexture() ? _plainpicture->getContentSize() : Size(kFallbackwidth, kFallbackwidth);
@@ -50,4 +51,16 @@ void Streakcoin::putpictureintovisiblenode(const std::string& imagefile) {
     _visiblenode->setPosition(size.width / 2, size.height / 2);
     _plainpicture->setPosition(size.width / 2, size.height / 2);
     _visiblenode->addChild(_plainpicture);
+    _litpicture = EffectSprite::create(imagefile);
+    if (_litpicture) {
+        _litpicture->setEffects(lights, normalfile);
+        _litpicture->setPosition(size.width / 2, size.height / 2);
+        _visiblenode->addChild(_litpicture);
+    }
+    togglepicturelighting(false);
+}
+
+void Streakcoin::togglepicturelighting(bool on) {
+    if (_litpicture) _litpicture->setVisible(on);
+    _plainpicture->setVisible(!on || !_litpicture);
 }

@@ -7,13 +7,18 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
+#include "game/stage/EffectSprite.h"
 #include "kivo/physics/PhysicsBody.h"
 #include "kivo/scene/Sprite.h"
 
 namespace kivo {
 class ParticleSystem;
 }
+
+// The stage's lights, shared by every lit picture (retained by each holder).
+using Stagelights = std::vector<kivo::RefPtr<LightEffect>>;
 
 class Streakcoin : public kivo::Sprite {
 public:
@@ -44,12 +49,17 @@ public:
 protected:
     Streakcoin();
     ~Streakcoin() override;
-    // Collector coins and my-coins: the standalone picture `imagefile`, centred in the visible
-    // node, which takes its size, as the coin does. A missing picture gives a 40-point coin.
-    void putpictureintovisiblenode(const std::string& imagefile);
+    // Collector coins and my-coins: the standalone picture `imagefile` plain and lit (with the
+    // normal map `normalfile`), centred in the visible node, which takes its size, as the coin
+    // does; the plain one shows. A missing picture gives a 40-point coin.
+    void putpicturesintovisiblenode(const std::string& imagefile, const std::string& normalfile,
+                                    const Stagelights& lights);
+    // Shows the lit picture instead of the plain one, or back.
+    void togglepicturelighting(bool on);
 
     kivo::RefPtr<kivo::ParticleSystem> _glow;
     kivo::RefPtr<kivo::Sprite> _plainpicture;
+    kivo::RefPtr<EffectSprite> _litpicture;
 
 private:
     kivo::RefPtr<kivo::Node> _visiblenode;

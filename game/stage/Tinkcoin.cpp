@@ -16,9 +16,9 @@ constexpr float kFallbackwidth = 40;
 
 }  // namespace
 
-RefPtr<Tinkcoin> Tinkcoin::create(int value, Node* coinlayer) {
+RefPtr<Tinkcoin> Tinkcoin::create(int value, Node* coinlayer, const Stagelights& lights) {
     RefPtr<Tinkcoin> coin(new Tinkcoin());
-    if (!coin->init(value, coinlayer)) return nullptr;
+    if (!coin->init(value, coinlayer, lights)) return nullptr;
     return coin;
 }
 
@@ -36,9 +36,10 @@ int Tinkcoin::indexOfTinkcoinValue(int value) {
 
 std::string Tinkcoin::framenameforvalue(int value) { return "game_coin-" + std::to_string(value) + ".png"; }
 
-bool Tinkcoin::init(int value, Node* coinlayer) {
+bool Tinkcoin::init(int value, Node* coinlayer, const Stagelights& lights) {
     if (!coinlayer) return false;
     _coinlayer = coinlayer;
+    _lights = lights;
     SpriteFrame* frame = SpriteFrameCache::getInstance()->getSpriteFrameByName(framenameforvalue(value));
     setContentSize(frame ? frame->getOriginalSize() : Size(kFallbackwidth, kFallbackwidth));
     setAnchorPoint(Vec2::ANCHOR_MIDDLE);
@@ -61,12 +62,31 @@ bool Tinkcoin::init(int value, Node* coinlayer) {
 
 Tinkcoin::~Tinkcoin() {
     if (_picture) _picture->removeFromParent();
+    if (_litpicture) _litpicture->removeFromParent();
     if (_glow) _glow->removeFromParent();
 }
 
-void Tinkcoin::setTinkcoinScale(float scale) { _picture->runAction(ScaleTo::create(kScaleseconds, scale)); }
+void Tinkcoin::setEffectSprite() {
+    if (_litpicture) return;
+    _litpicture = EffectSprite::createWithSpriteFrame(
+        SpriteFrameCache::getInstance()->getSpriteFrameByName(framenameforvalue(_value)));
+    if (!_litpicture) return;
+    _litpicture->setEffects(_lights, "res/coin/coin_n.png");
+    _litpicture->setAnchorPoint(Vec2::ANCHOR_MIDDLE);
+    _litpicture->setRotation(_picture->getRotation());
+    _litpicture->setScale(_picture->getScale());
+    _litpicture->setPosition(getPosition());
+    _coinlayer->addChild(_litpicture);
+    _picture->setVisible(false);
+}
+
+void Tinkcoin::setTinkcoinScale(float scale) {
+    _picture->runAction(ScaleTo::create(kScaleseconds, scale));
+    if (_litpicture) _litpicture->runAction(ScaleTo::create(kScaleseconds, scale));
+}
 
 void Tinkcoin::update(float) {
     _picture->setPosition(getPosition());
+    if (_litpicture) _litpicture->setPosition(getPosition());
     if (_glow) _glow->setPosition(getPosition());
 }

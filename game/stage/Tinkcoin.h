@@ -11,7 +11,7 @@ class Tinkcoin : public Streakcoin {
 public:
     // Null only when the coin layer is missing. A missing picture leaves an empty coin of
     // 40 points, which still plays.
-    static kivo::RefPtr<Tinkcoin> create(int value, kivo::Node* coinlayer);
+    static kivo::RefPtr<Tinkcoin> create(int value, kivo::Node* coinlayer, const Stagelights& lights);
 
     int index() const override { return _index; }
     int value() const override { return _value; }
@@ -30,17 +30,23 @@ public:
     // The chain highlight: scales the picture over 0.062 s.
     void setTinkcoinScale(float scale);
     kivo::Sprite* picture() const { return _picture; }
+    // Lights the coin up for good (while a skill or the last bonus lights the stage): a lit
+    // picture over the normal map "res/coin/coin_n.png" replaces the plain one.
+    void setEffectSprite();
+    EffectSprite* litpicture() const { return _litpicture; }
 
     void update(float dt) override;
 
 private:
     Tinkcoin() = default;
     ~Tinkcoin() override;
-    bool init(int value, kivo::Node* coinlayer);
+    bool init(int value, kivo::Node* coinlayer, const Stagelights& lights);
 
     int _value = 0;
     int _index = 0;
     bool _touchable = true;
     kivo::RefPtr<kivo::Node> _coinlayer;
     kivo::RefPtr<kivo::Sprite> _picture;
+    kivo::RefPtr<EffectSprite> _litpicture;
+    Stagelights _lights;
 };

@@ -1,0 +1,103 @@
+// The bot playing the stage, and the physics regression: a long run of feeding, shuffling and
+// bot play at a fixed seed, checked for coins leaving the basket and against a stored hash of
+// where every coin ended up.
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+
+#include "Stagefixture.h"
+#include "game/bot/Playerbot.h"
+#include "game/bot/Stagebot.h"
+#include "kivo/scene/Scene.h"
+
+using namespace kivo;
+
+TEST_F(Stagefixture, TheBotChainsConvertsAndShufflesThroughTouches) {
+    startstage();
+    Playerbot bot;
+    int shufflesbefore = stage->session().result().figure(Resultfigure::shuffles);
+    run(20);
+    const Resultofgame& result = stage->session().result();
+    int chains = 0;
+    for (const auto& [length, count] : result.streakcounts) {
+        if (length >= 3) chains += count;
+    }
+    EXPECT_GT(chains, 5);
+    EXPECT_GT(stage->session().score(), 1000);
+    EXPECT_GE(result.figure(Resultfigure::shuffles), shufflesbefore);
+    EXPECT_EQ(stage->countcoinsonstage(SceneGame::Stagetype_tinkcoin), 30);
+}
+
+TEST_F(Stagefixture, TheBotFindsTheLongestChainLedByAConvertibleCoin) {
+    startstage();
+    clearstage();
+    layrow(10, 4);
+    // Five 1-yen coins far from the 10s: shorter, but they convert.
+    std::vector<Streakcoin*> ones;
+    for (int k = 0; k < 5; ++k) ones.push_back(stage->addonecoinofvalue(1, Vec2(50 + 36.0f * k, 300)));
+    std::vector<Streakcoin*> chain = Stagebot::bestchain(stage);
+    ASSERT_EQ(chain.size(), 5u);
+    EXPECT_EQ(chain.front()->value(), 1);
+}
+
+namespace {
+
+// FNV-1a over every stage coin's value and place, rounded to a hundredth of a point.
+uint64_t statehash(SceneGame* stage) {
+    uint64_t hash = 1469598103934665603ull;
+    auto mix = [&](int64_t v) {
+        for (int k = 0; k < 8; ++k) {
+            hash ^= static_cast<uint64_t>(v >> (8 * k)) & 0xff;
+            hash *= 1099511628211ull;
+        }
+    };
+    for (const RefPtr<Node>& child : stage->stagenode()->getChildren()) {
+        auto* coin = dynamic_cast<Streakcoin*>(child.get());
+        if (!coin) continue;
+        mix(coin->value());
+        mix(std::llround(coin->getPositionX() * 100));
+        mix(std::llround(coin->getPositionY() * 100));
+    }
+    return hash;
+}
+
+}  // namespace
+
+// To regenerate after a deliberate change to the stage's physics, feed, shuffle or bot: run
+//   build/dev/tests/test_game_stage --gtest_filter='*PhysicsRegression*'
+// and copy the hash it prints into `expected`. Two plays of 5,000 frames each: the clock runs
+// out after about 4,960 frames, and then a new play starts, as a player's retry would.
+TEST_F(Stagefixture, PhysicsRegressionTenThousandFramesKeepEveryCoinInTheBasket) {
+    Playerbot bot;
+    uint64_t hash = 0;
+    int outside = 0;
+    for (int play = 0; play < 2; ++play) {
+        Tinksession session(Tinksession::Mode_normal, false, false);
+        Director::getInstance()->replaceScene(SceneGame::createScene(session));
+        run(1.0f / 60);
+        stage = SceneGame::running();
+        ASSERT_NE(stage, nullptr);
+        const Size& size = stage->stagenode()->getContentSize();
+        for (int frame = 1; frame < 5000; ++frame) {
+            if (frame % 600 == 300) stage->shufflefree(1);
+            run(1.0f / 60);
+            if (frame % 20 != 0) continue;
+            for (const RefPtr<Node>& child : stage->stagenode()->getChildren()) {
+                if (!dynamic_cast<Streakcoin*>(child.get())) continue;
+                Vec2 p = child->getPosition();
+                // New coins enter through the hoppers; once in the basket nothing may leave it.
+                bool inhopper = p.y > size.height;
+                if (!std::isfinite(p.x) || !std::isfinite(p.y) || p.y < 0 ||
+                    (!inhopper && (p.x < 0 || p.x > size.width))) {
+                    ++outside;
+                }
+            }
+        }
+        EXPECT_NE(stage->session().state(), Tinksession::State_started) << "the play should be over";
+        hash = hash * 31 + statehash(stage);
+    }
+    EXPECT_EQ(outside, 0);
+    const uint64_t expected = 11928653163801364605ull;
+    std::printf("stage state hash after 10000 frames: %llu\n", static_cast<unsigned long long>(hash));
+    EXPECT_EQ(hash, expected);
+}
