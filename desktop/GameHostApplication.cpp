@@ -14,6 +14,7 @@
 #include "game/profile/Engine.h"
 #include "game/profile/User.h"
 #include "game/scenes/SceneLoadinggame.h"
+#include "game/scenes/SceneResultofgame.h"
 #include "game/scenes/SceneTitle.h"
 #include "game/scenes/SceneVersioncheck.h"
 #include "game/stage/SceneGame.h"
@@ -40,6 +41,25 @@ private:
     HostContext& _host;
 };
 
+// A receipt to look at: a new best with a last bonus, a shuffle, a split and a level-up.
+Resultofgame sampleresult() {
+    Resultofgame result;
+    const std::pair<Resultfigure, int> figures[] = {
+        {Resultfigure::score, 41230},         {Resultfigure::lastbonusscore, 2500}, {Resultfigure::shufflepenalty, -500},
+        {Resultfigure::splitpenalty, 300},    {Resultfigure::finalscore, 42930},    {Resultfigure::shuffles, 1},
+        {Resultfigure::coinsearned, 429},     {Resultfigure::coinstotal, 429},      {Resultfigure::xpbefore, 180},
+        {Resultfigure::xpgained, 120},        {Resultfigure::xpgainedwithitems, 120}, {Resultfigure::xpcurrentlevel, 150},
+        {Resultfigure::xpnextlevel, 400},     {Resultfigure::xpafter, 300},         {Resultfigure::totalscorebefore, 0},
+        {Resultfigure::totalscoreadded, 4293},
+    };
+    for (const auto& [key, value] : figures) result.setfigure(key, value);
+    result.reverseconversionsused = 1;
+    result.mycoinlevelbefore = 2;
+    result.mycoinlevelafter = 3;
+    result.reportstatus = 4;
+    return result;
+}
+
 struct Debugstart {
     // The scene's tracking name, as the report's "scenes" shows it.
     const char* name;
@@ -57,6 +77,7 @@ const std::vector<Debugstart>& debugstarts() {
              if (!SceneLoadinggame::payforsession(session)) return nullptr;
              return SceneGame::createScene(session);
          }},
+        {"Resultofgame", [](uint64_t) { return SceneResultofgame::createScene(sampleresult()); }},
     };
     return starts;
 }
