@@ -150,8 +150,12 @@ bool SceneResultofgame::init() {
     _receipt->setIgnoreAnchorPointForPosition(false);
     _receipt->setPosition(reg.width / 2, 5);
     _receipt->setlistener(this);
-    // Behind the register: the paper comes out of its top.
-    registerpicture->addChild(_receipt, -1);
+    // Behind the register, cut at its bottom edge: the paper comes out of its top.
+    RefPtr<LayerColor> window = LayerColor::create(Color4B(255, 255, 255, 255), back.width, 2 * back.height);
+    window->setPosition(reg.width / 2 - back.width / 2, 0);
+    RefPtr<ClippingNode> slot = ClippingNode::create(window);
+    slot->addChild(_receipt);
+    registerpicture->addChild(slot, -1);
     RefPtr<Sprite> shade = picture("resultofgame_register_02_gradientoverpaper.png");
     shade->setAnchorPoint(Vec2(0.5f, 0));
     shade->setPosition(reg.width / 2, 0);

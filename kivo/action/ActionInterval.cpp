@@ -307,7 +307,9 @@ void Sequence::stop() {
 void Sequence::update(float t) {
     if (_actions.empty() || !_target) return;
     Node* target = _target;
-    double now = double(t) * _duration;
+    // At the end, the exact sum of the spans: the float duration may round below it and would
+    // leave a trailing instant unrun.
+    double now = t >= 1 ? _starts.back() + _actions.back()->getDuration() : double(t) * _duration;
     // The action whose time span holds `now`; instants (empty spans) are only passed over.
     size_t found = _actions.size() - 1;
     for (size_t i = 0; i < _actions.size(); ++i) {

@@ -114,6 +114,13 @@ TEST_F(RunningActions, InstantsInsideCompositesRunExactlyOnce) {
          [](int& n) { return Sequence::create(DelayTime::create(0.1f), CallFunc::create([&n] { ++n; }),
                                               DelayTime::create(0.1f)); },
          5.0f, 3, 1},
+        // Spans whose float total rounds below their exact sum.
+        {"instant after spans that do not add up in float",
+         [](int& n) { return Sequence::create(DelayTime::create(0.5f), CallFunc::create([] {}),
+                                              DelayTime::create(1097 / 350.0f), CallFunc::create([] {}),
+                                              DelayTime::create(0.5f), DelayTime::create(702 / 525.0f),
+                                              CallFunc::create([&n] { ++n; })); },
+         1.0f / 60, 600, 1},
         {"instant in a spawn",
          [](int& n) { return Spawn::create(DelayTime::create(1), CallFunc::create([&n] { ++n; })); },
          0.25f, 8, 1},
