@@ -14,6 +14,8 @@
 #include "game/profile/Engine.h"
 #include "game/profile/User.h"
 #include "game/scenes/SceneLoadinggame.h"
+#include "game/scenes/ScenePrepare.h"
+#include "game/scenes/SceneStaff.h"
 #include "game/scenes/SceneResultofgame.h"
 #include "game/scenes/SceneTitle.h"
 #include "game/scenes/SceneVersioncheck.h"
@@ -71,6 +73,8 @@ const std::vector<Debugstart>& debugstarts() {
     static const std::vector<Debugstart> starts = {
         {"Versioncheck", [](uint64_t) { return SceneVersioncheck::createScene(); }},
         {"title", [](uint64_t) { return SceneTitle::createScene(false, true); }},
+        {"Prepare", [](uint64_t) { return ScenePrepare::createScene(Tinksession::Mode_normal, false); }},
+        {"staff", [](uint64_t) { return SceneStaff::createScene(); }},
         // A normal play, paid with a life, without items; null when no life is left.
         {"game", [](uint64_t) -> kivo::RefPtr<kivo::Scene> {
              Tinksession session(Tinksession::Mode_normal, false, false);

@@ -3,11 +3,15 @@
 #include <algorithm>
 
 #include "game/app/Appsettings.h"
+#include "game/collection/Sceneplaceholder.h"
 #include "game/frame/Nkrandom.h"
 #include "game/frame/Nksound.h"
 #include "game/profile/Engine.h"
 #include "game/profile/User.h"
+#include "game/scenes/ScenePrepare.h"
 #include "game/scenes/SceneTitle.h"
+#include "game/shop/Candypurchase.h"
+#include "game/shop/Exchangepurchase.h"
 #include "kivo/core/Director.h"
 #include "kivo/core/Transition.h"
 #include "kivo/scene/Scene.h"
@@ -17,8 +21,18 @@ using namespace kivo;
 
 namespace {
 
+// The shop's own popups, unless a test installed others.
+RefPtr<Purchasepopupbase> shoppopup(Masterscene::Popuptype type, const Size& size) {
+    switch (type) {
+        case Masterscene::candy: return Candypurchase::createWithSize(size);
+        case Masterscene::life: return Lifepurchase::createWithSize(size);
+        case Masterscene::coin: return Coinpurchase::createWithSize(size);
+    }
+    return nullptr;
+}
+
 Masterscene::Purchasepopupfactory& purchasepopupfactory() {
-    static Masterscene::Purchasepopupfactory factory;
+    static Masterscene::Purchasepopupfactory factory = shoppopup;
     return factory;
 }
 
@@ -36,7 +50,7 @@ Masterscene::~Masterscene() {
 }
 
 void Masterscene::setpurchasepopupfactory(Purchasepopupfactory factory) {
-    purchasepopupfactory() = std::move(factory);
+    purchasepopupfactory() = factory ? std::move(factory) : shoppopup;
 }
 
 RefPtr<Scene> Masterscene::scenewithlayer(Masterscene* layer, const std::string& name) {
@@ -73,7 +87,7 @@ bool Masterscene::initWithColorback(const Color4B& colour, const std::vector<Pop
     addChild(_canvas);
 
     for (Popuptype type : {candy, life, coin}) {
-        if (std::find(popups.begin(), popups.end(), type) == popups.end() || !purchasepopupfactory()) continue;
+        if (std::find(popups.begin(), popups.end(), type) == popups.end()) continue;
         RefPtr<Purchasepopupbase> popup = purchasepopupfactory()(type, full);
         if (!popup) continue;
         popup->setPosition(0, offset);
@@ -130,7 +144,8 @@ void Masterscene::transitiondefault(Namedscene scene) {
     switch (scene) {
         case title: transitiondefault(SceneTitle::createScene(false, false)); break;
         case titlewithintro: transitiondefault(SceneTitle::createScene(false, true)); break;
-        // The stamp rallies arrive with their own scenes.
+        case stamprally1: transitiondefault(Sceneplaceholder::stamprally1()); break;
+        case stamprally2: transitiondefault(Sceneplaceholder::stamprally2()); break;
         default: break;
     }
 }
@@ -139,9 +154,11 @@ void Masterscene::transitionback(std::vector<Namedscene> stack) {
     if (stack.empty()) return;
     Namedscene last = stack.back();
     stack.pop_back();
-    // The my-coin book (4) and the prepare scene (6) arrive with their own scenes; until then
-    // their entries are skipped like any unknown one.
-    transitiondefault(last);
+    switch (last) {
+        case zukanmycoin: transitiondefault(Sceneplaceholder::zukanmycoin(std::move(stack))); break;
+        case prepare: transitiondefault(ScenePrepare::createScene(0, false)); break;
+        default: transitiondefault(last); break;
+    }
 }
 
 // ---- alerts ----

@@ -92,8 +92,8 @@ public:
     void notenoughcandiessobuysomeafterclosingpopup(Purchasepopupbase* popup) override;
     void popupAsktowatchvideoad() override { asktowatchvideoad(); }
     void asktowatchvideoad();
-    // Builds the shop popup of a kind; the shop registers it. Without one a requested popup is
-    // simply absent.
+    // Builds the popup of a kind; the shop's own popups unless a test installs others (nullptr
+    // puts the shop's back).
     using Purchasepopupfactory = std::function<kivo::RefPtr<Purchasepopupbase>(Popuptype, const kivo::Size&)>;
     static void setpurchasepopupfactory(Purchasepopupfactory factory);
 

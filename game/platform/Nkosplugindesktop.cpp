@@ -1,7 +1,29 @@
 #include "game/platform/Nkosplugindesktop.h"
 
+#include <random>
+
 #include "game/app/Appconfig.h"
+#include "game/frame/Nkkivohelper.h"
+#include "game/shop/Purchaseledger.h"
+#include "kivo/core/Director.h"
+#include "kivo/core/Scheduler.h"
 #include "kivo/io/FileUtils.h"
+
+namespace {
+
+// A fresh purchase token: 128 random bits in hex.
+std::string newtoken() {
+    std::random_device device;
+    std::string token;
+    for (int i = 0; i < 4; ++i) {
+        char part[9];
+        std::snprintf(part, sizeof part, "%08x", static_cast<unsigned>(device()));
+        token += part;
+    }
+    return token;
+}
+
+}  // namespace
 
 int candiesforproduct(const std::string& productprefix, const std::string& id) {
     const std::pair<const char*, int> products[] = {
@@ -12,6 +34,38 @@ int candiesforproduct(const std::string& productprefix, const std::string& id) {
         if (id == productprefix + ending) return candies;
     }
     return -1;
+}
+
+Nkosplugindesktop::~Nkosplugindesktop() {
+    if (kivo::Director* director = kivo::Director::peekInstance()) director->getScheduler()->unscheduleAllForTarget(this);
+}
+
+void Nkosplugindesktop::answerlater(std::function<void()> finish) {
+    kivo::Director* director = kivo::Director::peekInstance();
+    if (!director) return;
+    director->getScheduler()->schedule([finish](float) { finish(); }, this, 0, 0, 0, false,
+                                       "answer" + std::to_string(++_answers));
+}
+
+Nkiapdetails Nkosplugindesktop::getIapdetailsForIap(const std::string& id) {
+    // Yen prices of the six products, in candy order.
+    const std::pair<int, const char*> prices[] = {{24, "￥120"},  {50, "￥240"},    {105, "￥480"},
+                                                  {212, "￥960"}, {328, "￥1,480"}, {552, "￥2,400"}};
+    int candies = candiesForIap(id);
+    for (const auto& [count, price] : prices) {
+        if (count == candies) return Nkiapdetails("キャンディ" + Nkkivohelper::commafy(count) + "個", price);
+    }
+    return {};
+}
+
+void Nkosplugindesktop::buyItem(const std::string& id) {
+    std::string token = newtoken();
+    answerlater([id, token] { Purchaseledger::creditpurchase(id, token); });
+}
+
+void Nkosplugindesktop::adstirRunvideoad() {
+    std::string token = newtoken();
+    answerlater([token] { Purchaseledger::creditvideoreward(kVideoreward, token); });
 }
 
 void Nkosplugindesktop::firstlaunch(std::function<void()> fn) {

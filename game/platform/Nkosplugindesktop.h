@@ -2,13 +2,21 @@
 //
 // It answers as the phone's platform side answers when one of its methods is missing (nothing
 // happens, empty texts, "not signed in"), except that the secure key-value store works — a
-// property list in the writable directory — and the application version is the build's.
+// property list in the writable directory — and the application version is the build's. Its
+// store and rewarded video answer at once: a purchase or a video finishes on the next frame and
+// is credited through the game's ledger, as the phone's store answers would be.
 #pragma once
 
 #include "game/platform/Nkosplugin.h"
 
 class Nkosplugindesktop : public Nkosplugin {
 public:
+    // The video is always ready here.
+    Nkosplugindesktop() { setAdstirvideoavailable(true); }
+    ~Nkosplugindesktop() override;
+    // Coins of one watched video.
+    static constexpr int kVideoreward = 1000;
+
     void shutdown() override {}
     void reportButtonTap(const std::string&) override {}
     void reportScene(const std::string&) override {}
@@ -38,10 +46,10 @@ public:
     void clickimobilenativead(int) override {}
     int getzucksnative(const Nkpromotextoftelopx&) override { return 0; }
     void showInterstitialAd(NKAdtype) override {}
-    void adstirRunvideoad() override {}
+    void adstirRunvideoad() override;
 
-    void buyItem(const std::string&) override {}
-    Nkiapdetails getIapdetailsForIap(const std::string&) override { return {}; }
+    void buyItem(const std::string& id) override;
+    Nkiapdetails getIapdetailsForIap(const std::string& id) override;
     int candiesForIap(const std::string& id) override;
     void refreshIapDetails() override {}
 
@@ -65,6 +73,11 @@ public:
 
     // The file of the key-value store, "securestore.plist" in the writable directory.
     static std::string storepath();
+
+private:
+    // Runs `finish` on the next frame, as a store's answer arrives later on the main thread.
+    void answerlater(std::function<void()> finish);
+    unsigned _answers = 0;
 };
 
 // The candies of each store product: the store prefix followed by one of six endings.

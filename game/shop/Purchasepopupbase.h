@@ -1,12 +1,19 @@
-// Purchasepopupbase: what every shop popup shares with the scene that hosts it — a hidden modal
-// panel, the scene as its listener, and the callback to run once it closes.
+// Purchasepopupbase: what every shop popup shares — a hidden modal panel with the player's coins,
+// candies, lives and next-life countdown and a close button, the scene as its listener, and the
+// callback to run once it closes.
+//
+// The popups never change the profile themselves: every purchase and exchange goes to the scene
+// through Protocol_purchasepopupbase, and the labels follow the profile's change notices.
 #pragma once
 
 #include <functional>
 #include <string>
 
+#include "game/frame/Lifecountdown.h"
 #include "game/frame/Popuplayer.h"
 #include "game/profile/Userproperty.h"
+#include "kivo/scene/Label.h"
+#include "kivo/scene/Sprite.h"
 
 class Purchasepopupbase;
 
@@ -27,7 +34,7 @@ public:
     virtual void popupAsktowatchvideoad() = 0;
 };
 
-class Purchasepopupbase : public Popuplayer {
+class Purchasepopupbase : public Popuplayer, public Protocol_user {
 public:
     void setListener(Protocol_purchasepopupbase* listener) { _listener = listener; }
     Protocol_purchasepopupbase* listener() const { return _listener; }
@@ -42,10 +49,30 @@ public:
     // The sprite name of the popup's title picture.
     virtual std::string titlename() const = 0;
 
+    void userPropertyUpdated(Userproperty property) override;
+    void update(float dt) override { _countdown.update(dt); }
+    void onExitTransitionDidStart() override;
+
+    // Empty until buildpanel ran.
+    kivo::Sprite* panel() const { return _panel; }
+
 protected:
     explicit Purchasepopupbase(const kivo::Size& size) : Popuplayer(128, size) {}
+    ~Purchasepopupbase() override;
+    // The shared panel, centred; starts listening to the profile and runs every frame. Each
+    // popup calls it first and then adds its own buttons to panel().
+    void buildpanel();
 
 private:
+    void refreshlabel(Userproperty property);
+
     Protocol_purchasepopupbase* _listener = nullptr;
     std::function<void()> _afterclosing = [] {};
+    kivo::RefPtr<kivo::Sprite> _panel;
+    kivo::RefPtr<kivo::Label> _coins;
+    kivo::RefPtr<kivo::Label> _candies;
+    kivo::RefPtr<kivo::Label> _livesfree;
+    kivo::RefPtr<kivo::Label> _livespaid;
+    Lifecountdown _countdown;
+    bool _listening = false;
 };
