@@ -391,7 +391,7 @@ void SceneGame::updatePhysics(float dt) {
     } else {
         _physicsstep = 0;
     }
-    for (int i = 0; i < 3; ++i) _world->step(_physicsstep);
+    _world->step(_physicsstep, 3);
 }
 
 // ---- per-frame update and pause ----

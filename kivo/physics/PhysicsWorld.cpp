@@ -251,12 +251,12 @@ void PhysicsWorld::syncBodiesToNodes() {
     }
 }
 
-void PhysicsWorld::step(float dt) {
+void PhysicsWorld::step(float dt, int subSteps) {
     const float h = dt * _speed;
-    if (!(h > 0)) return;
+    if (!(h > 0) || subSteps < 1) return;
     RefPtr<PhysicsWorld> keepAlive(this);
     syncNodesToBodies();
-    _native->world.Step(h, _velocityIterations, _positionIterations);
+    for (int i = 0; i < subSteps; ++i) _native->world.Step(h, _velocityIterations, _positionIterations);
     syncBodiesToNodes();
 
     std::vector<PhysicsContact> contacts;

@@ -54,7 +54,11 @@ public:
 
     // Advances by dt × speed seconds (nothing for 0 or less), then keeps the nodes in step,
     // then delivers the begin contacts.
-    void step(float dt);
+    void step(float dt) { step(dt, 1); }
+    // `subSteps` Box2D steps of dt × speed seconds each, with the nodes read before the first
+    // and written after the last (the game moves nothing in between), then the begin contacts
+    // of all of them. The same motion as that many step(dt) calls, at less cost per sub-step.
+    void step(float dt, int subSteps);
 
     // `node` may be null. The body's place is taken from the node (its anchor point in world
     // coordinates, its rotation) when there is one. A body already in a world moves over.

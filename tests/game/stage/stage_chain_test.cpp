@@ -1,5 +1,7 @@
 // Chains drawn by injected touches: joining, release, cash-in, conversion and splits.
 #include "Stagefixture.h"
+#include "game/profile/User.h"
+#include "game/stage/Mycoin.h"
 #include "kivo/scene/DrawNode.h"
 
 using namespace kivo;
@@ -136,4 +138,58 @@ TEST_F(Stagefixture, TheChainLineRunsRoundTheColourWheelThenStaysRed) {
     const Color4B red(255, 0, 0, 255);
     EXPECT_EQ(line->getVertices()[12 * 4].colors, red);
     EXPECT_NE(line->getVertices()[11 * 4].colors, red);
+}
+
+TEST(SceneGameRules, MultipliersAndLastBonusesByCount) {
+    // Chain length:                    0  1  2  3  4  5  6  7  8  20
+    const int ordinary[] = {1, 0, 1, 2, 3, 4, 5, 7, 7, 7};
+    const int fivehundred[] = {1, 1, 1, 7, 8, 10, 10, 10, 10, 10};
+    const int lengths[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 20};
+    for (size_t k = 0; k < std::size(lengths); ++k) {
+        EXPECT_EQ(SceneGame::chainmultiplier(10, lengths[k]), ordinary[k]) << lengths[k];
+        EXPECT_EQ(SceneGame::chainmultiplier(500, lengths[k]), fivehundred[k]) << lengths[k];
+    }
+    const std::pair<int, int> bonuses[] = {{1, 2000}, {2, 20}, {4, 20}, {5, 100}, {7, 100}, {8, 200}, {11, 200}, {12, 500}};
+    for (auto [count, bonus] : bonuses) EXPECT_EQ(SceneGame::lastbonusforcount(count), bonus) << count;
+    EXPECT_EQ(SceneGame::splitpiecevalue(1), 0);
+    EXPECT_TRUE(SceneGame::conversiongroupsizes(500).empty());
+    EXPECT_TRUE(SceneGame::conversiongroupsizes(7).empty());
+}
+
+TEST_F(Stagefixture, TappingTheMyCoinUsesItWithoutScoreAndPlayGoesOn) {
+    Engine::sharedInstance()->user()->setmycoinlevel(Engine::sharedInstance()->user()->mycoin(), 3);
+    startstage();
+    clearstage();
+    RefPtr<Mycoin> coin = Mycoin::create(Engine::sharedInstance()->user()->mycoin(), 3, stage->lights(), true);
+    coin->setTag(SceneGame::Stagetype_mycoin);
+    stage->addcointostage(coin, Vec2(150, 150), 1, 1);
+    EXPECT_EQ(coin->value(), 530);
+    stage->togglephysics(true);
+    tapcoin(coin);
+    EXPECT_EQ(stage->session().score(), 0) << "a level-3 my-coin multiplies by 0";
+    EXPECT_EQ(stage->session().result().mycoinuses, 1);
+    EXPECT_EQ(stage->countcoinsonstage(SceneGame::Stagetype_mycoin), 0);
+    EXPECT_TRUE(stage->isgameinterfaceon());
+    EXPECT_TRUE(stage->isphysicsrunning());
+}
+
+TEST_F(Stagefixture, ThirtyCashedInCoinsDropTheMyCoin) {
+    startstage();
+    clearstage();
+    drag(layrow(10, 4));
+    EXPECT_EQ(stage->mycoinmeter(), 4);
+    // 4 + 9 x 3 = 31: the meter passes 30, starts again, and one my-coin waits to drop.
+    for (int k = 0; k < 9; ++k) {
+        clearstage();
+        drag(layrow(500, 3));
+    }
+    EXPECT_EQ(stage->pendingmycoins(), 1);
+    EXPECT_EQ(stage->mycoinmeter(), 0);
+    // While it waits, cash-ins do not fill the meter.
+    clearstage();
+    drag(layrow(10, 3));
+    EXPECT_EQ(stage->mycoinmeter(), 0);
+    stage->addcoinsifneeded();
+    EXPECT_EQ(stage->countcoinsonstage(SceneGame::Stagetype_mycoin), 1);
+    EXPECT_EQ(stage->pendingmycoins(), 0);
 }

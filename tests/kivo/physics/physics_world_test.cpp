@@ -253,3 +253,25 @@ TEST_F(PhysicsTest, BodySwitchesAndWorldSpeed) {
 }
 
 }  // namespace
+
+TEST_F(PhysicsTest, SubStepsInOneCallMoveLikeSeparateSteps) {
+    // Two identical baskets, one stepped three times a frame, one with three sub-steps a call.
+    auto separate = basket::build();
+    auto together = basket::build();
+    for (size_t i = 0; i < 24; ++i) {
+        for (auto* scene : {&separate, &together}) basket::addCoin(*scene, basket::coinDiameter(i), i % 2 == 1);
+        for (int frame = 0; frame < 10; ++frame) {
+            basket::frame(separate);
+            together.world->step(1.0f / 180, 3);
+        }
+    }
+    for (size_t i = 0; i < separate.coins.size(); ++i) {
+        EXPECT_EQ(separate.coins[i]->getPosition(), together.coins[i]->getPosition()) << i;
+        EXPECT_EQ(separate.coins[i]->getRotation(), together.coins[i]->getRotation()) << i;
+    }
+    // Nothing for no sub-steps or no time.
+    Vec2 before = together.coins[0]->getPosition();
+    together.world->step(1.0f / 180, 0);
+    together.world->step(0, 3);
+    EXPECT_EQ(together.coins[0]->getPosition(), before);
+}
