@@ -159,9 +159,10 @@ bool SceneGame::init() {
     // 10. Contacts.
     _world->setContactBeginCallback([this](const PhysicsContact& contact) { oncontactbegin(contact); });
 
-    // 11. (The heads-up display, cut-ins, reverse-conversion icons, tournament strip, my-coin
-    // meter, mascot and pause popup join here.) The start pictures the countdown needs:
+    // 11. The front layer: the heads-up display, the mascot and the pause popup, and the start
+    // pictures of the countdown. (The cut-ins join here.)
     canvas()->addChild(_frontlayer);
+    builddisplay();
     _startpicture1 = Sprite::createWithSpriteFrameName("game_game_start01.png");
     _startpicture2 = Sprite::createWithSpriteFrameName("game_game_start02.png");
     for (RefPtr<Sprite>* picture : {&_startpicture1, &_startpicture2}) {
@@ -261,7 +262,7 @@ void SceneGame::onEnterTransitionDidFinish() {
     Masterscene::onEnterTransitionDidFinish();
     _worldtaken = true;
     _session.start();
-    // (The end-of-game advert is prepared here.)
+    requestendofgamead();
 }
 
 void SceneGame::onExitTransitionDidStart() {
@@ -275,7 +276,7 @@ void SceneGame::onExitTransitionDidStart() {
 void SceneGame::togglegameinterfaceon(bool on) {
     _gameinterfaceon = on;
     _shufflebutton->setEnabled(on);
-    // (The pause button follows the same switch.)
+    if (Button* pause = pausebutton()) pause->setEnabled(on);
 }
 
 void SceneGame::semipause() {
@@ -402,7 +403,8 @@ void SceneGame::update(float dt) {
     Masterscene::update(dt);
     if (_elapsedtime - _lastnoticerefresh > kNoticeinterval) {
         _lastnoticerefresh = _elapsedtime;
-        // (The collector notice and the mascot refresh here.)
+        refreshcollectorcoinnotice();
+        refreshtobbguyaction();
     }
     if (_lightingon && _lightfollower->isVisible()) {
         // The light trails the follower a little to the left and above, as if cast from
@@ -419,10 +421,11 @@ void SceneGame::update(float dt) {
     if (_paused || _halfpaused) return;
     Tinksession::State state = _session.state();
     if (clockruns(state)) {
-        // (The mascot's urging and the sweeping stick of the skills act here.)
+        // (The sweeping stick of the skills acts here.)
+        if (Tobbguyband* mascot = tobbguy()) mascot->notetimesincecoinremoval(_session.timesincecoinremoval());
         refreshsegmentsinupdate();
         _session.tick(dt);
-        // (The clock label refreshes here.)
+        refreshcountdownafterstart();
     } else if (state == Tinksession::State_timesup || state == Tinksession::State_endedextendedtime) {
         _session.tick(dt);
     }
@@ -433,7 +436,7 @@ void SceneGame::settinkpause(bool paused) {
     _paused = paused;
     _physicsrunning = !paused;
     togglegameinterfaceon(!paused);
-    // (The pause popup shows and the music quietens here.)
+    refreshdisplayforpause(paused);
     if (paused) {
         _stagenode->pause();
     } else {
@@ -521,8 +524,6 @@ void SceneGame::refreshforstate() {
             stopaddingcoinsifneededrepetition();
             togglegameinterfaceon(false);
             break;
-        // (The extended-time offer, the last bonus and the hand-over to the result arrive with
-        // the stage's session flow; until then the play rests in these states.)
         case Tinksession::State_askingforextendedtime:
         case Tinksession::State_lastbonus:
             break;
@@ -530,6 +531,8 @@ void SceneGame::refreshforstate() {
             _world->setSpeed(0);
             break;
     }
+    // What the display shows and the rest of the flow (the offer, the last bonus, the result).
+    refreshdisplayforstate(_session.state());
 }
 
 void SceneGame::doyoidonandthen(std::function<void()> then) {

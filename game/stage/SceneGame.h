@@ -14,24 +14,33 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "game/frame/Masterscene.h"
 #include "game/frame/Swipablenode.h"
 #include "game/session/Tinksession.h"
+#include "game/stage/Gamepausepopup.h"
 #include "game/stage/Streakcoin.h"
+#include "game/stage/Tobbguy.h"
 #include "kivo/physics/PhysicsWorld.h"
 #include "kivo/render/RenderTypes.h"
 
 namespace kivo {
 class Button;
+class Label;
 class DrawNode;
 class Sprite;
 }  // namespace kivo
 
 class Tinkcoin;
 
-class SceneGame : public Masterscene, public Protocol_swipablenode, public Protocol_tinksession {
+class SceneGame : public Masterscene,
+                  public Protocol_swipablenode,
+                  public Protocol_tinksession,
+                  public Protocol_user,
+                  public Protocol_nkosplugin,
+                  public Protocol_sessiongamepausepopup {
 public:
     // Node tags of what lies on the stage node.
     enum Stagetype : int {
@@ -148,6 +157,44 @@ public:
     // The two-picture start countdown; `then` runs at its end.
     void doyoidonandthen(std::function<void()> then);
 
+    // ---- the display and the play's flow (SceneGameflow.cpp) ----
+    void scoreUpdated() override { refreshscore(); }
+    void sessionPropertyUpdated(Sessionproperty property) override;
+    void userPropertyUpdated(Userproperty property) override;
+    void refreshcountdownafterstart();
+    void refreshscore();
+    void refreshcoins();
+    void refreshcandies();
+    void refreshlives();
+    void refreshcollectorcoinnotice();
+    void refreshreverseconversionicons();
+    void refreshmycoinmeter();
+    void askforextendedtime();
+    void trytogowithextendedtime();
+    void refreshvolumeforpausedstate(bool paused) { Gamepausepopup::refreshvolumeforpausedstate(paused); }
+    void closinggamepausepopup() override { settinkpause(false); }
+    void pausewantstogototitle() override;
+    void adnativeresult(const Adnativeresult& result) override;
+    void dotobbguyaction(Tobbguyaction action);
+    void refreshtobbguyaction();
+    // The score milestones and the sound each is voiced with, ascending.
+    static const std::vector<std::pair<int, std::string>>& scoremilestones();
+    // The last bonus's tour: `count` stage coins drawn among `candidates`, never the same twice
+    // in a row, ending on `last` (drawn among the coins of the bonus value).
+    static std::vector<int> lastbonustour(int candidates, int count, int last);
+    kivo::Label* clocklabel() const;
+    kivo::Label* bigcountdownlabel() const;
+    kivo::Label* scorelabel() const;
+    kivo::Sprite* timeuppicture() const;
+    kivo::Sprite* lastbonuspicture() const;
+    kivo::Button* pausebutton() const;
+    Gamepausepopup* pausepopup() const;
+    Tobbguyband* tobbguy() const;
+    // The states the session entered, in order (the run report's "games").
+    const std::vector<Tinksession::State>& statesentered() const;
+    // Hears every play that reached State_ended, with its result (the desktop host's report).
+    static void setendedobserver(std::function<void(const SceneGame&)> observer);
+
     // ---- reading the stage ----
     const Tinksession& session() const { return _session; }
     Swipablenode* stagenode() const { return _stagenode; }
@@ -182,6 +229,14 @@ private:
     void noteremovedcoinsformycoinmeter(int count);
     // Takes a coin off the stage into the effects layer, keeping its place on screen.
     void movetoeffectslayer(Streakcoin* coin);
+    // The display's part of building and of each state (SceneGameflow.cpp).
+    void builddisplay();
+    void refreshdisplayforstate(Tinksession::State state);
+    void refreshdisplayforpause(bool paused);
+    void requestendofgamead();
+    void startlastbonus();
+    void finishlastbonus(int value);
+    void handovertoresult();
 
     Tinksession _session;
     std::vector<kivo::RefPtr<Streakcoin>> _streak;
@@ -219,4 +274,10 @@ private:
     float _physicsstep = 0;         // seconds, the smoothed sub-step
     kivo::RefPtr<Streakcoin> _lasttapcoin;  // retained, so no new coin can take its address
     float _lasttaptime = 0;
+    // The heads-up display, the pause popup and the mascot (SceneGameflow.cpp).
+    struct Display;
+    struct Displaydeleter {
+        void operator()(Display* display) const;
+    };
+    std::unique_ptr<Display, Displaydeleter> _display;
 };

@@ -212,7 +212,7 @@ void SceneGame::touchended() {
                 if (coin->getTag() != Stagetype_collectcoin) continue;
                 if (_session.notecollectcoinindex(coin->index())) {
                     playprecachedsound("collector.ogg");
-                    // (The mascot cheers for a new collector coin here.)
+                    if (Tobbguyband* mascot = tobbguy()) mascot->notenewcollectcoin();
                 }
             }
             position = _streak.back()->getPosition();
@@ -293,7 +293,7 @@ int SceneGame::cashinoncoinvalues_normal(const std::vector<int>& values, int cha
     if (allsame) sum *= chainmultiplier(values.front(), chainlength);
     int added = _session.addScore(sum);
     noteremovedcoinsformycoinmeter(static_cast<int>(values.size()));
-    // (The mascot's cheer for three 500-yen coins starts here.)
+    if (Tobbguyband* mascot = tobbguy()) mascot->notecashin(static_cast<int>(std::count(values.begin(), values.end(), 500)));
     return added;
 }
 
@@ -304,7 +304,7 @@ void SceneGame::noteremovedcoinsformycoinmeter(int count) {
         _mycoinmeter = 0;
         _pendingmycoins += 1;
     }
-    // (The meter display refreshes here.)
+    refreshmycoinmeter();
 }
 
 int SceneGame::cashinoncoinvalues_lastbonus(const std::vector<int>& values) {

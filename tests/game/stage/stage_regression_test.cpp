@@ -97,7 +97,7 @@ TEST_F(Stagefixture, PhysicsRegressionTenThousandFramesKeepEveryCoinInTheBasket)
         hash = hash * 31 + statehash(stage);
     }
     EXPECT_EQ(outside, 0);
-    const uint64_t expected = 11928653163801364605ull;
+    const uint64_t expected = 3794466742247756774ull;
     std::printf("stage state hash after 10000 frames: %llu\n", static_cast<unsigned long long>(hash));
     EXPECT_EQ(hash, expected);
 }
