@@ -27,14 +27,24 @@ void EffectSprite::setEffects(const std::vector<kivo::RefPtr<LightEffect>>& ligh
 
 void EffectSprite::draw(kivo::Renderer& renderer, const kivo::AffineTransform& nodeToWorld, uint32_t flags) {
     LightEffect* light = _lights.empty() ? nullptr : _lights.back().get();
-    kivo::GLProgramState* state = light ? light->getGLProgramState() : nullptr;
-    if (!state || !_normalMap) {
+    kivo::GLProgramState* state = light ? light->getGLProgramStateForNormalMap(_normalMap) : nullptr;
+    const kivo::Size& size = getContentSize();
+    if (!state || size.width <= 0 || size.height <= 0) {
         Sprite::draw(renderer, nodeToWorld, flags);
         return;
     }
-    // The program state is the light's, shared by every sprite it lights: this sprite's values
-    // apply only to what is drawn before the flush.
-    for (const kivo::RefPtr<LightEffect>& each : _lights) each->prepareForRender(*this, nodeToWorld, _normalMap);
-    kivo::drawSprite(renderer, *this, nodeToWorld, state);
-    renderer.flush();
+    // The light seen from this sprite: the same transform that places its corners, undone.
+    const kivo::Vec3& lightPos = light->getLightPos();
+    const kivo::Vec2 lightHere = nodeToWorld.invert().apply(kivo::Vec2(lightPos.x, lightPos.y));
+    // Each corner's place in the normal map (which is mirrored with the picture) and its way to
+    // the light; both change linearly across the quad, so the fragments get them exact.
+    auto extra = [&](const kivo::SpriteVertex& corner) {
+        float u = corner.position.x / size.width, v = 1 - corner.position.y / size.height;
+        if (isFlippedX()) u = 1 - u;
+        if (isFlippedY()) v = 1 - v;
+        return kivo::Vec4{u, v, lightHere.x - corner.position.x, lightHere.y - corner.position.y};
+    };
+    const kivo::SpriteQuad& quad = getQuad();
+    const kivo::Vec4 extras[4] = {extra(quad.tl), extra(quad.bl), extra(quad.tr), extra(quad.br)};
+    kivo::drawSprite(renderer, *this, nodeToWorld, state, extras);
 }

@@ -1,5 +1,9 @@
 // EffectSprite: a sprite drawn lit by a LightEffect over its normal map (the coins' pictures).
 //
+// Lit sprites that share a light and a normal map batch like plain ones: each hands the renderer
+// its own values (where each corner lies in the normal map, and the light seen from the sprite)
+// as vertex data, and the light's program state is shared.
+//
 // Without a light, a normal map or a light program it draws as the plain sprite it is, so a
 // missing picture or shader never costs more than the lighting.
 #pragma once

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "kivo/scene/Sprite.h"
+#include "kivo/render/Texture2D.h"
 
 namespace {
 
@@ -17,20 +17,44 @@ kivo::RefPtr<LightEffect> LightEffect::create() {
     return light;
 }
 
-void LightEffect::programStateBuilt() {
-    kivo::GLProgramState* state = getGLProgramState();
+void LightEffect::putLightUniforms(kivo::GLProgramState* state) const {
     state->setUniformVec3("u_lightColor", unitColor(_lightColor));
     state->setUniformVec3("u_ambientColor", unitColor(_ambientColor));
     state->setUniformFloat("u_brightness", _brightness);
     state->setUniformFloat("u_cutoffRadius", _cutoffRadius);
     state->setUniformFloat("u_halfRadius", _halfRadius);
+    state->setUniformFloat("u_lightHeight", _lightPos.z);
+}
+
+void LightEffect::programStateBuilt() {
+    putLightUniforms(getGLProgramState());
+    // The states per normal map hold the old program; they are made again on their next use.
+    _normalMapStates.clear();
 }
 
 void LightEffect::applyLightUniforms() {
-    if (getGLProgramState()) programStateBuilt();
+    if (kivo::GLProgramState* state = getGLProgramState()) putLightUniforms(state);
+    for (const NormalMapState& each : _normalMapStates) putLightUniforms(each.state);
 }
 
-void LightEffect::setLightPos(const kivo::Vec3& pos) { _lightPos = pos; }
+kivo::GLProgramState* LightEffect::getGLProgramStateForNormalMap(kivo::Texture2D* normalMap) {
+    kivo::GLProgramState* base = getGLProgramState();
+    if (!base || !normalMap) return nullptr;
+    for (const NormalMapState& each : _normalMapStates)
+        if (each.normalMap == normalMap) return each.state;
+    kivo::RefPtr<kivo::GLProgramState> state = kivo::GLProgramState::create(base->getProgram());
+    putLightUniforms(state);
+    state->setUniformTexture("u_normals", normalMap);
+    _normalMapStates.push_back({normalMap, state});
+    return state;
+}
+
+void LightEffect::setLightPos(const kivo::Vec3& pos) {
+    // The stage moves its light every frame; only the height is a uniform.
+    const bool heightChanged = pos.z != _lightPos.z;
+    _lightPos = pos;
+    if (heightChanged) applyLightUniforms();
+}
 
 void LightEffect::setLightColor(const kivo::Color3B& color) {
     _lightColor = color;
@@ -55,25 +79,4 @@ void LightEffect::setLightCutoffRadius(float radius) {
 void LightEffect::setLightHalfRadius(float halfRadius) {
     _halfRadius = std::clamp(halfRadius, 0.01f, 0.99f);
     applyLightUniforms();
-}
-
-void LightEffect::prepareForRender(const kivo::Sprite& sprite, const kivo::AffineTransform& nodeToWorld,
-                                   kivo::Texture2D* normalMap) {
-    kivo::GLProgramState* state = getGLProgramState();
-    kivo::Texture2D* texture = sprite.getTexture();
-    if (!state || !texture) return;
-    const kivo::Size& size = sprite.getContentSize();
-    kivo::Vec2 light = nodeToWorld.invert().apply(kivo::Vec2(_lightPos.x, _lightPos.y));
-    const kivo::Size sheet = texture->getContentSize();
-    const kivo::Rect& rect = sprite.getTextureRect();
-    const bool rotated = sprite.isTextureRectRotated();
-    kivo::Vec2 untrimmedInSheet = rotated ? kivo::Vec2(size.height / sheet.width, size.width / sheet.height)
-                                          : kivo::Vec2(size.width / sheet.width, size.height / sheet.height);
-    state->setUniformVec2("u_contentSize", kivo::Vec2(size.width, size.height));
-    state->setUniformVec3("u_lightPos", {light.x, light.y, _lightPos.z});
-    state->setUniformTexture("u_normals", normalMap);
-    state->setUniformVec2("u_spritePosInSheet", kivo::Vec2(rect.origin.x / sheet.width, rect.origin.y / sheet.height));
-    state->setUniformVec2("u_spriteSizeRelToSheet", untrimmedInSheet);
-    state->setUniformInt("u_spriteRotated", rotated ? 1 : 0);
-    state->setUniformVec2("u_spriteOffset", sprite.getOffsetPosition());
 }

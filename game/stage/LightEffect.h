@@ -3,7 +3,13 @@
 // The light sits at a point of the stage's world (z is its height above the picture plane) and
 // lights every EffectSprite that uses it. Defaults: white light, ambient (127, 127, 127),
 // brightness 1, cutoff radius 500 points, half radius 0.5 (of the cutoff).
+//
+// The light keeps one program state per normal map, all with its own values: sprites that share
+// the light and a normal map share a state, so the renderer draws them in one batch (each
+// sprite's own values travel with its vertices, see EffectSprite).
 #pragma once
+
+#include <vector>
 
 #include "game/stage/Effect.h"
 #include "kivo/base/Color.h"
@@ -11,7 +17,6 @@
 #include "kivo/render/RenderTypes.h"
 
 namespace kivo {
-class Sprite;
 class Texture2D;
 }  // namespace kivo
 
@@ -37,16 +42,21 @@ public:
     float getLightCutoffRadius() const { return _cutoffRadius; }
     float getLightHalfRadius() const { return _halfRadius; }
 
-    // Puts the values that belong to one sprite (its frame, the light in its own space, its
-    // normal map) on the program state just before that sprite alone is drawn.
-    void prepareForRender(const kivo::Sprite& sprite, const kivo::AffineTransform& nodeToWorld,
-                          kivo::Texture2D* normalMap);
+    // The state that draws sprites with `normalMap` in this light; null without a normal map or
+    // while the shader cannot be read.
+    kivo::GLProgramState* getGLProgramStateForNormalMap(kivo::Texture2D* normalMap);
 
 protected:
     void programStateBuilt() override;
 
 private:
+    struct NormalMapState {
+        kivo::RefPtr<kivo::Texture2D> normalMap;
+        kivo::RefPtr<kivo::GLProgramState> state;
+    };
+
     LightEffect() = default;
+    void putLightUniforms(kivo::GLProgramState* state) const;
     void applyLightUniforms();
 
     kivo::Vec3 _lightPos;
@@ -55,4 +65,6 @@ private:
     float _brightness = 1;
     float _cutoffRadius = 500;
     float _halfRadius = 0.5f;
+    // A handful at most (the coins' map, the collector coin and my-coin on the stage).
+    std::vector<NormalMapState> _normalMapStates;
 };

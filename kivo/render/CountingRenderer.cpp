@@ -15,31 +15,41 @@ void CountingRenderer::endFrame() {
     _drawCallsLastFrame = _drawCalls;
 }
 
-void CountingRenderer::add(const DrawState& state, size_t vertices, size_t triangles) {
+void CountingRenderer::add(const DrawState& state, bool extras, size_t vertices, size_t triangles) {
     bool same = _open && state.texture == _batch.texture && state.programState == _batch.programState &&
-                state.blend == _batch.blend;
+                state.blend == _batch.blend && extras == _batchExtras;
     if (!same || _batchVertices + vertices > kMaxBatchVertices) {
         flush();
         _batch = state;
+        _batchExtras = extras;
         _open = true;
     }
     _batchVertices += vertices;
     _triangles += triangles;
 }
 
-void CountingRenderer::drawQuads(const DrawState& state, const V2F_C4B_T2F_Quad*, size_t count) {
+void CountingRenderer::addQuads(const DrawState& state, bool extras, size_t count) {
     const size_t perBatch = kMaxBatchVertices / 4;
     while (count > 0) {
         size_t n = count < perBatch ? count : perBatch;
-        add(state, n * 4, n * 2);
+        add(state, extras, n * 4, n * 2);
         count -= n;
     }
+}
+
+void CountingRenderer::drawQuads(const DrawState& state, const V2F_C4B_T2F_Quad*, size_t count) {
+    addQuads(state, false, count);
+}
+
+void CountingRenderer::drawQuadsWithExtras(const DrawState& state, const V2F_C4B_T2F_Quad*,
+                                           const Vec4* extras, size_t count) {
+    addQuads(state, extras != nullptr, count);
 }
 
 void CountingRenderer::drawTriangles(const DrawState& state, const V2F_C4B_T2F*, size_t vertexCount,
                                      const uint16_t*, size_t indexCount) {
     if (vertexCount == 0 || indexCount == 0 || vertexCount > kMaxBatchVertices) return;
-    add(state, vertexCount, indexCount / 3);
+    add(state, false, vertexCount, indexCount / 3);
 }
 
 void CountingRenderer::flush() {

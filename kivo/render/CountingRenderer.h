@@ -15,6 +15,8 @@ public:
     void endFrame() override;
 
     void drawQuads(const DrawState& state, const V2F_C4B_T2F_Quad* quads, size_t count) override;
+    void drawQuadsWithExtras(const DrawState& state, const V2F_C4B_T2F_Quad* quads, const Vec4* extras,
+                             size_t count) override;
     void drawTriangles(const DrawState& state, const V2F_C4B_T2F* vertices, size_t vertexCount,
                        const uint16_t* indices, size_t indexCount) override;
     void flush() override;
@@ -32,10 +34,12 @@ public:
     size_t getTriangles() const { return _triangles; }
 
 private:
-    void add(const DrawState& state, size_t vertices, size_t triangles);
+    void add(const DrawState& state, bool extras, size_t vertices, size_t triangles);
+    void addQuads(const DrawState& state, bool extras, size_t count);
 
     bool _open = false;
     DrawState _batch;
+    bool _batchExtras = false;
     size_t _batchVertices = 0;
     unsigned _drawCalls = 0;
     unsigned _drawCallsLastFrame = 0;

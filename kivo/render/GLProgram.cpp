@@ -14,13 +14,16 @@ const char* GLProgram::standardVertexShader() {
 attribute vec4 a_position;
 attribute vec4 a_color;
 attribute vec2 a_texCoord;
+attribute vec4 a_extra;
 uniform mat4 u_MVPMatrix;
 varying vec4 v_fragmentColor;
 varying vec2 v_texCoord;
+varying vec4 v_extra;
 void main() {
     gl_Position = u_MVPMatrix * a_position;
     v_fragmentColor = a_color;
     v_texCoord = a_texCoord;
+    v_extra = a_extra;
 }
 )";
 }
@@ -145,6 +148,7 @@ bool GLProgram::buildInCurrentContext() {
     glBindAttribLocation(program, ATTRIB_POSITION, "a_position");
     glBindAttribLocation(program, ATTRIB_COLOR, "a_color");
     glBindAttribLocation(program, ATTRIB_TEX_COORD, "a_texCoord");
+    glBindAttribLocation(program, ATTRIB_EXTRA, "a_extra");
     glLinkProgram(program);
     glDeleteShader(vs);
     glDeleteShader(fs);

@@ -5,6 +5,8 @@
 //
 //   varying vec4 v_fragmentColor;   // vertex colour, premultiplied by alpha
 //   varying vec2 v_texCoord;        // texture coordinate, v = 0 at the texture's top row
+//   varying vec4 v_extra;           // the vertex's own four values (Renderer::drawQuadsWithExtras),
+//                                   // interpolated; (0, 0, 0, 1) for geometry drawn without them
 //   uniform sampler2D u_texture;    // the node's texture, unit 0 (a 1x1 white one if it has none)
 //
 // and must declare its own `precision mediump float;`. Other sampler uniforms get units 1, 2, ...
@@ -26,7 +28,7 @@ namespace kivo {
 class GLProgram : public Ref {
 public:
     // Attribute locations, fixed for every program so one vertex layout serves all.
-    enum Attribute : uint32_t { ATTRIB_POSITION = 0, ATTRIB_COLOR = 1, ATTRIB_TEX_COORD = 2 };
+    enum Attribute : uint32_t { ATTRIB_POSITION = 0, ATTRIB_COLOR = 1, ATTRIB_TEX_COORD = 2, ATTRIB_EXTRA = 3 };
 
     static const char* standardVertexShader();
     // Texture times vertex colour.

@@ -47,6 +47,7 @@ GLRenderer::~GLRenderer() {
     }
     if (_initialized) {
         glDeleteBuffers(1, &_vbo);
+        glDeleteBuffers(1, &_extraVbo);
         glDeleteBuffers(1, &_ibo);
         glDeleteTextures(1, &_whiteTexture);
     }
@@ -72,6 +73,7 @@ bool GLRenderer::initialize(std::string* error) {
 
 void GLRenderer::createSharedObjects() {
     glGenBuffers(1, &_vbo);
+    glGenBuffers(1, &_extraVbo);
     glGenBuffers(1, &_ibo);
     glGenTextures(1, &_whiteTexture);
     glBindTexture(GL_TEXTURE_2D, _whiteTexture);
@@ -107,6 +109,7 @@ void GLRenderer::beginFrame() {
     _drawCalls = 0;
     _batchOpen = false;
     _vertices.clear();
+    _extras.clear();
     _indices.clear();
     _stencilLayer = 0;
     _stencilMaskPhase = false;
@@ -169,14 +172,25 @@ int GLRenderer::getTargetHeight() const {
 // ---- batching
 
 void GLRenderer::drawQuads(const DrawState& state, const V2F_C4B_T2F_Quad* quads, size_t count) {
+    appendQuads(state, quads, nullptr, count);
+}
+
+void GLRenderer::drawQuadsWithExtras(const DrawState& state, const V2F_C4B_T2F_Quad* quads,
+                                     const Vec4* extras, size_t count) {
+    appendQuads(state, quads, extras, count);
+}
+
+void GLRenderer::appendQuads(const DrawState& state, const V2F_C4B_T2F_Quad* quads, const Vec4* extras,
+                             size_t count) {
     if (count == 0) return;
-    Batch key{prepareTexture(state.texture), state.programState, state.blend};
+    Batch key{prepareTexture(state.texture), state.programState, state.blend, extras != nullptr};
     // Quads are split into runs that fit one batch's index range.
     const size_t perBatch = kMaxBatchVertices / 4;
     while (count > 0) {
         size_t n = std::min(count, perBatch);
-        append(key, &quads->tl, n * 4, nullptr, 0, static_cast<uint16_t>(n));
+        append(key, &quads->tl, extras, n * 4, nullptr, 0, static_cast<uint16_t>(n));
         quads += n;
+        if (extras) extras += n * 4;
         count -= n;
     }
 }
@@ -185,13 +199,14 @@ void GLRenderer::drawTriangles(const DrawState& state, const V2F_C4B_T2F* vertic
                                size_t vertexCount, const uint16_t* indices, size_t indexCount) {
     if (vertexCount == 0 || indexCount == 0 || vertexCount > kMaxBatchVertices) return;
     Batch key{prepareTexture(state.texture), state.programState, state.blend};
-    append(key, vertices, vertexCount, indices, indexCount, 0);
+    append(key, vertices, nullptr, vertexCount, indices, indexCount, 0);
 }
 
-void GLRenderer::append(const Batch& key, const V2F_C4B_T2F* vertices, size_t vertexCount,
-                        const uint16_t* indices, size_t indexCount, uint16_t quadCount) {
-    bool same = _batchOpen && key.texture == _batch.texture &&
-                key.state == _batch.state && key.blend == _batch.blend;
+void GLRenderer::append(const Batch& key, const V2F_C4B_T2F* vertices, const Vec4* extras,
+                        size_t vertexCount, const uint16_t* indices, size_t indexCount,
+                        uint16_t quadCount) {
+    bool same = _batchOpen && key.texture == _batch.texture && key.state == _batch.state &&
+                key.blend == _batch.blend && key.extras == _batch.extras;
     if (!same || _vertices.size() + vertexCount > kMaxBatchVertices) {
         flush();
         _batch = key;
@@ -199,6 +214,7 @@ void GLRenderer::append(const Batch& key, const V2F_C4B_T2F* vertices, size_t ve
     }
     auto base = static_cast<uint16_t>(_vertices.size());
     _vertices.insert(_vertices.end(), vertices, vertices + vertexCount);
+    if (extras) _extras.insert(_extras.end(), extras, extras + vertexCount);
     if (quadCount) {
         for (uint16_t q = 0; q < quadCount; ++q) {
             uint16_t v = static_cast<uint16_t>(base + q * 4);
@@ -215,6 +231,7 @@ void GLRenderer::append(const Batch& key, const V2F_C4B_T2F* vertices, size_t ve
 void GLRenderer::flush() {
     if (!_batchOpen || _indices.empty() || !_initialized) {
         _vertices.clear();
+        _extras.clear();
         _indices.clear();
         _batchOpen = false;
         return;
@@ -267,10 +284,21 @@ void GLRenderer::flush() {
                           reinterpret_cast<void*>(offsetof(V2F_C4B_T2F, colors)));
     glVertexAttribPointer(GLProgram::ATTRIB_TEX_COORD, 2, GL_FLOAT, GL_FALSE, stride,
                           reinterpret_cast<void*>(offsetof(V2F_C4B_T2F, texCoords)));
+    if (_batch.extras) {
+        glBindBuffer(GL_ARRAY_BUFFER, _extraVbo);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(_extras.size() * sizeof(Vec4)), _extras.data(), GL_STREAM_DRAW);
+        glEnableVertexAttribArray(GLProgram::ATTRIB_EXTRA);
+        glVertexAttribPointer(GLProgram::ATTRIB_EXTRA, 4, GL_FLOAT, GL_FALSE, sizeof(Vec4), nullptr);
+    } else {
+        // A disabled array reads the attribute's constant value instead.
+        glDisableVertexAttribArray(GLProgram::ATTRIB_EXTRA);
+        glVertexAttrib4f(GLProgram::ATTRIB_EXTRA, 0, 0, 0, 1);
+    }
     glDrawElements(GL_TRIANGLES, GLsizei(_indices.size()), GL_UNSIGNED_SHORT, nullptr);
     ++_drawCalls;
 
     _vertices.clear();
+    _extras.clear();
     _indices.clear();
     _batchOpen = false;
 }
@@ -605,10 +633,11 @@ void GLRenderer::contextLost() {
         texture->setGpuName(0);
     }
     _textures.clear();
-    _vbo = _ibo = _whiteTexture = 0;
+    _vbo = _extraVbo = _ibo = _whiteTexture = 0;
     _initialized = false;
     _batchOpen = false;
     _vertices.clear();
+    _extras.clear();
     _indices.clear();
 }
 

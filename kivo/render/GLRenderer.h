@@ -61,6 +61,8 @@ public:
 
     // ---- batching
     void drawQuads(const DrawState& state, const V2F_C4B_T2F_Quad* quads, size_t count) override;
+    void drawQuadsWithExtras(const DrawState& state, const V2F_C4B_T2F_Quad* quads, const Vec4* extras,
+                             size_t count) override;
     void drawTriangles(const DrawState& state, const V2F_C4B_T2F* vertices, size_t vertexCount,
                        const uint16_t* indices, size_t indexCount) override;
     void flush() override;
@@ -102,6 +104,7 @@ private:
         uint32_t texture = 0;
         GLProgramState* state = nullptr;
         BlendFunc blend;
+        bool extras = false;  // the vertices carry four more values each
     };
     struct TextureEntry {
         RefPtr<Texture2D> texture;
@@ -124,7 +127,9 @@ private:
         std::vector<Scissor> outerScissors;
     };
 
-    void append(const Batch& key, const V2F_C4B_T2F* vertices, size_t vertexCount,
+    void appendQuads(const DrawState& state, const V2F_C4B_T2F_Quad* quads, const Vec4* extras, size_t count);
+    // `extras`: one per vertex, or null.
+    void append(const Batch& key, const V2F_C4B_T2F* vertices, const Vec4* extras, size_t vertexCount,
                 const uint16_t* indices, size_t indexCount, uint16_t quadCount);
     void applyTarget(const Target& target);
     void applyScissor();
@@ -136,7 +141,7 @@ private:
     void ensureTarget(RenderTarget& target);
 
     bool _initialized = false;
-    uint32_t _vbo = 0, _ibo = 0, _whiteTexture = 0;
+    uint32_t _vbo = 0, _extraVbo = 0, _ibo = 0, _whiteTexture = 0;
     RefPtr<GLProgram> _standard, _alphaOnly, _alphaTest;
 
     Size _designSize{320, 568};
@@ -149,6 +154,7 @@ private:
     Batch _batch;
     bool _batchOpen = false;
     std::vector<V2F_C4B_T2F> _vertices;
+    std::vector<Vec4> _extras;  // parallel to _vertices when the batch has extras
     std::vector<uint16_t> _indices;
 
     std::unordered_map<Texture2D*, TextureEntry> _textures;

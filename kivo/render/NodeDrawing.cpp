@@ -20,7 +20,7 @@ V2F_C4B_T2F vertex(const SpriteVertex& v, const AffineTransform& t) {
 }  // namespace
 
 void drawSprite(Renderer& renderer, const Sprite& sprite, const AffineTransform& nodeToWorld,
-                GLProgramState* programState) {
+                GLProgramState* programState, const Vec4* extras) {
     Texture2D* texture = sprite.getTexture();
     if (!texture) return;
     const SpriteQuad& q = sprite.getQuad();
@@ -30,8 +30,11 @@ void drawSprite(Renderer& renderer, const Sprite& sprite, const AffineTransform&
     if (q.tl.color.a == 0 && q.bl.color.a == 0 && q.tr.color.a == 0 && q.br.color.a == 0 &&
         sprite.getBlendFunc() != BlendFunc::DISABLE)
         return;
-    renderer.drawQuads({.texture = texture, .blend = sprite.getBlendFunc(), .programState = programState},
-                       &quad, 1);
+    const DrawState state{.texture = texture, .blend = sprite.getBlendFunc(), .programState = programState};
+    if (extras)
+        renderer.drawQuadsWithExtras(state, &quad, extras, 1);
+    else
+        renderer.drawQuads(state, &quad, 1);
 }
 
 void drawLayerColor(Renderer& renderer, const LayerColor& layer, const AffineTransform& nodeToWorld) {

@@ -7,8 +7,9 @@
 //     renderer.drawQuads({.texture = _texture, .blend = _blendFunc, .programState = _state},
 //                        &quad, 1);
 //
-// Consecutive draws with equal DrawState are batched into one draw call; `flush()` ends the
-// batch so that a node's own uniforms apply to it alone. Every method has a harmless default,
+// Consecutive draws with equal DrawState (and alike in carrying per-vertex extras or not) are
+// batched into one draw call; `flush()` ends the batch so that a node's own uniforms apply to it
+// alone. Every method has a harmless default,
 // so a renderer that only counts frames (tests) overrides beginFrame/endFrame and nothing else.
 #pragma once
 
@@ -49,6 +50,16 @@ public:
     // ---- geometry, in world points
     virtual void drawQuads(const DrawState& state, const V2F_C4B_T2F_Quad* quads, size_t count) {
         (void)state, (void)quads, (void)count;
+    }
+    // Quads whose vertices carry four more values each for the program's fragment stage
+    // (`v_extra`): `extras` holds four per quad, in the quads' corner order (tl, bl, tr, br).
+    // They batch like other quads, so values that differ per sprite (a light seen from each
+    // sprite) need no flush; a batch holds quads with extras or without, never both. A renderer
+    // that has no use for them draws the quads alone.
+    virtual void drawQuadsWithExtras(const DrawState& state, const V2F_C4B_T2F_Quad* quads,
+                                     const Vec4* extras, size_t count) {
+        (void)extras;
+        drawQuads(state, quads, count);
     }
     // `indices` refer to `vertices` (0 = the first of this call).
     virtual void drawTriangles(const DrawState& state, const V2F_C4B_T2F* vertices,

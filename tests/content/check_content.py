@@ -252,9 +252,9 @@ class Sounds(unittest.TestCase):
 
 
 class Shader(unittest.TestCase):
+    # The light's own values; what differs per sprite comes as vertex data (v_extra).
     UNIFORMS = {"u_lightColor", "u_ambientColor", "u_brightness", "u_cutoffRadius", "u_halfRadius",
-                "u_contentSize", "u_lightPos", "u_normals", "u_spritePosInSheet",
-                "u_spriteSizeRelToSheet", "u_spriteRotated", "u_spriteOffset"}
+                "u_lightHeight", "u_normals"}
 
     def test_compiles_as_glsl_es_100_with_the_lighting_uniforms(self):
         for folder, _ in SCALES:

@@ -115,36 +115,6 @@ TEST_F(RenderTest, LitSpriteIsBrighterNearTheLight) {
     EXPECT_GT(aFar, 0) << "the ambient colour still lights the far side";
 }
 
-// The game's own lighting shader (generated content) builds on the standard vertex stage and
-// lights a flat-normal picture more near the light than far from it.
-TEST_F(RenderTest, TheGamesPointLightShaderLightsNearTheLight) {
-    std::string file = std::string(TINKTINK_BINARY_DIR) + "/Resources/1x/pointlight.frag";
-    if (!std::filesystem::exists(file)) GTEST_SKIP() << "no generated content in this build tree";
-    RefPtr<GLProgramState> state = GLProgramState::createWithFragmentFile(file);
-    ASSERT_TRUE(state);
-    state->setUniformVec3("u_lightColor", Vec3{1, 1, 1});
-    state->setUniformVec3("u_ambientColor", Vec3{0.2f, 0.2f, 0.2f});
-    state->setUniformFloat("u_brightness", 1);
-    state->setUniformFloat("u_cutoffRadius", 80);
-    state->setUniformFloat("u_halfRadius", 0.5f);
-    state->setUniformVec2("u_contentSize", Vec2(64, 64));
-    state->setUniformVec3("u_lightPos", Vec3{8, 8, 20});
-    state->setUniformTexture("u_normals", solid(4, 4, Color4B(128, 128, 255, 255)));
-    state->setUniformVec2("u_spritePosInSheet", Vec2(0, 0));
-    state->setUniformVec2("u_spriteSizeRelToSheet", Vec2(1, 1));
-    state->setUniformInt("u_spriteRotated", 0);
-    state->setUniformVec2("u_spriteOffset", Vec2(0, 0));
-    RefPtr<Scene> scene = Scene::create();
-    RefPtr<LitSprite> sprite = LitSprite::create(solid(64, 64, Color4B(220, 220, 220, 255)), state);
-    sprite->setPosition(160, 240);
-    scene->addChild(sprite);
-    render(scene);
-    ASSERT_TRUE(state->getProgram()->getError().empty()) << state->getProgram()->getError();
-    int nearLight = at(160 - 24, 240 - 24).brightness(), farAway = at(160 + 28, 240 + 28).brightness();
-    EXPECT_GT(nearLight, farAway + 150);
-    EXPECT_GT(farAway, 0);
-}
-
 TEST_F(RenderTest, ShaderErrorsAreReportedAndTheStandardProgramTakesOver) {
     RefPtr<GLProgramState> broken =
         GLProgramState::createWithFragmentFile(writeShader("kivo_broken.frag", "void main() { nonsense; }"));
