@@ -15,7 +15,9 @@
 #include "kivo/render/SpriteFrameCache.h"
 #include "kivo/render/TextureCache.h"
 #include "kivo/scene/Scene.h"
-#include "../Gametestsupport.h"
+#include "Stagefixture.h"
+#include "game/stage/Collectcoin.h"
+#include "game/stage/Mycoin.h"
 
 using namespace kivo;
 
@@ -178,6 +180,29 @@ TEST_F(Lighting, FortyLitCoinsSharingALightAreOneDrawCall) {
     run(0.05f);
     EXPECT_EQ(counting.getDrawCallsLastFrame(), 1u);
     director->setRenderer(nullptr);
+}
+
+using LitStage = Stagefixture;
+
+// The stage's budget with every coin lit (a skill lights the whole stage): the ordinary coins'
+// lit pictures are one batch, the basket, labels and the rest stay as they were.
+TEST_F(LitStage, AFullyLitStageKeepsItsDrawCallBudget) {
+    CountingRenderer counting;
+    Director::getInstance()->setRenderer(&counting);
+    startstage();
+    run(0.5f);
+    const unsigned unlit = counting.getDrawCallsLastFrame();
+    int lit = 0;
+    std::vector<RefPtr<Node>> children = stage->stagenode()->getChildren();
+    for (const RefPtr<Node>& child : children) {
+        if (auto* coin = dynamic_cast<Tinkcoin*>(child.get())) coin->setEffectSprite(), ++lit;
+        if (auto* coin = dynamic_cast<Collectcoin*>(child.get())) coin->toggleLighting(true), ++lit;
+        if (auto* coin = dynamic_cast<Mycoin*>(child.get())) coin->toggleLighting(true), ++lit;
+    }
+    run(0.1f);
+    EXPECT_GE(lit, 30);
+    EXPECT_LE(counting.getDrawCallsLastFrame(), 20u) << "unlit: " << unlit << " with " << lit << " coins";
+    Director::getInstance()->setRenderer(nullptr);
 }
 
 TEST_F(Lighting, ANewContextRebuildsTheProgramWithTheSameValues) {
