@@ -116,6 +116,24 @@ private:
     LightValues _light;
 };
 
+// Drawn with a lit coin's program state but no per-vertex values: what the batching rule keeps
+// apart from the lit coins, whose vertices carry them.
+class SameStateWithoutExtras : public Sprite {
+public:
+    static RefPtr<SameStateWithoutExtras> create(SpriteFrame* frame, GLProgramState* state) {
+        RefPtr<SameStateWithoutExtras> sprite(new SameStateWithoutExtras());
+        sprite->setSpriteFrame(frame);
+        sprite->_state = state;
+        return sprite;
+    }
+    void draw(Renderer& renderer, const AffineTransform& nodeToWorld, uint32_t) override {
+        drawSprite(renderer, *this, nodeToWorld, _state);
+    }
+
+private:
+    RefPtr<GLProgramState> _state;
+};
+
 RefPtr<LightEffect> makeLight(const LightValues& values) {
     RefPtr<LightEffect> light = LightEffect::create();
     light->setLightPos(values.pos);
@@ -264,6 +282,8 @@ TEST_F(LightingRender, LitCoinsSharingALightAndANormalMapTakeOneDrawCall) {
     otherLit->setEffects({otherLight}, "res/coin/coin_n.png");
     RefPtr<EffectSprite> unlit = EffectSprite::createWithSpriteFrame(coinFrame(100));
     unlit->setEffects({light}, "res/coin/missing_n.png");
+    RefPtr<SameStateWithoutExtras> noExtras = SameStateWithoutExtras::create(
+        coinFrame(1), light->getGLProgramStateForNormalMap(TextureCache::getInstance()->addImage("res/coin/coin_n.png")));
 
     struct Case {
         const char* what;
@@ -273,7 +293,8 @@ TEST_F(LightingRender, LitCoinsSharingALightAndANormalMapTakeOneDrawCall) {
     for (Case c : {Case{"40 lit coins", nullptr, 1}, Case{"a plain coin of the same sheet", plainCoin, 3},
                    Case{"a coin with another normal map", ownMap, 3},
                    Case{"a coin lit by another light", otherLit, 3},
-                   Case{"a coin whose normal map is missing (drawn plain)", unlit, 3}}) {
+                   Case{"a coin whose normal map is missing (drawn plain)", unlit, 3},
+                   Case{"the lit coins' state without per-vertex values", noExtras, 3}}) {
         if (c.inTheMiddle) {
             c.inTheMiddle->removeFromParent();
             c.inTheMiddle->setPosition(160, 240);
