@@ -1,6 +1,10 @@
 #include "server/ContentStore.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -76,6 +80,28 @@ bool readContained(const fs::path& root, const fs::path& path, std::string& out,
 void warn(const std::string& text) { std::fprintf(stderr, "content: %s\n", text.c_str()); }
 
 }  // namespace
+
+std::shared_ptr<const MemoryFile> MemoryFile::holding(std::string_view bytes) {
+  int fd = memfd_create("tinktink-document", MFD_CLOEXEC);
+  if (fd < 0) return nullptr;
+  std::size_t written = 0;
+  while (written < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ::close(fd);
+      return nullptr;
+    }
+    written += static_cast<std::size_t>(n);
+  }
+  return std::shared_ptr<const MemoryFile>(new MemoryFile(fd, bytes.size()));
+}
+
+MemoryFile::~MemoryFile() { ::close(fd_); }
+
+Document::Document(std::string content) : text(std::move(content)) {
+  if (text.size() >= kFileBodyBytes) file = MemoryFile::holding(text);
+}
 
 bool isServablePageName(std::string_view name) {
   if (name.empty() || name.size() > 100 || name.front() == '.') return false;

@@ -28,11 +28,41 @@ struct Page {
   std::string body;
 };
 
+// The bytes of a large document once more as an in-memory file (memfd), which answers hand to
+// the kernel with sendfile instead of copying the text out of user memory for every client.
+class MemoryFile {
+ public:
+  // Null when the system cannot make one; answers then send the text itself.
+  static std::shared_ptr<const MemoryFile> holding(std::string_view bytes);
+  ~MemoryFile();
+  MemoryFile(const MemoryFile&) = delete;
+  MemoryFile& operator=(const MemoryFile&) = delete;
+  int fd() const { return fd_; }
+  std::size_t size() const { return size_; }
+
+ private:
+  MemoryFile(int fd, std::size_t size) : fd_(fd), size_(size) {}
+  int fd_;
+  std::size_t size_;
+};
+
+struct Document {
+  // Implicit, so a document reads like the text it holds.
+  Document(std::string content = {});
+  Document(const char* content) : Document(std::string(content)) {}
+  std::string text;
+  // The same bytes for sendfile, when the text is large enough for that to pay.
+  std::shared_ptr<const MemoryFile> file;
+};
+
+// Documents from this size on also get a MemoryFile.
+inline constexpr std::size_t kFileBodyBytes = 64 * 1024;
+
 struct ContentSnapshot {
   // Application id → promotion document.
-  std::map<int, std::string> promotion;
+  std::map<int, Document> promotion;
   // For application ids without a source: promo/default.json, or an empty document.
-  std::string fallbackPromotion;
+  Document fallbackPromotion;
   // "news.html" → page.
   std::map<std::string, Page> pages;
 };

@@ -135,7 +135,10 @@ Reply Exchange::build(const Answer& answer, bool head, bool close, bool keepAliv
     reply.head += "Connection: keep-alive\r\n";
   }
   reply.head += "\r\n";
-  if (!head && bodySize > 0) reply.body = answer.body;
+  if (!head && bodySize > 0) {
+    reply.body = answer.body;
+    reply.file = answer.file;
+  }
 
   std::string duration = "-";
   if (started != Clock::time_point{}) {

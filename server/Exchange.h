@@ -22,6 +22,7 @@
 #include <string>
 #include <string_view>
 
+#include "server/ContentStore.h"
 #include "server/Routes.h"
 
 namespace tinkserver {
@@ -32,8 +33,10 @@ inline constexpr std::size_t kMaxHeaderFields = 100;
 struct Reply {
   // Status line and header fields, ending with the empty line.
   std::string head;
-  // What follows the head; null for HEAD and for empty bodies.
+  // What follows the head; null for HEAD and for empty bodies. When `file` is set it holds the
+  // same bytes, and the connection may send those instead.
   std::shared_ptr<const std::string> body;
+  std::shared_ptr<const MemoryFile> file;
   // The connection ends once this reply is sent.
   bool close = false;
   // One access-log line, "\n"-terminated, written once the reply has gone out.

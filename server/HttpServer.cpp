@@ -3,6 +3,7 @@
 
 #include "server/HttpServer.h"
 
+#include <sys/sendfile.h>
 #include <unistd.h>
 
 #include <array>
@@ -33,6 +34,8 @@ using boost::system::error_code;
 constexpr std::chrono::milliseconds kSweepInterval{250};
 // Bytes asked of the socket per read; a request header of the game is about 150.
 constexpr std::size_t kReadChunk = 4096;
+// Bytes of access log a loop gathers before writing them out (at the latest at its next sweep).
+constexpr std::size_t kLogBatch = 32 * 1024;
 // How long the acceptor rests when the process is out of file descriptors, instead of
 // spinning on an accept that keeps failing.
 constexpr std::chrono::milliseconds kAcceptPause{100};
@@ -45,9 +48,9 @@ struct Loop {
   asio::steady_timer sweepTimer{io};
   std::unordered_set<Connection*> live;
   bool stopping = false;
-  // Access-log lines gathered while handlers run and written in one go after them.
+  // Access-log lines, written in one go by the sweep or once kLogBatch bytes have gathered:
+  // a write per request would cost as much as the request itself.
   std::string log;
-  bool flushQueued = false;
 
   void writeLog(const std::string& line);
   void flushLog();
@@ -67,6 +70,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
   void start() {
     loop_.live.insert(this);
+    error_code ignored;
+    // Asio's own reads and writes would set this too; sendFile needs it from the start.
+    socket_.native_non_blocking(true, ignored);
     waitForRequest();
   }
 
@@ -154,12 +160,62 @@ class Connection : public std::enable_shared_from_this<Connection> {
     state_ = State::Writing;
     reply_ = std::move(reply);
     deadline_ = now + timeout_ + std::chrono::seconds(reply_.size() / kMinSendRate);
+    if (reply_.file) {
+      headSent_ = 0;
+      fileSent_ = 0;
+      return sendFile();
+    }
     std::array<asio::const_buffer, 2> buffers{
         asio::buffer(reply_.head),
         reply_.body ? asio::buffer(*reply_.body) : asio::const_buffer()};
     asio::async_write(socket_, buffers, [self = shared_from_this()](error_code ec, std::size_t) {
       self->onWritten(ec);
     });
+  }
+
+  // The head, then the file by sendfile: the kernel takes the pages straight from the memory
+  // file, as a static-file server does, instead of a copy out of our memory per answer. Resumes
+  // whenever the socket can take more.
+  void sendFile() {
+    if (closed_) return onWritten(asio::error::operation_aborted);
+    const int fd = socket_.native_handle();
+    while (headSent_ < reply_.head.size()) {
+      // MSG_MORE: the head waits for the first pages of the body instead of going alone.
+      ssize_t n = ::send(fd, reply_.head.data() + headSent_, reply_.head.size() - headSent_,
+                         MSG_MORE | MSG_NOSIGNAL);
+      if (n > 0) {
+        headSent_ += static_cast<std::size_t>(n);
+      } else if (n < 0 && errno == EINTR) {
+        continue;
+      } else {
+        return afterSendError(n);
+      }
+    }
+    const std::size_t size = reply_.file->size();
+    while (fileSent_ < size) {
+      off_t offset = static_cast<off_t>(fileSent_);
+      ssize_t n = ::sendfile(fd, reply_.file->fd(), &offset, size - fileSent_);
+      if (n > 0) {
+        fileSent_ = static_cast<std::size_t>(offset);
+      } else if (n < 0 && errno == EINTR) {
+        continue;
+      } else {
+        return afterSendError(n);
+      }
+    }
+    onWritten({});
+  }
+
+  void afterSendError(ssize_t n) {
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      socket_.async_wait(tcp::socket::wait_write, [self = shared_from_this()](error_code ec) {
+        if (ec) return self->onWritten(ec);
+        self->sendFile();
+      });
+      return;
+    }
+    // sendfile returning 0 means the file ended early: never true of ours, but not a loop.
+    onWritten(n < 0 ? error_code(errno, boost::system::system_category()) : asio::error::eof);
   }
 
   void onWritten(error_code ec) {
@@ -199,6 +255,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
   boost::beast::flat_buffer buffer_;
   Exchange exchange_;
   Reply reply_;
+  std::size_t headSent_ = 0;  // of reply_.head, when sending a file
+  std::size_t fileSent_ = 0;  // of reply_.file
   State state_ = State::Idle;
   Clock::time_point deadline_;
   bool reading_ = false;
@@ -207,13 +265,10 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
 void Loop::writeLog(const std::string& line) {
   log += line;
-  if (flushQueued) return;
-  flushQueued = true;
-  asio::post(io, [this] { flushLog(); });
+  if (log.size() >= kLogBatch) flushLog();
 }
 
 void Loop::flushLog() {
-  flushQueued = false;
   std::size_t written = 0;
   while (written < log.size()) {
     ssize_t n = ::write(STDERR_FILENO, log.data() + written, log.size() - written);
@@ -225,6 +280,7 @@ void Loop::flushLog() {
 }
 
 void Loop::sweep() {
+  flushLog();
   if (stopping && live.empty()) return;
   sweepTimer.expires_after(kSweepInterval);
   sweepTimer.async_wait([this](error_code ec) {
@@ -341,6 +397,7 @@ void HttpServer::run() {
   }
   impl_->loops.front()->io.run();
   for (auto& thread : threads) thread.join();
+  for (auto& loop : impl_->loops) loop->flushLog();
 }
 
 void HttpServer::stop() {

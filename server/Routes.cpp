@@ -208,10 +208,11 @@ Answer Router::routeValid(std::string_view path, const QueryParams& query) const
     if (id < 0) return errorAnswer(400, "the application id must be a decimal number");
     auto snapshot = content_();
     auto doc = snapshot->promotion.find(id);
-    const std::string& body =
+    const Document& body =
         doc != snapshot->promotion.end() ? doc->second : snapshot->fallbackPromotion;
     Answer answer;
-    answer.body = std::shared_ptr<const std::string>(snapshot, &body);
+    answer.body = std::shared_ptr<const std::string>(snapshot, &body.text);
+    answer.file = body.file;
     answer.fields = "Cache-Control: no-cache\r\n";
     return answer;
   }

@@ -20,6 +20,7 @@
 namespace tinkserver {
 
 struct ContentSnapshot;
+class MemoryFile;
 struct ServerOptions;
 
 // Request limits, in bytes. The game's longest request is the promotion query, well under 200.
@@ -35,6 +36,8 @@ struct Answer {
   const char* contentType = kJsonType;
   // Shared with the content snapshot for large documents, so no answer copies them.
   std::shared_ptr<const std::string> body;
+  // The body once more as a file, for sendfile; null for most answers.
+  std::shared_ptr<const MemoryFile> file;
   // Header fields beyond those every answer carries, each a whole line ending in "\r\n".
   std::string fields;
 };

@@ -144,3 +144,25 @@ TEST_F(Connections, HundredsOfIdleAndSlowClientsStarveNoOne) {
   }
   EXPECT_EQ(server_.get("/healthz").status, 200);
 }
+
+TEST_F(Connections, ALargeAnswerToAClientThatReadsSlowlyArrivesWhole) {
+  const std::string expected = server_.get("/?ver=2&app=2").body;
+  ASSERT_GT(expected.size(), 64u * 1024) << "large enough to fill the socket buffers";
+  int small = 4096;
+  int fd = connectLoopback(server_.port());
+  ASSERT_GE(fd, 0);
+  setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+  sendAll(fd, "GET /?ver=2&app=2 HTTP/1.1\r\nHost: x\r\n\r\nGET /healthz HTTP/1.1\r\nHost: x\r\n"
+              "Connection: close\r\n\r\n");
+  // Let the server run into a full socket a few times.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // A window this small makes the transfer crawl (tens of kilobytes a second): allow for it.
+  bool closed = false;
+  std::string data = readUntilClosed(fd, 20000, closed);
+  ::close(fd);
+  const size_t bodyStart = data.find("\r\n\r\n");
+  ASSERT_NE(bodyStart, std::string::npos);
+  EXPECT_EQ(data.substr(bodyStart + 4, expected.size()), expected);
+  EXPECT_NE(data.find("{\"status\":\"ok\"}", bodyStart + 4 + expected.size()), std::string::npos)
+      << "the pipelined request after it is answered too";
+}
