@@ -120,6 +120,11 @@ public:
     void removestreakcoinfromparentnode(Streakcoin* coin);
     void cashinonspecifictinkcoinsandremovethemfromstageandresetstreak(const std::vector<Tinkcoin*>& coins);
     std::vector<Tinkcoin*> getcoinswithinradiusfrompoint(const kivo::Vec2& point, float radius) const;
+    // A blast: cashes in and flings the ordinary coins within `radius` of `point`, with an
+    // exploding ring sized by the my-coin's level.
+    void exploderemoveandcashinoncoinsatpositionwithradius(const kivo::Vec2& point, float radius);
+    // Skills scale with the my-coin's level: min at level 0, max at level 30.
+    static float getvalueforlevel(int level, float min, float max) { return min + (max - min) / 30 * level; }
 
     // The rules tables. Group sizes are tried in order; a value without any never converts.
     static const std::vector<int>& conversiongroupsizes(int value);

@@ -5,6 +5,8 @@
 
 #include "game/frame/Nkkivohelper.h"
 #include "game/frame/Nkrandom.h"
+#include "game/profile/Engine.h"
+#include "game/profile/User.h"
 #include "game/stage/Collectcoin.h"
 #include "game/stage/SceneGame.h"
 #include "game/stage/Tinkcoin.h"
@@ -13,6 +15,7 @@
 #include "kivo/action/ActionInterval.h"
 #include "kivo/scene/DrawNode.h"
 #include "kivo/scene/Label.h"
+#include "kivo/scene/ParticleSystem.h"
 #include "kivo/scene/Sprite.h"
 
 using namespace kivo;
@@ -395,6 +398,31 @@ std::vector<Tinkcoin*> SceneGame::getcoinswithinradiusfrompoint(const Vec2& poin
         }
     }
     return coins;
+}
+
+void SceneGame::exploderemoveandcashinoncoinsatpositionwithradius(const Vec2& point, float radius) {
+    std::vector<Tinkcoin*> coins = getcoinswithinradiusfrompoint(point, radius);
+    if (!coins.empty()) {
+        std::vector<int> values;
+        std::vector<Streakcoin*> removed;
+        for (Tinkcoin* coin : coins) {
+            values.push_back(coin->value());
+            removed.push_back(coin);
+        }
+        animateremovalofcoinsnormal(removed);
+        cashinoncoinvalues_normal(values, 0);
+    }
+    if (RefPtr<ParticleSystem> ring = ParticleSystem::create("particles/ExplodingRing.plist")) {
+        User* user = Engine::sharedInstance()->user();
+        int level = user->levelForMycoin(user->mycoin());
+        ring->setPosition(point);
+        ring->setAutoRemoveOnFinish(true);
+        ring->setLifeVar(getvalueforlevel(level, 0.25f, 1));
+        ring->setStartSize(getvalueforlevel(level, 34, 100));
+        ring->runAction(Sequence::create(DelayTime::create(3), RemoveSelf::create()));
+        _effectslayer->addChild(ring);
+    }
+    // (The skills' flash of light at the point follows here.)
 }
 
 // ---- removal animations ----

@@ -193,3 +193,14 @@ TEST_F(Stagefixture, ThirtyCashedInCoinsDropTheMyCoin) {
     EXPECT_EQ(stage->countcoinsonstage(SceneGame::Stagetype_mycoin), 1);
     EXPECT_EQ(stage->pendingmycoins(), 0);
 }
+
+TEST_F(Stagefixture, ABlastCashesInTheOrdinaryCoinsWithinItsRadius) {
+    startstage();
+    clearstage();
+    for (float x : {100.0f, 130.0f, 160.0f, 260.0f}) stage->addonecoinofvalue(10, Vec2(x, 150));
+    stage->addonecoinofvalue(-1, Vec2(130, 180));  // a collector coin stays
+    stage->exploderemoveandcashinoncoinsatpositionwithradius(Vec2(130, 150), 30);
+    EXPECT_EQ(stage->session().score(), 30) << "no chain: the values' plain sum";
+    EXPECT_EQ(coinsbyvalue(), (std::map<int, int>{{10, 1}}));
+    EXPECT_EQ(stage->countcoinsonstage(SceneGame::Stagetype_collectcoin), 1);
+}
