@@ -78,6 +78,7 @@ public:
     void showInterstitialAd(NKAdtype type) override { note("showInterstitialAd " + std::to_string(type)); }
     void adstirRunvideoad() override { note("adstirRunvideoad"); }
     void buyItem(const std::string& id) override { note("buyItem " + id); }
+    void refreshIapDetails() override { note("refreshIapDetails"); }
     Nkiapdetails getIapdetailsForIap(const std::string& id) override {
         auto found = iapdetails.find(id);
         return found == iapdetails.end() ? Nkiapdetails() : found->second;

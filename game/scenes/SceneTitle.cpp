@@ -9,6 +9,7 @@
 #include "game/frame/Nksound.h"
 #include "game/frame/Shrinkbutton.h"
 #include "game/profile/Nkourtime.h"
+#include "game/scenes/SceneLoadinggame.h"
 #include "game/scenes/ScenePrepare.h"
 #include "game/scenes/SceneStaff.h"
 #include "kivo/action/ActionEase.h"
@@ -300,8 +301,8 @@ void SceneTitle::rankerscompetitionavailable(const std::string& endtime) {
 }
 
 void SceneTitle::rankersstartcompetitiongame() {
-    // Tournament games start from the loading scene once it exists; until then the
-    // announcement stays and the ordinary start remains available.
+    // Tournament play: no items, no recording, and no life spent.
+    transitiondefault(SceneLoadinggame::createScene(Tinksession::Mode_normal, {}, false, true));
 }
 
 void SceneTitle::closingsetuppopup() { _setuppopup->setVisible(false); }
