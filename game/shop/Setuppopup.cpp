@@ -47,6 +47,7 @@ void Setuppopup::build() {
     const Size& panel = _panel->getContentSize();
 
     RefPtr<Button> close = Shrinkbutton::createShrinkbutton("setup_setup_back_off.png");
+    close->setName("close");
     close->setPosition(panel.width - close->getContentSize().width / 2 - 3,
                        panel.height - close->getContentSize().height / 2 - 3);
     close->addClickEventListener([this](Ref*) {
