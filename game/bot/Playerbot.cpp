@@ -1,11 +1,15 @@
 #include "game/bot/Playerbot.h"
 
+#include "game/bot/Menubot.h"
 #include "game/bot/Stagebot.h"
+#include "game/scenes/ScenePrepare.h"
+#include "game/scenes/SceneTitle.h"
 #include "game/stage/SceneGame.h"
 #include "kivo/core/Director.h"
 #include "kivo/core/Scheduler.h"
+#include "kivo/scene/Scene.h"
 
-Playerbot::Playerbot() : _stage(std::make_unique<Stagebot>()) {
+Playerbot::Playerbot() : _stage(std::make_unique<Stagebot>()), _menus(std::make_unique<Menubot>()) {
     kivo::Director::getInstance()->getScheduler()->scheduleUpdate([this](float dt) { step(dt); }, this, 0, false);
 }
 
@@ -15,5 +19,15 @@ Playerbot::~Playerbot() {
 
 void Playerbot::step(float dt) {
     // Scenes without a strategy of their own are watched, not touched.
-    if (SceneGame* stage = SceneGame::running()) _stage->step(stage, dt);
+    kivo::Scene* running = kivo::Director::getInstance()->getRunningScene();
+    if (auto* prepare = running ? dynamic_cast<ScenePrepare*>(running->getChildByName("ScenePrepare")) : nullptr) {
+        _menus->stepprepare(prepare, dt);
+        return;
+    }
+    _menus->elsewhere();
+    if (SceneGame* stage = SceneGame::running()) {
+        _stage->step(stage, dt);
+    } else if (auto* title = running ? dynamic_cast<SceneTitle*>(running->getChildByName("SceneTitle")) : nullptr) {
+        _menus->steptitle(title, dt);
+    }
 }

@@ -8,6 +8,7 @@
 
 #include <memory>
 
+class Menubot;
 class Stagebot;
 
 class Playerbot {
@@ -23,4 +24,5 @@ public:
 
 private:
     std::unique_ptr<Stagebot> _stage;
+    std::unique_ptr<Menubot> _menus;
 };
