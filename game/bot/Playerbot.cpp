@@ -1,6 +1,6 @@
 #include "game/bot/Playerbot.h"
 
-#include "game/bot/Menubot.h"
+#include "game/bot/Frontbot.h"
 #include "game/bot/Stagebot.h"
 #include "game/scenes/ScenePrepare.h"
 #include "game/scenes/SceneTitle.h"
@@ -9,7 +9,7 @@
 #include "kivo/core/Scheduler.h"
 #include "kivo/scene/Scene.h"
 
-Playerbot::Playerbot() : _stage(std::make_unique<Stagebot>()), _menus(std::make_unique<Menubot>()) {
+Playerbot::Playerbot() : _stage(std::make_unique<Stagebot>()), _front(std::make_unique<Frontbot>()) {
     kivo::Director::getInstance()->getScheduler()->scheduleUpdate([this](float dt) { step(dt); }, this, 0, false);
 }
 
@@ -21,13 +21,13 @@ void Playerbot::step(float dt) {
     // Scenes without a strategy of their own are watched, not touched.
     kivo::Scene* running = kivo::Director::getInstance()->getRunningScene();
     if (auto* prepare = running ? dynamic_cast<ScenePrepare*>(running->getChildByName("ScenePrepare")) : nullptr) {
-        _menus->stepprepare(prepare, dt);
+        _front->stepprepare(prepare, dt);
         return;
     }
-    _menus->elsewhere();
+    _front->elsewhere();
     if (SceneGame* stage = SceneGame::running()) {
         _stage->step(stage, dt);
     } else if (auto* title = running ? dynamic_cast<SceneTitle*>(running->getChildByName("SceneTitle")) : nullptr) {
-        _menus->steptitle(title, dt);
+        _front->steptitle(title, dt);
     }
 }

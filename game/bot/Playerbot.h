@@ -8,7 +8,7 @@
 
 #include <memory>
 
-class Menubot;
+class Frontbot;
 class Stagebot;
 
 class Playerbot {
@@ -24,5 +24,5 @@ public:
 
 private:
     std::unique_ptr<Stagebot> _stage;
-    std::unique_ptr<Menubot> _menus;
+    std::unique_ptr<Frontbot> _front;
 };

@@ -48,9 +48,9 @@ void Nkosplugindesktop::answerlater(std::function<void()> finish) {
 }
 
 Nkiapdetails Nkosplugindesktop::getIapdetailsForIap(const std::string& id) {
-    // Yen prices of the six products, in candy order.
-    const std::pair<int, const char*> prices[] = {{24, "￥120"},  {50, "￥240"},    {105, "￥480"},
-                                                  {212, "￥960"}, {328, "￥1,480"}, {552, "￥2,400"}};
+    // Yen prices of the six products, in candy order ("¥": the game font has no full-width yen).
+    const std::pair<int, const char*> prices[] = {{24, "¥120"},  {50, "¥240"},    {105, "¥480"},
+                                                  {212, "¥960"}, {328, "¥1,480"}, {552, "¥2,400"}};
     int candies = candiesForIap(id);
     for (const auto& [count, price] : prices) {
         if (count == candies) return Nkiapdetails("キャンディ" + Nkkivohelper::commafy(count) + "個", price);

@@ -3,7 +3,9 @@
 #include "game/scenes/SceneTitle.h"
 
 #include "Frontendworld.h"
+#include "game/bot/Playerbot.h"
 #include "game/frame/Lifecountdown.h"
+#include "game/scenes/ScenePrepare.h"
 
 using namespace kivo;
 
@@ -171,4 +173,31 @@ TEST_F(Titlescene, SettingsOpenAndCloseAndShopOpensTheCandyStore) {
     EXPECT_FALSE(scene->purchasepopup(Masterscene::candy)->isVisible());
     press(find(scene, "buylives"));
     EXPECT_TRUE(scene->purchasepopup(Masterscene::life)->isVisible());
+}
+
+TEST_F(Titlescene, TheBotAnswersTheNoticesAndStartsAPlayWithItemsItCanPay) {
+    withservertime();
+    User* user = Engine::sharedInstance()->user();
+    user->setProperty(Protocol_user::coins, 3000);
+    Playerbot bot;
+    title(false, true);
+    EXPECT_TRUE(reaches("ScenePrepare", 15));
+    EXPECT_TRUE(Engine::sharedInstance()->visitedTitle());
+    EXPECT_TRUE(reaches("SceneLoadinggame", 10));
+    EXPECT_EQ(user->getProperty(Protocol_user::livesfree), 4);
+    // It paid for what it picked, and never more than it had.
+    EXPECT_LT(user->getProperty(Protocol_user::coins), 3000);
+    EXPECT_GE(user->getProperty(Protocol_user::coins), 0);
+}
+
+TEST_F(Titlescene, WithoutALifeTheBotTradesACandyForOne) {
+    Engine::sharedInstance()->setVisitedTitle();
+    Engine::sharedInstance()->setVisitedPrepare();
+    User* user = Engine::sharedInstance()->user();
+    user->setProperty(Protocol_user::livesfree, 0);
+    Playerbot bot;
+    show<ScenePrepare>(ScenePrepare::createScene(0, false), "ScenePrepare");
+    EXPECT_TRUE(reaches("SceneLoadinggame", 20));
+    EXPECT_EQ(user->getProperty(Protocol_user::candies), 9);
+    EXPECT_EQ(user->getProperty(Protocol_user::livespaid), 0);
 }

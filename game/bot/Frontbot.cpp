@@ -1,4 +1,4 @@
-#include "game/bot/Menubot.h"
+#include "game/bot/Frontbot.h"
 
 #include <cctype>
 #include <functional>
@@ -54,7 +54,7 @@ bool yesbringsaplay(const std::string& title) {
 
 }  // namespace
 
-long long Menubot::shownnumber(const std::string& text) {
+long long Frontbot::shownnumber(const std::string& text) {
     long long number = 0;
     bool any = false;
     for (char c : text) {
@@ -66,7 +66,7 @@ long long Menubot::shownnumber(const std::string& text) {
     return any ? number : 0;
 }
 
-void Menubot::tap(Node* node) {
+void Frontbot::tap(Node* node) {
     Vec2 point = node->convertToWorldSpace(Vec2(node->getContentSize().width / 2, node->getContentSize().height / 2));
     Director* director = Director::getInstance();
     director->injectTouchBegan(kFinger, point);
@@ -74,12 +74,12 @@ void Menubot::tap(Node* node) {
     _idle = 0;
 }
 
-bool Menubot::waiting(Masterscene* scene, float dt) {
+bool Frontbot::waiting(Masterscene* scene, float dt) {
     _idle += dt;
     return scene->istransitioning() || Director::getInstance()->isInTransition() || _idle < kTapinterval;
 }
 
-bool Menubot::answeralert(Masterscene* scene) {
+bool Frontbot::answeralert(Masterscene* scene) {
     Nkalertpopup* popup = scene->alertpopup();
     if (!popup->isVisible()) return false;
     std::vector<Button*> buttons;
@@ -95,7 +95,7 @@ bool Menubot::answeralert(Masterscene* scene) {
     return true;
 }
 
-bool Menubot::shop(Masterscene* scene) {
+bool Frontbot::shop(Masterscene* scene) {
     Purchasepopupbase* lives = scene->purchasepopup(Masterscene::life);
     Purchasepopupbase* store = scene->purchasepopup(Masterscene::candy);
     Purchasepopupbase* coins = scene->purchasepopup(Masterscene::coin);
@@ -118,13 +118,13 @@ bool Menubot::shop(Masterscene* scene) {
     return false;
 }
 
-void Menubot::steptitle(SceneTitle* title, float dt) {
+void Frontbot::steptitle(SceneTitle* title, float dt) {
     if (waiting(title, dt) || answeralert(title) || shop(title)) return;
     Node* start = findnamed(title, "start");
     if (onscreen(start)) tap(start);
 }
 
-void Menubot::stepprepare(ScenePrepare* prepare, float dt) {
+void Frontbot::stepprepare(ScenePrepare* prepare, float dt) {
     if (waiting(prepare, dt) || answeralert(prepare) || shop(prepare)) return;
     if (!_chosen) {
         _chosen = true;
@@ -139,7 +139,7 @@ void Menubot::stepprepare(ScenePrepare* prepare, float dt) {
         for (Node* item : items) {
             long long cost = 0;
             collect(item, [&cost](Node* node) {
-                if (auto* label = dynamic_cast<Label*>(node)) cost = Menubot::shownnumber(label->getString());
+                if (auto* label = dynamic_cast<Label*>(node)) cost = Frontbot::shownnumber(label->getString());
             });
             Node* button = findnamed(item, "button");
             if (!button || picked >= kItemsperplay || cost > coins) continue;

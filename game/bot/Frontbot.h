@@ -1,4 +1,4 @@
-// Menubot: how the player bot goes through the title and the prepare scene — a person who wants
+// Frontbot: how the player bot goes through the title and the prepare scene — a person who wants
 // to play. It reads only what the screen shows (which buttons are up, what the alert says, the
 // numbers on the labels) and taps with injected touches, half a second apart.
 //
@@ -19,7 +19,7 @@ class Masterscene;
 class SceneTitle;
 class ScenePrepare;
 
-class Menubot {
+class Frontbot {
 public:
     void steptitle(SceneTitle* title, float dt);
     void stepprepare(ScenePrepare* prepare, float dt);
