@@ -65,6 +65,7 @@ private:
     float _brightness = 1;
     float _cutoffRadius = 500;
     float _halfRadius = 0.5f;
-    // A handful at most (the coins' map, the collector coin and my-coin on the stage).
+    // One per normal map the light has drawn: the coins', the basket's and those of the collector
+    // coins and my-coin seen in this play (a few dozen at most, looked up linearly per draw).
     std::vector<NormalMapState> _normalMapStates;
 };
