@@ -19,11 +19,15 @@ struct Vec3 {
     float x = 0;
     float y = 0;
     float z = 0;
+    constexpr Vec3() = default;
+    constexpr Vec3(float x_, float y_, float z_) : x(x_), y(y_), z(z_) {}
     constexpr bool operator==(const Vec3&) const = default;
 };
 
 struct Vec4 {
     float x = 0, y = 0, z = 0, w = 0;
+    constexpr Vec4() = default;
+    constexpr Vec4(float x_, float y_, float z_, float w_) : x(x_), y(y_), z(z_), w(w_) {}
     constexpr bool operator==(const Vec4&) const = default;
 };
 
