@@ -183,10 +183,12 @@ TEST_F(Titlescene, TheBotAnswersTheNoticesAndStartsAPlayWithItemsItCanPay) {
     title(false, true);
     EXPECT_TRUE(reaches("ScenePrepare", 15));
     EXPECT_TRUE(Engine::sharedInstance()->visitedTitle());
+    // The login bonus may have brought coins of its own.
+    int coins = user->getProperty(Protocol_user::coins);
     EXPECT_TRUE(reaches("SceneLoadinggame", 10));
     EXPECT_EQ(user->getProperty(Protocol_user::livesfree), 4);
     // It paid for what it picked, and never more than it had.
-    EXPECT_LT(user->getProperty(Protocol_user::coins), 3000);
+    EXPECT_LT(user->getProperty(Protocol_user::coins), coins);
     EXPECT_GE(user->getProperty(Protocol_user::coins), 0);
 }
 
