@@ -95,13 +95,6 @@ const char* utcStamp() {
   return text;
 }
 
-std::string printable(std::string_view text, std::size_t limit) {
-  std::string out;
-  for (char c : text.substr(0, limit)) out += (c >= 0x21 && c < 0x7f) ? c : '_';
-  if (text.size() > limit) out += "...";
-  return out;
-}
-
 std::string_view firstLine(std::string_view input) {
   return input.substr(0, input.find('\n'));
 }

@@ -73,13 +73,6 @@ const char* singleParam(const QueryParams& query, std::string_view key, const st
   return nullptr;
 }
 
-std::string printable(std::string_view text, size_t limit) {
-  std::string out;
-  for (char c : text.substr(0, limit)) out += (c >= 0x21 && c < 0x7f) ? c : '_';
-  if (text.size() > limit) out += "...";
-  return out;
-}
-
 // The path, then the parameter names: values may one day carry identifiers that do not belong
 // in a log.
 std::string loggedTarget(std::string_view rawPath, const QueryParams& query) {
@@ -99,6 +92,13 @@ int hexDigit(char c) {
 }
 
 }  // namespace
+
+std::string printable(std::string_view text, size_t limit) {
+  std::string out;
+  for (char c : text.substr(0, limit)) out += (c >= 0x21 && c < 0x7f) ? c : '_';
+  if (text.size() > limit) out += "...";
+  return out;
+}
 
 std::string percentDecode(std::string_view text, bool plusIsSpace) {
   std::string out;

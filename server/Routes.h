@@ -66,6 +66,10 @@ class Router {
   const ServerOptions& options_;
 };
 
+// `text` cut to `limit` bytes for the access log, with anything but visible ASCII as '_', so no
+// client can forge or break a log line.
+std::string printable(std::string_view text, std::size_t limit);
+
 // An error answer: {"error": message}.
 Answer errorAnswer(int status, std::string_view message);
 
