@@ -7,8 +7,8 @@
 //                     their nodes), against
 //   BM_RawBox2d       raw Box2D with the same wall and the same coins in the same run.
 //                     Budget: kivo at most 1.3 x raw.
-//   BM_LitStageDraw   the draw calls of one frame with every coin lit (label "draw calls").
-//                     Budget 20.
+//   BM_StageDraw      the draw calls of one frame, plain and with every coin lit (counter
+//                     "draw calls"). Budget 20.
 #include <benchmark/benchmark.h>
 #include <box2d/box2d.h>
 #include <unistd.h>
@@ -204,10 +204,11 @@ void BM_RawBox2d(benchmark::State& state) {
     state.counters["bodies"] = bodies;
 }
 
-void BM_LitStageDraw(benchmark::State& state) {
+// Argument 1: everything lit, as the last bonus and the lighting skills show the stage; 0: the
+// stage as it usually is.
+void BM_StageDraw(benchmark::State& state) {
     Stagebench bench;
-    // Everything lit, as the last bonus and the lighting skills show the stage.
-    for (Streakcoin* coin : bench.coins()) {
+    for (Streakcoin* coin : state.range(0) != 0 ? bench.coins() : std::vector<Streakcoin*>{}) {
         if (auto* tinkcoin = dynamic_cast<Tinkcoin*>(coin)) tinkcoin->setEffectSprite();
         if (auto* collector = dynamic_cast<Collectcoin*>(coin)) collector->toggleLighting(true);
         if (auto* mycoin = dynamic_cast<Mycoin*>(coin)) mycoin->toggleLighting(true);
@@ -225,4 +226,4 @@ void BM_LitStageDraw(benchmark::State& state) {
 BENCHMARK(BM_StageFrame)->Iterations(3000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StagePhysics)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RawBox2d)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_LitStageDraw)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StageDraw)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
