@@ -21,6 +21,7 @@
 #include "game/scenes/SceneVersioncheck.h"
 #include "game/stage/SceneGame.h"
 #include "kivo/core/Director.h"
+#include "kivo/core/Scheduler.h"
 #include "kivo/io/Device.h"
 #include "kivo/scene/Scene.h"
 
@@ -92,34 +93,18 @@ kivo::RefPtr<kivo::Scene> scenenamed(const std::string& name, uint64_t seed) {
     return demo::createSceneByName(name, seed);
 }
 
-// The report's "stage" (as of the last frame; null off the stage) and "chains" (released
-// chains of two or more by length).
-void addstagereport(Report& report) {
-    using Allocator = rapidjson::Document::AllocatorType;
-    report.add("stage", [](rapidjson::Value& out, Allocator& allocator) {
-        SceneGame* stage = SceneGame::running();
-        if (!stage) {
-            out.SetNull();
-            return;
-        }
-        out.SetObject();
-        out.AddMember("ordinary", stage->countcoinsonstage(SceneGame::Stagetype_tinkcoin), allocator);
-        out.AddMember("collector", stage->countcoinsonstage(SceneGame::Stagetype_collectcoin), allocator);
-        out.AddMember("mycoin", stage->countcoinsonstage(SceneGame::Stagetype_mycoin), allocator);
-        std::string state = Tinksession::stringFromState(stage->session().state());
-        out.AddMember("state", rapidjson::Value(state.c_str(), allocator), allocator);
-        out.AddMember("score", stage->session().score(), allocator);
-    });
-    report.add("chains", [](rapidjson::Value& out, Allocator& allocator) {
-        out.SetObject();
-        SceneGame* stage = SceneGame::running();
-        if (!stage) return;
-        for (const auto& [length, count] : stage->session().result().streakcounts) {
-            if (length < 2) continue;
-            std::string key = std::to_string(length);
-            out.AddMember(rapidjson::Value(key.c_str(), allocator), rapidjson::Value(count), allocator);
-        }
-    });
+// Reads the running stage for the report.
+Stagesummary summarisestage(SceneGame* stage) {
+    Stagesummary summary;
+    summary.ordinary = stage->countcoinsonstage(SceneGame::Stagetype_tinkcoin);
+    summary.collector = stage->countcoinsonstage(SceneGame::Stagetype_collectcoin);
+    summary.mycoin = stage->countcoinsonstage(SceneGame::Stagetype_mycoin);
+    summary.state = Tinksession::stringFromState(stage->session().state());
+    summary.score = stage->session().score();
+    for (const auto& [length, count] : stage->session().result().streakcounts) {
+        if (length >= 2) summary.chains[length] = count;
+    }
+    return summary;
 }
 
 // --mycoin and --mycoin-level: the profile's current my-coin and its level for this run.
@@ -172,6 +157,41 @@ bool GameHostApplication::applicationDidFinishLaunching(HostContext& host, std::
         kivo::Director::getInstance()->replaceScene(scene);
     }
     return true;
+}
+
+GameHostApplication::~GameHostApplication() {
+    if (kivo::Director* director = kivo::Director::peekInstance()) director->getScheduler()->unscheduleUpdate(this);
+}
+
+// "stage" (null when no stage ran) and "chains" (released chains of two or more, by length), as
+// of the last frame a stage ran: a play that has gone on to its result still shows.
+void GameHostApplication::addstagereport(Report& report) {
+    kivo::Director::getInstance()->getScheduler()->scheduleUpdate(
+        [this](float) {
+            if (SceneGame* stage = SceneGame::running()) _laststage = summarisestage(stage);
+        },
+        this, 0, false);
+    using Allocator = rapidjson::Document::AllocatorType;
+    report.add("stage", [this](rapidjson::Value& out, Allocator& allocator) {
+        if (!_laststage) {
+            out.SetNull();
+            return;
+        }
+        out.SetObject();
+        out.AddMember("ordinary", _laststage->ordinary, allocator);
+        out.AddMember("collector", _laststage->collector, allocator);
+        out.AddMember("mycoin", _laststage->mycoin, allocator);
+        out.AddMember("state", rapidjson::Value(_laststage->state.c_str(), allocator), allocator);
+        out.AddMember("score", _laststage->score, allocator);
+    });
+    report.add("chains", [this](rapidjson::Value& out, Allocator& allocator) {
+        out.SetObject();
+        if (!_laststage) return;
+        for (const auto& [length, count] : _laststage->chains) {
+            std::string key = std::to_string(length);
+            out.AddMember(rapidjson::Value(key.c_str(), allocator), rapidjson::Value(count), allocator);
+        }
+    });
 }
 
 std::string GameHostApplication::version() const { return TINKTINK_VERSION; }

@@ -2,7 +2,10 @@
 // with the desktop platform side reporting scenes and alerts into the run report.
 #pragma once
 
+#include <map>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "desktop/HostApplication.h"
 #include "game/app/Gameapplication.h"
@@ -10,8 +13,17 @@
 
 namespace tinktink::desktop {
 
+// What the report says of the stage.
+struct Stagesummary {
+    int ordinary = 0, collector = 0, mycoin = 0;
+    std::string state;
+    int score = 0;
+    std::map<int, int> chains;  // chain length -> releases
+};
+
 class GameHostApplication : public HostApplication {
 public:
+    ~GameHostApplication() override;
     bool applicationDidFinishLaunching(HostContext& host, std::string* error) override;
     void applicationDidEnterBackground() override { _game.applicationDidEnterBackground(); }
     void applicationWillEnterForeground() override { _game.applicationWillEnterForeground(); }
@@ -22,7 +34,10 @@ public:
     std::vector<std::string> sceneNames() const override;
 
 private:
+    void addstagereport(Report& report);
+
     Gameapplication _game;
+    std::optional<Stagesummary> _laststage;
     // --autoplay's player.
     std::unique_ptr<Playerbot> _bot;
 };

@@ -244,3 +244,42 @@ TEST(Report, ExtraKeysJoinButNeverReplaceTheHostsOwn) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Host, AutoplayOnTheStageIsRepeatableAndReportsTheStageAndItsChains) {
+    rapidjson::Document reports[2];
+    for (int run = 0; run < 2; ++run) {
+        fs::path report = scratch("autoplay" + std::to_string(run) + ".json");
+        fs::path data = scratch("autoplaydata" + std::to_string(run));
+        fs::remove_all(data);
+        HostRun host = runHost("", "--headless --unpaced --fixed-dt --seed 4 --scene game --autoplay --frames 1500"
+                                   " --mycoin 2 --mycoin-level 5 --data-dir '" + data.string() + "' --report '" +
+                                   report.string() + "'");
+        ASSERT_EQ(host.status, 0) << host.err;
+        rapidjson::Document& doc = reports[run];
+        doc = readJson(report);
+        ASSERT_TRUE(doc.IsObject());
+        const rapidjson::Value& stage = doc["stage"];
+        ASSERT_TRUE(stage.IsObject());
+        EXPECT_EQ(stage["ordinary"].GetInt(), 30);
+        EXPECT_TRUE(stage["collector"].IsInt());
+        EXPECT_TRUE(stage["mycoin"].IsInt());
+        EXPECT_STREQ(stage["state"].GetString(), "State_started");
+        EXPECT_GT(stage["score"].GetInt(), 0);
+        ASSERT_TRUE(doc["chains"].IsObject());
+        EXPECT_GT(doc["chains"].MemberCount(), 0u);
+    }
+    // Frame times differ between runs; what was played does not.
+    EXPECT_TRUE(reports[0]["stage"] == reports[1]["stage"]);
+    EXPECT_TRUE(reports[0]["chains"] == reports[1]["chains"]);
+}
+
+TEST(Host, AMyCoinThatDoesNotExistIsRefused) {
+    HostRun run = runHost("", "--headless --frames 1 --scene game --mycoin 9999 --data-dir '" +
+                                  scratch("nomycoin").string() + "'");
+    EXPECT_NE(run.status, 0);
+    EXPECT_NE(run.err.find("my-coin 9999"), std::string::npos) << run.err;
+}
+
+}  // namespace
