@@ -93,6 +93,26 @@ kivo::RefPtr<kivo::Scene> scenenamed(const std::string& name, uint64_t seed) {
     return demo::createSceneByName(name, seed);
 }
 
+using Allocator = rapidjson::Document::AllocatorType;
+
+// Chain length -> releases, as {"<length>": count}.
+void writechains(const std::map<int, int>& chains, rapidjson::Value& out, Allocator& allocator) {
+    out.SetObject();
+    for (const auto& [length, count] : chains) {
+        std::string key = std::to_string(length);
+        out.AddMember(rapidjson::Value(key.c_str(), allocator), rapidjson::Value(count), allocator);
+    }
+}
+
+// Released chains of two or more, by length.
+std::map<int, int> chainsoftwoormore(const Resultofgame& result) {
+    std::map<int, int> chains;
+    for (const auto& [length, count] : result.streakcounts) {
+        if (length >= 2) chains[length] = count;
+    }
+    return chains;
+}
+
 // Reads the running stage for the report.
 Stagesummary summarisestage(SceneGame* stage) {
     Stagesummary summary;
@@ -101,9 +121,7 @@ Stagesummary summarisestage(SceneGame* stage) {
     summary.mycoin = stage->countcoinsonstage(SceneGame::Stagetype_mycoin);
     summary.state = Tinksession::stringFromState(stage->session().state());
     summary.score = stage->session().score();
-    for (const auto& [length, count] : stage->session().result().streakcounts) {
-        if (length >= 2) summary.chains[length] = count;
-    }
+    summary.chains = chainsoftwoormore(stage->session().result());
     return summary;
 }
 
@@ -146,7 +164,12 @@ bool GameHostApplication::applicationDidFinishLaunching(HostContext& host, std::
     _game.applicationDidFinishLaunching();
     if (!applymycoin(host, error)) return false;
     if (host.report) addstagereport(*host.report);
-    if (host.autoplay) _bot = std::make_unique<Playerbot>();
+    if (host.autoplay) {
+        _bot = std::make_unique<Playerbot>();
+        _bot->setgames(host.games, [&host] {
+            if (host.requestQuit) host.requestQuit(0);
+        });
+    }
     if (!host.scene.empty()) {
         // The host has checked the name against sceneNames().
         kivo::RefPtr<kivo::Scene> scene = scenenamed(host.scene, host.seed.value_or(1));
@@ -164,14 +187,14 @@ GameHostApplication::~GameHostApplication() {
 }
 
 // "stage" (null when no stage ran) and "chains" (released chains of two or more, by length), as
-// of the last frame a stage ran: a play that has gone on to its result still shows.
+// of the last frame a stage ran: a play that has gone on to its result still shows. "games":
+// every play that reached its end, in order.
 void GameHostApplication::addstagereport(Report& report) {
     kivo::Director::getInstance()->getScheduler()->scheduleUpdate(
         [this](float) {
             if (SceneGame* stage = SceneGame::running()) _laststage = summarisestage(stage);
         },
         this, 0, false);
-    using Allocator = rapidjson::Document::AllocatorType;
     report.add("stage", [this](rapidjson::Value& out, Allocator& allocator) {
         if (!_laststage) {
             out.SetNull();
@@ -185,11 +208,30 @@ void GameHostApplication::addstagereport(Report& report) {
         out.AddMember("score", _laststage->score, allocator);
     });
     report.add("chains", [this](rapidjson::Value& out, Allocator& allocator) {
-        out.SetObject();
-        if (!_laststage) return;
-        for (const auto& [length, count] : _laststage->chains) {
-            std::string key = std::to_string(length);
-            out.AddMember(rapidjson::Value(key.c_str(), allocator), rapidjson::Value(count), allocator);
+        writechains(_laststage ? _laststage->chains : std::map<int, int>{}, out, allocator);
+    });
+    SceneGame::setendedobserver([this](const SceneGame& stage) {
+        int skill = User::skillOfMycoin(Engine::sharedInstance()->user()->mycoin());
+        _games.push_back({stage.statesentered(), stage.session().getResult(), skill});
+    });
+    report.add("games", [this](rapidjson::Value& out, Allocator& allocator) {
+        out.SetArray();
+        for (const Finishedgame& game : _games) {
+            rapidjson::Value entry(rapidjson::kObjectType), states(rapidjson::kArrayType), chains,
+                skills(rapidjson::kArrayType);
+            for (Tinksession::State state : game.states) {
+                states.PushBack(rapidjson::Value(Tinksession::stringFromState(state).c_str(), allocator), allocator);
+            }
+            entry.AddMember("states", states, allocator);
+            entry.AddMember("score", game.result.figure(Resultfigure::score), allocator);
+            entry.AddMember("lastbonus_score", game.result.figure(Resultfigure::lastbonusscore), allocator);
+            entry.AddMember("final_score", game.result.figure(Resultfigure::finalscore), allocator);
+            entry.AddMember("coins_earned", game.result.figure(Resultfigure::coinstotal), allocator);
+            writechains(chainsoftwoormore(game.result), chains, allocator);
+            entry.AddMember("chains", chains, allocator);
+            for (int k = 0; k < game.result.mycoinuses; ++k) skills.PushBack(game.skill, allocator);
+            entry.AddMember("skills_used", skills, allocator);
+            out.PushBack(entry, allocator);
         }
     });
 }

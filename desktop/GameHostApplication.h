@@ -6,10 +6,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "desktop/HostApplication.h"
 #include "game/app/Gameapplication.h"
 #include "game/bot/Playerbot.h"
+#include "game/session/Tinksession.h"
 
 namespace tinktink::desktop {
 
@@ -19,6 +21,13 @@ struct Stagesummary {
     std::string state;
     int score = 0;
     std::map<int, int> chains;  // chain length -> releases
+};
+
+// A play that reached its end, as the report's "games" lists it.
+struct Finishedgame {
+    std::vector<Tinksession::State> states;
+    Resultofgame result;
+    int skill = 0;  // the my-coin's skill, listed once per use
 };
 
 class GameHostApplication : public HostApplication {
@@ -38,6 +47,7 @@ private:
 
     Gameapplication _game;
     std::optional<Stagesummary> _laststage;
+    std::vector<Finishedgame> _games;
     // --autoplay's player.
     std::unique_ptr<Playerbot> _bot;
 };

@@ -34,6 +34,8 @@ struct HostContext {
     bool autoplay = false;
     int mycoin = 0;
     int mycoinLevel = 0;
+    // --games N: with --autoplay, the run ends after N results (0 = it does not end by itself).
+    int games = 0;
     // True without window and GL.
     bool headless = false;
     // The run summary; the application may add keys (Report::add).

@@ -6,9 +6,11 @@
 // plays the same every time.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 class Frontbot;
+class Menubot;
 class Stagebot;
 
 class Playerbot {
@@ -19,10 +21,18 @@ public:
     Playerbot(const Playerbot&) = delete;
     Playerbot& operator=(const Playerbot&) = delete;
 
+    // Taps on through `games` results (retrying between them), then runs `done`; 0 leaves the
+    // result alone.
+    void setgames(int games, std::function<void()> done);
+
     // One frame of play (called by the Director's scheduler; tests may call it directly).
     void step(float dt);
 
 private:
     std::unique_ptr<Stagebot> _stage;
     std::unique_ptr<Frontbot> _front;
+    std::unique_ptr<Menubot> _menu;
+    int _games = 0;
+    int _results = 0;
+    std::function<void()> _done;
 };

@@ -163,6 +163,12 @@ bool Stagebot::trysplit(SceneGame* stage, size_t bestlength) {
         if (coin->getTag() != SceneGame::Stagetype_tinkcoin) continue;
         int piece = SceneGame::splitpiecevalue(coin->value());
         if (piece == 0) continue;
+        // A finger on its middle must reach this coin alone: where another coin's box covers
+        // it, the second tap may land on that one and the split would never happen.
+        bool covered = std::any_of(coins.begin(), coins.end(), [coin](Streakcoin* other) {
+            return other != coin && other->getBoundingBox().containsPoint(coin->getPosition());
+        });
+        if (covered) continue;
         // The pieces land where the coin lay, among the neighbours of their value.
         size_t length = static_cast<size_t>(coin->value() / piece);
         float reach = 2 * SceneGame::joindistanceinwidths * coin->getContentSize().width;

@@ -129,6 +129,14 @@ void SceneGame::builddisplay() {
     front->getChildren().back()->setPosition(89, 20);
     d.livespaid = numberlabel(front, Vec2(113, 20), 0.87f);
 
+    d.notice1 = picture("game_coin_appearance01.png");
+    d.notice2 = picture("game_coin_appearance02.png");
+    for (auto [notice, y] : {std::pair{d.notice1.get(), 386.0f}, std::pair{d.notice2.get(), 375.0f}}) {
+        notice->setAnchorPoint(Vec2(0, 0.5f));
+        notice->setPosition(6, y);
+        notice->setVisible(false);
+        front->addChild(notice);
+    }
     d.clock = Label::createWithBMFont(kClockfont, "", TextHAlignment::CENTER);
     if (d.clock) {
         d.clock->setPosition(160, 395);
@@ -144,14 +152,6 @@ void SceneGame::builddisplay() {
         Nkkivohelper::centerinparent(d.bigcountdown);
     }
 
-    d.notice1 = picture("game_coin_appearance01.png");
-    d.notice2 = picture("game_coin_appearance02.png");
-    for (auto [notice, y] : {std::pair{d.notice1.get(), 386.0f}, std::pair{d.notice2.get(), 375.0f}}) {
-        notice->setAnchorPoint(Vec2(0, 0.5f));
-        notice->setPosition(6, y);
-        notice->setVisible(false);
-        front->addChild(notice);
-    }
     for (Vec2 at : {Vec2(303, 381), Vec2(277, 381), Vec2(303, 356), Vec2(277, 356)}) {
         RefPtr<Sprite> icon = picture("game_exchange.png");
         icon->setPosition(at);
