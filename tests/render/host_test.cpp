@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 #include <sys/wait.h>
 
 #include "desktop/Host.h"
@@ -190,6 +191,38 @@ TEST(Host, SceneNamesAreTheReportsInAnyLetterCase) {
         ASSERT_FALSE(scenes.Empty());
         EXPECT_STREQ(scenes[scenes.Size() - 1].GetString(), c.reported);
     }
+}
+
+// A whole play through the bot ends the run by itself after the receipt. Seed 6 is offered
+// extended time, which the bot buys with the profile's starting candies.
+TEST(Host, AutoplayedGamesEndTheRunWithAGamesEntry) {
+    fs::path report = scratch("games.json");
+    fs::remove_all(scratch("gamesdata"));
+    HostRun run = runHost("", "--headless --unpaced --fixed-dt --seed 6 --scene game --autoplay --games 1 --frames 20000 "
+                              "--data-dir '" + scratch("gamesdata").string() + "' --report '" + report.string() + "'");
+    ASSERT_EQ(run.status, 0) << run.err;
+    rapidjson::Document doc = readJson(report);
+    ASSERT_TRUE(doc.IsObject());
+    EXPECT_LT(doc["frames"].GetInt(), 20000) << "ended by itself";
+    ASSERT_TRUE(doc["games"].IsArray());
+    ASSERT_EQ(doc["games"].Size(), 1u);
+    const auto& game = doc["games"][0];
+    std::vector<std::string> states;
+    for (const auto& state : game["states"].GetArray()) states.push_back(state.GetString());
+    const std::vector<std::string> expected = {
+        "State_beforestart", "State_preparationstostart", "State_started", "State_timesup",
+        "State_askingforextendedtime", "State_countdowntoextendedtime", "State_extendedtime",
+        "State_endedextendedtime", "State_afterextendedtime", "State_lastbonus", "State_ended"};
+    EXPECT_EQ(states, expected);
+    EXPECT_GT(game["score"].GetInt(), 0);
+    EXPECT_GE(game["final_score"].GetInt(), 0);
+    EXPECT_GE(game["lastbonus_score"].GetInt(), 0);
+    EXPECT_GT(game["coins_earned"].GetInt(), 0);
+    EXPECT_TRUE(game["chains"].IsObject());
+    EXPECT_TRUE(game["skills_used"].IsArray());
+    std::vector<std::string> scenes;
+    for (const auto& scene : doc["scenes"].GetArray()) scenes.push_back(scene.GetString());
+    EXPECT_EQ(std::count(scenes.begin(), scenes.end(), "Resultofgame"), 1) << "one receipt per play";
 }
 
 TEST(Host, AnUnknownSceneIsABadCommandLine) {
