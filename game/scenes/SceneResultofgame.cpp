@@ -8,6 +8,8 @@
 #include "game/frame/Nksound.h"
 #include "game/frame/Shrinkbutton.h"
 #include "game/profile/User.h"
+#include "game/scenes/SceneLoadinggame.h"
+#include "game/scenes/ScenePrepare.h"
 #include "game/scenes/SceneTitle.h"
 #include "game/session/Sessionitems.h"
 #include "game/stage/Mycoin.h"
@@ -606,8 +608,7 @@ void SceneResultofgame::gototitle() {
 void SceneResultofgame::retry() {
     if (istransitioning()) return;
     Nksound::pon();
-    // PLACEHOLDER: the prepare scene (normal mode) is not built yet; the title stands in.
-    transitiondefault(SceneTitle::createScene(true, false));
+    transitiondefault(ScenePrepare::createScene(Tinksession::Mode_normal, false));
 }
 
 void SceneResultofgame::rankersstartcompetitiongame() {
@@ -619,8 +620,7 @@ void SceneResultofgame::rankersstartcompetitiongame() {
 }
 
 void SceneResultofgame::starttournamentgame() {
-    // PLACEHOLDER: the loading scene is not on this branch yet; the title stands in.
-    transitiondefault(SceneTitle::createScene(true, false));
+    transitiondefault(SceneLoadinggame::createScene(Tinksession::Mode_normal, {}, false, true));
 }
 
 // ---- the follow-up chain and sharing ----
