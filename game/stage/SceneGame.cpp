@@ -61,6 +61,8 @@ constexpr float kNoticeinterval = 0.5f;
 const Vec2 kBaskethome(160, 244);
 const Vec2 kBasketfronthome(160, 403);
 const Vec2 kShufflebannerhome(281, 187);
+// The basket picture's size in points.
+const Size kBasketsize(250, 300);
 
 // Each state's own scene name for the report; also the order states come in.
 bool clockruns(Tinksession::State state) {
@@ -201,7 +203,11 @@ bool SceneGame::init() {
 void SceneGame::buildbasket(Node* backlayer) {
     // Lit once the stage's light exists (building step 13).
     _basket = EffectSprite::createWithSpriteFrame(SpriteFrameCache::getInstance()->getSpriteFrameByName("game_game_back02.png"));
-    if (!_basket) _basket = Sprite::create();
+    if (!_basket) {
+        // Without its picture the basket keeps its size, so the wall still holds the coins.
+        _basket = Sprite::create();
+        _basket->setContentSize(kBasketsize);
+    }
     _basket->setPosition(kBaskethome);
     backlayer->addChild(_basket);
     _basketfront = Sprite::createWithSpriteFrameName("game_game_back03.png");

@@ -71,3 +71,23 @@ TEST_F(Stagefixture, FrameTimeSpikesKeepEveryCoinInsideTheBasket) {
     run(2);
     expectinsidebasket(stage);
 }
+
+TEST_F(Stagefixture, WithoutAnyPictureSheetOrSoundTheStageStillPlays) {
+    // A resource folder with the fonts alone: every picture, sheet and sound is missing.
+    namespace fs = std::filesystem;
+    fs::path bare = datadir / "fontsonly";
+    for (const char* density : {"1x", "2x"}) {
+        fs::create_directories(bare / density);
+        fs::create_directory_symlink(fs::path(TINKTINK_BINARY_DIR) / "Resources" / density / "fonts",
+                                     bare / density / "fonts");
+    }
+    FileUtils::getInstance()->setSearchPaths({bare.string()});
+    startstage();
+    run(4);
+    EXPECT_EQ(stage->countcoinsonstage(SceneGame::Stagetype_tinkcoin), 30);
+    expectinsidebasket(stage);
+    clearstage();
+    int before = stage->session().score();
+    drag(layrow(10, 3));
+    EXPECT_EQ(stage->session().score() - before, 60);
+}
