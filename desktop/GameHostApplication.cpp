@@ -8,6 +8,12 @@
 #include "desktop/demo/DemoScene.h"
 #include "game/app/Appconfig.h"
 #include "game/bot/Playerbot.h"
+#include "game/collection/SceneGacha.h"
+#include "game/collection/SceneStamprally1.h"
+#include "game/collection/SceneStamprally2.h"
+#include "game/collection/SceneStats.h"
+#include "game/collection/SceneZukancollector.h"
+#include "game/collection/SceneZukanmycoin.h"
 #include "game/frame/Nkalertpopup.h"
 #include "game/frame/Nkrandom.h"
 #include "game/platform/Nkosplugindesktop.h"
@@ -76,6 +82,12 @@ const std::vector<Debugstart>& debugstarts() {
         {"title", [](uint64_t) { return SceneTitle::createScene(false, true); }},
         {"Prepare", [](uint64_t) { return ScenePrepare::createScene(Tinksession::Mode_normal, false); }},
         {"staff", [](uint64_t) { return SceneStaff::createScene(); }},
+        {"gacha", [](uint64_t) { return SceneGacha::createScene({Masterscene::title}); }},
+        {"zukancollector", [](uint64_t) { return SceneZukancollector::createScene(); }},
+        {"zukanmycoin", [](uint64_t) { return SceneZukanmycoin::createScene({Masterscene::title}); }},
+        {"Stamprally1", [](uint64_t) { return SceneStamprally1::createScene(); }},
+        {"Stamprally2", [](uint64_t) { return SceneStamprally2::createScene(); }},
+        {"stats", [](uint64_t) { return SceneStats::createScene(); }},
         // A normal play, paid with a life, without items; null when no life is left.
         {"game", [](uint64_t) -> kivo::RefPtr<kivo::Scene> {
              Tinksession session(Tinksession::Mode_normal, false, false);

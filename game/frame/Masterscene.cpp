@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "game/app/Appsettings.h"
-#include "game/collection/Sceneplaceholder.h"
+#include "game/collection/SceneStamprally1.h"
+#include "game/collection/SceneStamprally2.h"
+#include "game/collection/SceneZukanmycoin.h"
 #include "game/frame/Nkrandom.h"
 #include "game/frame/Nksound.h"
 #include "game/profile/Engine.h"
@@ -144,8 +146,8 @@ void Masterscene::transitiondefault(Namedscene scene) {
     switch (scene) {
         case title: transitiondefault(SceneTitle::createScene(false, false)); break;
         case titlewithintro: transitiondefault(SceneTitle::createScene(false, true)); break;
-        case stamprally1: transitiondefault(Sceneplaceholder::stamprally1()); break;
-        case stamprally2: transitiondefault(Sceneplaceholder::stamprally2()); break;
+        case stamprally1: transitiondefault(SceneStamprally1::createScene()); break;
+        case stamprally2: transitiondefault(SceneStamprally2::createScene()); break;
         default: break;
     }
 }
@@ -155,7 +157,7 @@ void Masterscene::transitionback(std::vector<Namedscene> stack) {
     Namedscene last = stack.back();
     stack.pop_back();
     switch (last) {
-        case zukanmycoin: transitiondefault(Sceneplaceholder::zukanmycoin(std::move(stack))); break;
+        case zukanmycoin: transitiondefault(SceneZukanmycoin::createScene(std::move(stack))); break;
         case prepare: transitiondefault(ScenePrepare::createScene(0, false)); break;
         default: transitiondefault(last); break;
     }

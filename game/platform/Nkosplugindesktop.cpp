@@ -108,3 +108,21 @@ void Nkosplugindesktop::safeDelete(const std::string& key) {
     kivo::ValueMap store = files->getValueMapFromFile(storepath());
     if (store.erase(key)) files->writeValueMapToFile(store, storepath());
 }
+
+std::string Nkosplugindesktop::achievementspath() {
+    return kivo::FileUtils::getInstance()->getWritablePath() + "achievements.plist";
+}
+
+void Nkosplugindesktop::notecompletedachievement(const std::string& id) {
+    if (id.empty()) return;
+    auto* files = kivo::FileUtils::getInstance();
+    kivo::ValueMap achieved = files->getValueMapFromFile(achievementspath());
+    if (achieved.count(id)) return;
+    achieved[id] = kivo::Value(true);
+    files->writeValueMapToFile(achieved, achievementspath());
+}
+
+int Nkosplugindesktop::getcompletedachievement(const std::string& id) {
+    if (id.empty()) return 0;
+    return kivo::FileUtils::getInstance()->getValueMapFromFile(achievementspath()).count(id) ? 2 : 1;
+}

@@ -1,8 +1,9 @@
 // The built-in platform side for desktop runs and tests.
 //
 // It answers as the phone's platform side answers when one of its methods is missing (nothing
-// happens, empty texts, "not signed in"), except that the secure key-value store works — a
-// property list in the writable directory — and the application version is the build's. Its
+// happens, empty texts, "not signed in"), except that the secure key-value store and the
+// achievements work — property lists in the writable directory — and the application version
+// is the build's. Its
 // store and rewarded video answer at once: a purchase or a video finishes on the next frame and
 // is credited through the game's ledger, as the phone's store answers would be.
 #pragma once
@@ -35,8 +36,11 @@ public:
     int reporttoworldrankings(int score, Leaderboardx board) override;
     void getmyscorefromworldrankings(Leaderboardx) override {}
     void gettopscorefromworldrankings(Leaderboardx) override {}
-    void notecompletedachievement(const std::string&) override {}
-    int getcompletedachievement(const std::string&) override { return 0; }
+    // Achievements are kept here, in "achievements.plist" of the writable directory: once
+    // reported, an achievement stays achieved (2); any other id is not (1); an empty id is
+    // unknown (0).
+    void notecompletedachievement(const std::string& id) override;
+    int getcompletedachievement(const std::string& id) override;
 
     void opennkapps() override {}
     void openapp(const std::string& id, bool) override { openurl(id); }
@@ -73,6 +77,7 @@ public:
 
     // The file of the key-value store, "securestore.plist" in the writable directory.
     static std::string storepath();
+    static std::string achievementspath();
 
 private:
     // Runs `finish` on the next frame, as a store's answer arrives later on the main thread.

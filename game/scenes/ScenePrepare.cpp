@@ -1,6 +1,6 @@
 #include "game/scenes/ScenePrepare.h"
 
-#include "game/collection/Sceneplaceholder.h"
+#include "game/collection/SceneZukanmycoin.h"
 #include "game/frame/Nkkivohelper.h"
 #include "game/frame/Nksound.h"
 #include "game/frame/Shrinkbutton.h"
@@ -230,7 +230,7 @@ void ScenePrepare::buildmycoin(Node* back) {
     RefPtr<Button> change = placebutton(back, "changemycoin", composed ? buttonframe : "prepare_mycoin_change_off.png",
                                         Vec2(34, 342), [this] {
                                             Nksound::pon();
-                                            transitiondefault(Sceneplaceholder::zukanmycoin({prepare}));
+                                            transitiondefault(SceneZukanmycoin::createScene({prepare}));
                                         });
     if (!Engine::sharedInstance()->visitedPrepare()) pulse(change, 0.85f, 0.55f);
     if (level >= maxlevel) placesprite(back, "prepare_lv_max.png", Vec2(34, 372));

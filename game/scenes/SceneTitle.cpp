@@ -3,7 +3,10 @@
 #include <algorithm>
 
 #include "game/app/Appconfig.h"
-#include "game/collection/Sceneplaceholder.h"
+#include "game/collection/SceneGacha.h"
+#include "game/collection/SceneStats.h"
+#include "game/collection/SceneZukancollector.h"
+#include "game/collection/SceneZukanmycoin.h"
 #include "game/frame/Nkkivohelper.h"
 #include "game/frame/Nkrandom.h"
 #include "game/frame/Nksound.h"
@@ -217,14 +220,14 @@ void SceneTitle::buildbuttons(Node* back) {
          [] { platform()->openurl(Appconfig::shared().otherappsurl); }},
         {"shop", "title_title_shop_off.png", "title_title_shop_on.png", {94, 127}, [this] { opencandypurchase(); }},
         {"gacha", "title_title_gacha_off.png", "title_title_gacha_on.png", {160, 127},
-         [this] { transitiondefault(Sceneplaceholder::gacha({title})); }},
+         [this] { transitiondefault(SceneGacha::createScene({title})); }},
         {"collection", "title_title_zukan_off.png", "title_title_zukan_on.png", {226, 127},
          [this] {
-             transitiondefault(Engine::sharedInstance()->lastzukan() == 2 ? Sceneplaceholder::zukancollector()
-                                                                          : Sceneplaceholder::zukanmycoin({title}));
+             transitiondefault(Engine::sharedInstance()->lastzukan() == 2 ? SceneZukancollector::createScene()
+                                                                          : SceneZukanmycoin::createScene({title}));
          }},
         {"stats", "title_title_seiseki_off.png", "title_title_seiseki_on.png", {293, 127},
-         [this] { transitiondefault(Sceneplaceholder::stats()); }},
+         [this] { transitiondefault(SceneStats::createScene()); }},
     };
     for (const Entry& entry : entries) {
         RefPtr<Button> button = *entry.pressed ? Button::create(entry.normal, entry.pressed, "", Button::TextureResType::PLIST)

@@ -103,7 +103,15 @@ TEST(Nkosplugindesktop, AnswersAsAMissingPlatformWouldButKeepsItsStore) {
 
     EXPECT_EQ(platform.reporttoworldrankings(100, Leaderboardx_bestscore), 1);
     EXPECT_EQ(platform.reporttoworldrankings(100, static_cast<Leaderboardx>(2)), 0);
-    EXPECT_EQ(platform.getcompletedachievement("any"), 0);
+    // Achievements are kept here: one reported stays achieved, in later runs too.
+    EXPECT_EQ(platform.getcompletedachievement("any"), 1);
+    EXPECT_EQ(platform.getcompletedachievement(""), 0);
+    platform.notecompletedachievement("any");
+    platform.notecompletedachievement("any");
+    platform.notecompletedachievement("");
+    EXPECT_EQ(Nkosplugindesktop().getcompletedachievement("any"), 2);
+    EXPECT_EQ(platform.getcompletedachievement("other"), 1);
+    EXPECT_EQ(platform.getcompletedachievement(""), 0);
     EXPECT_TRUE(platform.getIapdetailsForIap("x").failed());
     EXPECT_EQ(platform.getappversion(), TINKTINK_VERSION);
     bool ran = false;

@@ -1,0 +1,212 @@
+#include "game/collection/SceneStamprally1.h"
+
+#include <cmath>
+
+#include "game/collection/SceneStamprally2.h"
+#include "game/frame/Nkkivohelper.h"
+#include "game/frame/Nksound.h"
+#include "game/profile/Engine.h"
+#include "kivo/action/ActionEase.h"
+#include "kivo/action/ActionInstant.h"
+#include "kivo/action/ActionInterval.h"
+#include "kivo/action/Animation.h"
+#include "kivo/render/SpriteFrameCache.h"
+#include "kivo/scene/ParticleSystem.h"
+#include "kivo/scene/Scene.h"
+
+using namespace kivo;
+
+namespace {
+
+User* user() { return Engine::sharedInstance()->user(); }
+
+constexpr int kStagesofamap = 20;
+// The walker's pace, points per second.
+constexpr float kWalkspeed = 25;
+// Tags the running animation of the walker.
+constexpr int kAnimationtag = 1;
+
+// Rows of four stages run left to right, then right to left: facing right on even rows.
+float facingforstage(int stageinmap) { return ((stageinmap - 1) / 4) % 2 == 0 ? 1.0f : -1.0f; }
+
+RefPtr<SpriteFrame> frame(const std::string& name) {
+    return SpriteFrameCache::getInstance()->getSpriteFrameByName(name);
+}
+
+RefPtr<Action> looping(const std::vector<RefPtr<SpriteFrame>>& frames, float seconds) {
+    std::vector<RefPtr<SpriteFrame>> present;
+    for (const RefPtr<SpriteFrame>& each : frames)
+        if (each) present.push_back(each);
+    if (present.empty()) return nullptr;
+    return RepeatForever::create(Animate::create(Animation::createWithSpriteFrames(present, seconds)));
+}
+
+}  // namespace
+
+// ---- Character ----
+
+RefPtr<Character> Character::create() {
+    RefPtr<Character> character(new Character());
+    character->init();
+    return character;
+}
+
+bool Character::init() {
+    RefPtr<SpriteFrame> stop1 = frame("stamprally1_char_stop_1.png");
+    if (stop1) setSpriteFrame(stop1);
+    // Mostly still, with a blink now and then.
+    _animations[stop] = looping({stop1, stop1, stop1, stop1, stop1, frame("stamprally1_char_stop_2.png")}, 0.35f);
+    std::vector<RefPtr<SpriteFrame>> steps;
+    for (int n = 1; n <= 10; ++n) steps.push_back(frame("stamprally1_char_newwalksmaller-" + std::to_string(n) + ".png"));
+    _animations[walk] = looping(steps, 0.1f);
+    return true;
+}
+
+void Character::goState(Charstate state) {
+    stopActionByTag(kAnimationtag);
+    // A finished action cannot be restarted by the manager, so each start runs a fresh copy.
+    if (!_animations[state]) return;
+    RefPtr<Action> copy = _animations[state]->clone();
+    copy->setTag(kAnimationtag);
+    runAction(copy);
+}
+
+// ---- the map ----
+
+const std::vector<Waypoint> SceneStamprally1::g_waypoints = {
+    {{9, 315}, 1},   {{80, 315}, 2},  {{155, 315}, 3},  {{230, 315}, 4},  {{305, 315}, 0}, {{305, 246}, 5},
+    {{240, 246}, 6}, {{165, 246}, 7}, {{90, 246}, 8},   {{15, 246}, 0},   {{9, 177}, 9},   {{80, 177}, 10},
+    {{155, 177}, 11}, {{230, 177}, 12}, {{305, 177}, 0}, {{305, 108}, 13}, {{240, 108}, 14}, {{165, 108}, 15},
+    {{90, 108}, 16}, {{9, 108}, 0},   {{9, 38}, 17},    {{80, 38}, 18},   {{155, 38}, 19}, {{230, 38}, 20},
+};
+
+Vec2 SceneStamprally1::positionForIconAtStage(int stage, int count) {
+    static const float xs[] = {44, 119, 194, 269, 277, 202, 127, 52};
+    static const float ys[] = {317, 248, 179, 110, 41};
+    int k = ((stage - 1) % count + count) % count;
+    return Vec2(xs[k % 8], ys[std::min(k / 4, 4)]);
+}
+
+Vec2 SceneStamprally1::positionForCharacterAtStage(int stage) {
+    for (const Waypoint& point : g_waypoints)
+        if (point.stage == stage) return point.position;
+    return Vec2::ZERO;
+}
+
+std::vector<Waypoint> SceneStamprally1::getallwaypointsfromstagetostage(int from, int to) {
+    std::vector<Waypoint> path;
+    bool taking = false;
+    for (const Waypoint& point : g_waypoints) {
+        if (point.stage == from) taking = true;
+        if (!taking || (point.stage != 0 && point.stage != from && point.stage != to)) continue;
+        path.push_back(point);
+        if (point.stage == to) break;
+    }
+    return path;
+}
+
+RefPtr<Scene> SceneStamprally1::createScene() {
+    RefPtr<SceneStamprally1> layer(new SceneStamprally1());
+    layer->init();
+    return scenewithlayer(layer, "SceneStamprally1");
+}
+
+bool SceneStamprally1::init() {
+    Engine::sharedInstance()->setLaststamprally(1);
+    int stage = user()->getProperty(Protocol_user::stamprally1stage);
+    bool cleared = user()->clearedstamprally1();
+    int map = cleared ? 3 : (stage - 1) / kStagesofamap + 1;
+    bool built = buildframe({}, "res/stamprally1/stamprally1.plist",
+                            "standaloneimages/stamprally1_back" +
+                                Nkkivohelper::to_string_with_leading_characters(map, '0', 2) + ".png");
+    Node* back = background();
+
+    RefPtr<Button> totitle = placebutton(back, "stamprally1_stamprally_off.png", Vec2(294, 401), [this] {
+        Nksound::gotitle();
+        transitiondefault(title);
+    });
+    totitle->setName("title");
+    RefPtr<Button> torally2 = placebutton(back, "stamprally1_change_2_off.png", Vec2(27, 401), [this] {
+        Nksound::pon();
+        transitiondefault(stamprally2);
+    });
+    torally2->setName("stamprally2");
+    _uibuttons = {totitle, torally2};
+
+    for (int s = kStagesofamap * map - kStagesofamap + 1; s <= kStagesofamap * map; ++s) {
+        if (s == stage) continue;
+        placesprite(back, s < stage ? "stamprally1_rally1_sumi.png" : "stamprally1_lock.png",
+                    positionForIconAtStage(s, kStagesofamap))
+            ->setName(s < stage ? "stamp" : "lock");
+    }
+
+    if (cleared) {
+        placesprite(back, "stamprally1_complete_01.png", Vec2(162, 225))->setName("complete");
+        placesprite(back, "stamprally1_complete_02.png", Vec2(250, 75));
+        placesprite(back, "stamprally1_complete_03.png", Vec2(160, 421));
+        if (RefPtr<ParticleSystem> confetti = ParticleSystem::create("particles/particle_confetti.plist")) {
+            confetti->setName("confetti");
+            confetti->setPosition(back->getContentSize().width / 2, getContentSize().height + 10);
+            addChild(confetti);
+        }
+        return built;
+    }
+
+    int k = (stage - 1) % kStagesofamap;
+    _character = Character::create();
+    _character->setName("character");
+    back->addChild(_character);
+    if (user()->getProperty(Protocol_user::stamprally1shownstage) >= stage) {
+        placecharacter(k + 1);
+    } else if (k == 0) {
+        user()->setProperty(Protocol_user::stamprally1shownstage, stage);
+        placecharacter(1);
+    } else {
+        walk(stage);
+    }
+    return built;
+}
+
+void SceneStamprally1::placecharacter(int stageinmap) {
+    _character->setPosition(positionForCharacterAtStage(stageinmap));
+    _character->setScaleX(facingforstage(stageinmap));
+    _character->goState(Character::stop);
+}
+
+void SceneStamprally1::walk(int stage) {
+    toggleui(false, false);
+    _character->goState(Character::walk);
+    int k = (stage - 1) % kStagesofamap;
+    std::vector<Waypoint> path = getallwaypointsfromstagetostage(k, k + 1);
+    if (path.empty()) return;
+    _character->setPosition(path.front().position);
+    std::vector<RefPtr<FiniteTimeAction>> steps;
+    for (size_t i = 1; i < path.size(); ++i) {
+        const Vec2 from = path[i - 1].position, to = path[i].position;
+        float facing = i + 1 == path.size() ? facingforstage(k + 1) : (to.x > from.x ? 1.0f : -1.0f);
+        Character* character = _character;
+        steps.push_back(CallFunc::create([character, facing] { character->setScaleX(facing); }));
+        steps.push_back(MoveTo::create(from.distance(to) / kWalkspeed, to));
+    }
+    steps.push_back(CallFunc::create([this, stage] {
+        _character->goState(Character::stop);
+        user()->setProperty(Protocol_user::stamprally1shownstage, stage);
+        toggleui(true, true);
+    }));
+    _character->runAction(Sequence::create(steps));
+}
+
+void SceneStamprally1::toggleui(bool show, bool animated) {
+    for (const RefPtr<Button>& button : _uibuttons) {
+        button->setEnabled(show);
+        if (!animated) {
+            button->setScale(show ? 1 : 0);
+            button->setVisible(show);
+            continue;
+        }
+        button->setVisible(true);
+        button->runAction(Sequence::create(EaseElasticOut::create(ScaleTo::create(0.65f, show ? 1 : 0), 2),
+                                           show ? RefPtr<FiniteTimeAction>(Show::create())
+                                                : RefPtr<FiniteTimeAction>(Hide::create())));
+    }
+}
