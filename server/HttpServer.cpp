@@ -43,14 +43,16 @@ constexpr std::chrono::milliseconds kAcceptPause{100};
 class Connection;
 
 struct Loop {
-  // A hint of 1: this context is run by one thread only, so Asio skips its locking.
-  asio::io_context io{1};
-  asio::steady_timer sweepTimer{io};
+  // Declared before the context: handlers the context still holds when it is destroyed end
+  // their connections, which leave this set.
   std::unordered_set<Connection*> live;
   bool stopping = false;
   // Access-log lines, written in one go by the sweep or once kLogBatch bytes have gathered:
   // a write per request would cost as much as the request itself.
   std::string log;
+  // A hint of 1: this context is run by one thread only, so Asio skips its locking.
+  asio::io_context io{1};
+  asio::steady_timer sweepTimer{io};
 
   void writeLog(const std::string& line);
   void flushLog();
