@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
+#include <memory>
 #include <vector>
 
 #include "desktop/Report.h"
@@ -20,6 +22,8 @@
 #include "game/profile/Engine.h"
 #include "game/profile/User.h"
 #include "game/scenes/SceneLoadinggame.h"
+#include "game/session/Sessionitems.h"
+#include "game/session/Skillinfo.h"
 #include "game/scenes/ScenePrepare.h"
 #include "game/scenes/SceneResultofgame.h"
 #include "game/scenes/SceneStaff.h"
@@ -69,6 +73,13 @@ Resultofgame sampleresult() {
     return result;
 }
 
+// A normal play with `items`, paid with a life; null when no life is left.
+kivo::RefPtr<kivo::Scene> paidplay(const std::map<int, bool>& items) {
+    Tinksession session(Tinksession::Mode_normal, false, items, false);
+    if (!SceneLoadinggame::payforsession(session)) return nullptr;
+    return SceneGame::createScene(session);
+}
+
 struct Debugstart {
     // The scene's tracking name, as the report's "scenes" shows it.
     const char* name;
@@ -89,11 +100,7 @@ const std::vector<Debugstart>& debugstarts() {
         {"Stamprally2", [](uint64_t) { return SceneStamprally2::createScene(); }},
         {"stats", [](uint64_t) { return SceneStats::createScene(); }},
         // A normal play, paid with a life, without items; null when no life is left.
-        {"game", [](uint64_t) -> kivo::RefPtr<kivo::Scene> {
-             Tinksession session(Tinksession::Mode_normal, false, false);
-             if (!SceneLoadinggame::payforsession(session)) return nullptr;
-             return SceneGame::createScene(session);
-         }},
+        {"game", [](uint64_t) { return paidplay({}); }},
         {"Resultofgame", [](uint64_t) { return SceneResultofgame::createScene(sampleresult()); }},
     };
     return starts;
@@ -134,13 +141,40 @@ Stagesummary summarisestage(SceneGame* stage) {
     summary.state = Tinksession::stringFromState(stage->session().state());
     summary.score = stage->session().score();
     summary.chains = chainsoftwoormore(stage->session().result());
+    summary.halfpaused = stage->ishalfpaused();
+    summary.interface = stage->isgameinterfaceon();
     return summary;
 }
 
-// --mycoin and --mycoin-level: the profile's current my-coin and its level for this run.
+// The my-coin --mycoin-skill plays with: the catalogue's my-coin of that skill that reaches the
+// highest level; for the skills no my-coin carries, the one reaching the highest level of all,
+// with the skill standing in for its own.
+int mycoinforskill(int skill) {
+    bool carried = skill != Skill_reserved16 && skill != Skill_reserved17;
+    int best = 0;
+    for (int index : User::allmycoinindexes()) {
+        if (carried && User::skillOfMycoin(index) != skill) continue;
+        if (best == 0 || User::maxlevelformycoin(index) > User::maxlevelformycoin(best)) best = index;
+    }
+    return best;
+}
+
+// --mycoin, --mycoin-level and --mycoin-skill: the profile's current my-coin and its level for
+// this run.
 bool applymycoin(const HostContext& host, std::string* error) {
     User* user = Engine::sharedInstance()->user();
-    if (host.mycoin != 0) {
+    if (host.mycoinSkill != 0) {
+        if (host.mycoin != 0) {
+            *error = "--mycoin-skill chooses the my-coin itself; leave out --mycoin";
+            return false;
+        }
+        if (host.scene != "game") {
+            *error = "--mycoin-skill plays on the stage: add --scene game";
+            return false;
+        }
+        user->setCurrentMycoin(mycoinforskill(host.mycoinSkill));
+        if (User::skillOfMycoin(user->mycoin()) != host.mycoinSkill) SceneGame::setstandinskill(host.mycoinSkill);
+    } else if (host.mycoin != 0) {
         std::vector<int> all = User::allmycoinindexes();
         if (std::find(all.begin(), all.end(), host.mycoin) == all.end()) {
             *error = "there is no my-coin " + std::to_string(host.mycoin) + " (1 to " + std::to_string(all.back()) + ")";
@@ -175,7 +209,15 @@ bool GameHostApplication::applicationDidFinishLaunching(HostContext& host, std::
 
     _game.applicationDidFinishLaunching();
     if (!applymycoin(host, error)) return false;
-    if (host.report) addstagereport(*host.report);
+    if (host.report) {
+        addstagereport(*host.report);
+        auto used = std::make_shared<std::vector<int>>();
+        SceneGame::setskilluseobserver([used](int skill) { used->push_back(skill); });
+        host.report->add("skills_used", [used](rapidjson::Value& out, rapidjson::Document::AllocatorType& allocator) {
+            out.SetArray();
+            for (int skill : *used) out.PushBack(skill, allocator);
+        });
+    }
     if (host.autoplay) {
         _bot = std::make_unique<Playerbot>();
         _bot->setgames(host.games, [&host] {
@@ -184,7 +226,10 @@ bool GameHostApplication::applicationDidFinishLaunching(HostContext& host, std::
     }
     if (!host.scene.empty()) {
         // The host has checked the name against sceneNames().
-        kivo::RefPtr<kivo::Scene> scene = scenenamed(host.scene, host.seed.value_or(1));
+        // --mycoin-skill: item 11 drops the my-coin at once.
+        kivo::RefPtr<kivo::Scene> scene =
+            host.mycoinSkill != 0 ? paidplay({{Sessionitems::itemthatspawnsmycoininstantly(), true}})
+                                  : scenenamed(host.scene, host.seed.value_or(1));
         if (!scene) {
             *error = "scene '" + host.scene + "' could not be built";
             return false;
@@ -218,6 +263,8 @@ void GameHostApplication::addstagereport(Report& report) {
         out.AddMember("mycoin", _laststage->mycoin, allocator);
         out.AddMember("state", rapidjson::Value(_laststage->state.c_str(), allocator), allocator);
         out.AddMember("score", _laststage->score, allocator);
+        out.AddMember("halfpaused", _laststage->halfpaused, allocator);
+        out.AddMember("interface", _laststage->interface, allocator);
     });
     report.add("chains", [this](rapidjson::Value& out, Allocator& allocator) {
         writechains(_laststage ? _laststage->chains : std::map<int, int>{}, out, allocator);

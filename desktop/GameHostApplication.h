@@ -20,6 +20,8 @@ struct Stagesummary {
     int ordinary = 0, collector = 0, mycoin = 0;
     std::string state;
     int score = 0;
+    // A skill holds the stage; touches reach it.
+    bool halfpaused = false, interface = false;
     std::map<int, int> chains;  // chain length -> releases
 };
 

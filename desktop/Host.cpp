@@ -154,6 +154,7 @@ bool Loop::setUp(std::string* error) {
     _context.mycoin = _options.mycoin;
     _context.mycoinLevel = _options.mycoinLevel;
     _context.games = _options.games;
+    _context.mycoinSkill = _options.mycoinSkill;
     _context.headless = _options.headless;
     _context.report = &_report;
     _context.settingsFile = _options.settingsFile.empty() ? defaultSettingsFile() : _options.settingsFile;

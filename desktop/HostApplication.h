@@ -36,6 +36,8 @@ struct HostContext {
     int mycoinLevel = 0;
     // --games N: with --autoplay, the run ends after N results (0 = it does not end by itself).
     int games = 0;
+    // --mycoin-skill S (0 = off).
+    int mycoinSkill = 0;
     // True without window and GL.
     bool headless = false;
     // The run summary; the application may add keys (Report::add).

@@ -61,6 +61,8 @@ ParseResult parseHostOptions(const std::vector<std::string>& args, HostOptions* 
                             "a level, 1 or more"}},
         {"--games", {[o](const std::string& v) { return parseNumber<int>(v, 1, 100000, &o->games); },
                      "a number of games, 1 or more"}},
+        {"--mycoin-skill", {[o](const std::string& v) { return parseNumber<int>(v, 1, 19, &o->mycoinSkill); },
+                            "a skill number, 1 to 19"}},
         {"--screenshot", {[o](const std::string& v) { o->screenshot = v; return !v.empty(); }, "a file"}},
         {"--report", {[o](const std::string& v) { o->report = v; return !v.empty(); }, "a file"}},
         {"--width", {[o](const std::string& v) { return parseNumber<int>(v, 64, 8192, &o->width); },
@@ -128,6 +130,7 @@ std::string hostUsage(const std::string& program, const std::vector<std::string>
   --mycoin N         play with my-coin N (the profile's current one) in this run
   --mycoin-level L   at level L (clamped to the my-coin's levels)
   --games N          with --autoplay: play on through N results, then end the run
+  --mycoin-skill S   with --scene game: a my-coin with skill S (1 to 19) drops at the start
   --data-dir DIR     writable directory (default $XDG_DATA_HOME/tinktink)
   --dpi N            display density (default 320, which picks the "2x" resources)
   --server URL       base address of the time, version and promotion servers

@@ -27,6 +27,7 @@ struct HostOptions {
     int mycoin = 0;              // the profile's current my-coin for the run; 0 = as saved
     int mycoinLevel = 0;         // and its level; 0 = as saved
     int games = 0;               // with --autoplay: end the run after this many results; 0 = never
+    int mycoinSkill = 0;         // --scene game with a my-coin of this skill dropping at once; 0 = off
     std::string screenshot;      // PNG of the last frame, written before exiting
     std::string report;          // JSON summary, written before exiting
     int width = 360;             // window size in pixels (the phone's aspect)

@@ -44,11 +44,6 @@ const char* const kStagesounds[] = {
     "yohi.ogg",
 };
 
-// Physics categories: the wall and the coins report contacts with skill projectiles.
-constexpr uint32_t kCategorywall = 1;
-constexpr uint32_t kCategorycoin = 2;
-constexpr uint32_t kCategoryprojectile = 4;
-
 // Points the stage node reaches past the basket picture on every side.
 constexpr float kStagemargin = 60;
 // The wall's thickness either side of its line, in points.
@@ -103,7 +98,9 @@ bool SceneGame::init() {
     precachesound(Skillinfo::soundnameforskill(skill, user->levelForMycoin(mycoin)) + ".ogg");
     for (const char* name : kStagesounds) precachesound(name);
     for (int length = 5; length <= 15; ++length) precachesound(streaksoundforlength(length));
-    // (The skills add their own sounds here: "time.ogg", the big snack's "tobbel1.ogg".)
+    // The skills' own: the time intro and the big snack.
+    precachesound("time.ogg");
+    precachesound("tobbel1.ogg");
 
     // 2. Listeners. (The profile and the platform side are listened to by the display.)
     _session.addListener(this);
@@ -172,6 +169,9 @@ bool SceneGame::init() {
         (*picture)->setVisible(false);
         _frontlayer->addChild(*picture);
     }
+
+    // The skill mark and the skill's pictures.
+    buildskillpictures();
 
     // 12. The feed.
     playprecachedsound("tink_1st.ogg");
@@ -258,8 +258,8 @@ void SceneGame::buildwall() {
                                 {w / 2, 0},          {w / 4, h / 4 - 75}, {0, h / 4}};
     RefPtr<PhysicsBody> wall = PhysicsBody::createEdgeChain(
         points, kWallborder,
-        {.density = 0.1f, .restitution = 0.5f, .friction = 0.5f, .categoryBitmask = kCategorywall,
-         .contactTestBitmask = kCategoryprojectile},
+        {.density = 0.1f, .restitution = 0.5f, .friction = 0.5f, .categoryBitmask = categorywall,
+         .contactTestBitmask = categoryprojectile},
         Vec2(-w / 2, -h / 2));
     _world->addBody(wall, _stagenode);
 }
@@ -294,7 +294,7 @@ void SceneGame::semipause() {
 void SceneGame::semipauseoff(bool physics, bool interface) {
     _halfpaused = false;
     _physicsrunning = physics;
-    togglegameinterfaceon(interface);
+    togglegameinterfaceon(interface && clockruns(_session.state()));
 }
 
 int SceneGame::countcoinsonstage(Stagetype type) const {
@@ -358,8 +358,8 @@ void SceneGame::addcointostage(Streakcoin* coin, const Vec2& position, float den
     RefPtr<PhysicsBody> body = PhysicsBody::createCircle(
         coin->getContentSize().width / 2,
         {.density = density, .restitution = 0.1f, .friction = 0.25f, .rotationEnabled = true,
-         .linearDamping = 0, .angularDamping = 0.75f, .categoryBitmask = kCategorycoin,
-         .contactTestBitmask = kCategoryprojectile});
+         .linearDamping = 0, .angularDamping = 0.75f, .categoryBitmask = categorycoin,
+         .contactTestBitmask = categoryprojectile});
     _world->addBody(body, coin);
     coin->setbody(body);
     if (auto* tinkcoin = dynamic_cast<Tinkcoin*>(coin)) tinkcoin->update(0);
@@ -384,7 +384,7 @@ void SceneGame::stopaddingcoinsifneededrepetition() { stopActionByTag(tagcoinfee
 void SceneGame::oncontactbegin(const PhysicsContact& contact) {
     // A projectile goes at its first touch of a coin or the wall.
     for (PhysicsBody* body : {contact.bodyA.get(), contact.bodyB.get()}) {
-        if (body->getCategoryBitmask() == kCategoryprojectile && body->getNode()) {
+        if (body->getCategoryBitmask() == categoryprojectile && body->getNode()) {
             body->getNode()->removeFromParent();
             return;
         }
@@ -427,8 +427,8 @@ void SceneGame::update(float dt) {
     if (_paused || _halfpaused) return;
     Tinksession::State state = _session.state();
     if (clockruns(state)) {
-        // (The sweeping stick of the skills acts here.)
         if (Tobbguyband* mascot = tobbguy()) mascot->notetimesincecoinremoval(_session.timesincecoinremoval());
+        sweepwithstick();
         refreshsegmentsinupdate();
         _session.tick(dt);
         refreshcountdownafterstart();
@@ -565,6 +565,4 @@ void SceneGame::doyoidonandthen(std::function<void()> then) {
         })));
 }
 
-void SceneGame::extrascorethroughskillended() {
-    // (The skill mark switches off here.)
-}
+void SceneGame::extrascorethroughskillended() { refreshskillmark(false); }

@@ -2,14 +2,15 @@
 //
 // Sections: stage tags · building · physics and the coin feed · per-frame update and pause ·
 // shuffle · chains (touch, release, chain line) · cash-in, conversion and splits · removal
-// animations and score pop-ups · session flow · reading the stage (tests, the bot, the report).
+// animations and score pop-ups · my-coin skills · session flow · reading the stage (tests, the
+// bot, the report).
 //
 // The scene keeps its own copy of the session and drives it every frame. Coins are children of
 // the stage node (a Swipablenode inside the basket picture); their pictures lie on the coin
 // layer beneath it; removal animations and pop-ups play on the effects layer above it, and the
 // chain is drawn on the chain-line layer above that. All four share one geometry, so a position
 // means the same on each. Building is in SceneGame.cpp, the chain and its cash-in in
-// SceneGamechain.cpp.
+// SceneGamechain.cpp, the my-coin's meter, use and skills in SceneGameskills.cpp.
 #pragma once
 
 #include <functional>
@@ -21,6 +22,7 @@
 #include "game/frame/Swipablenode.h"
 #include "game/session/Tinksession.h"
 #include "game/stage/Gamepausepopup.h"
+#include "game/stage/Skillpictures.h"
 #include "game/stage/Streakcoin.h"
 #include "game/stage/Tobbguy.h"
 #include "kivo/physics/PhysicsWorld.h"
@@ -33,6 +35,7 @@ class DrawNode;
 class Sprite;
 }  // namespace kivo
 
+class Mycoin;
 class Tinkcoin;
 
 class SceneGame : public Masterscene,
@@ -49,6 +52,12 @@ public:
         Stagetype_blastpellet = 2,  // a projectile of the blast skill
         Stagetype_collectcoin = 3,  // a collector coin
     };
+    // Physics categories: the wall and the coins report contacts with the blast's pellets;
+    // flung coins fall through everything.
+    static constexpr uint32_t categorywall = 1;
+    static constexpr uint32_t categorycoin = 2;
+    static constexpr uint32_t categoryprojectile = 4;
+    static constexpr uint32_t categoryflung = 8;
 
     // ---- building ----
     // The stage for `session` (copied). Null only when the scene base cannot be built.
@@ -64,7 +73,10 @@ public:
     bool isgameinterfaceon() const { return _gameinterfaceon; }
     // Skills and cut-ins hold the stage still for a moment.
     void semipause();
+    // Restores physics and the interface as they were, except that the interface stays off
+    // once the clock has stopped (the play ended while a skill worked).
     void semipauseoff(bool physics, bool interface);
+    bool ishalfpaused() const { return _halfpaused; }
     void addcoinsifneeded();
     void addonecoinofrandomvalue();
     // Value -1 is a collector coin. Returns the coin, already on the stage.
@@ -155,6 +167,39 @@ public:
     void showtinkscoresat(const kivo::Vec2& point, int chainlength, int score);
     void shownegativetinkscoresat(const kivo::Vec2& point, int amount);
 
+    // ---- my-coin skills (SceneGameskills.cpp) ----
+    void refreshskillmark(bool on);
+    void dobasketbackgroundeffect(bool on);
+    void domycoincutinifavailableandthen(std::function<void()> then);
+    void doskillbigmarkandthen(std::function<void()> then);
+    // The skill's effect, once the intro is over; gives the my-coin back when it is done.
+    void tappedmycoin(Mycoin* mycoin);
+    void sumupcoinsofvalue(int value, int level, Mycoin* mycoin);
+    void dotobbelskill(Mycoin* mycoin, int level, kivo::Sprite* stick, const kivo::Vec2& start,
+                       const kivo::Vec2& end);
+    // Flings and cashes in `coins` one by one, 0.15 s apart, each hit from (hitterx, its y), or
+    // from a random x below `range`; then `then`.
+    void removecoinsthroughskillinsequenceandthen(const std::vector<Tinkcoin*>& coins, float hitterx,
+                                                  std::function<void()> then);
+    void removecoinsthroughskillinsequencewithrandomandthen(const std::vector<Tinkcoin*>& coins, float range,
+                                                            std::function<void()> then);
+    void returnmycoin(Mycoin* mycoin);
+    void stopglowingmycoins();
+    void resettinkcoinsdensities();
+    // A bright light over `point` (stage points) for `seconds`, when the stage is lit.
+    void addlightatpositionwithlifetime(const kivo::Vec2& point, float seconds);
+    static kivo::RefPtr<kivo::Sprite> gimmeOneTobbel();
+    // The skill sound of the profile's current my-coin at its level.
+    static std::string getsoundeffectformycoin();
+    // "game_skill_mark_" + n + ".png".
+    static std::string skillmarkname(int n);
+    // Stands in for the catalogue's skill on every stage built from now on (0: the catalogue's
+    // again). Tests and the desktop's debug start use it for skills no my-coin carries.
+    static void setstandinskill(int skill);
+    // Told the skill of every use of a my-coin, in order (the desktop's report lists them).
+    static void setskilluseobserver(std::function<void(int skill)> observer);
+    const Skillpictures& skillpictures() const { return _skillpictures; }
+
     // ---- session flow ----
     void stateUpdated() override { refreshforstate(); }
     void extrascorethroughskillended() override;
@@ -173,7 +218,8 @@ public:
     void refreshlives();
     void refreshcollectorcoinnotice();
     void refreshreverseconversionicons();
-    void refreshmycoinmeter();
+    // The panel's bar shows meter / 30, growing over 0.5 s when animated.
+    void refreshmycoinmeter(bool animated);
     void askforextendedtime();
     void trytogowithextendedtime();
     void refreshvolumeforpausedstate(bool paused) { Gamepausepopup::refreshvolumeforpausedstate(paused); }
@@ -229,8 +275,27 @@ private:
     // Sets every stage child moving: velocity (random(span) − span/2, lift + random(liftspan)).
     void kick(int span, float lift, int liftspan);
     void finishchainwithmycoin(Streakcoin* mycoin);
-    // Where the skills' sequence begins once a my-coin was tapped.
+    // my-coin skills
+    void buildskillpictures();
+    void showskilllogo();
+    // Logo, cut-in, big mark, sound, then the effect.
     void startskillsequence(bool physicswason, bool interfacewason, Streakcoin* mycoin);
+    // Per frame while the clock runs: the stick takes every coin it touches.
+    void sweepwithstick();
+    void removecoinsinsequence(const std::vector<Tinkcoin*>& coins, std::function<float()> hitterx,
+                               std::function<void()> then);
+    void skillblast(Mycoin* mycoin, int level);
+    void skillextratime(Mycoin* mycoin, int level);
+    void skillextrascore(Mycoin* mycoin, int level);
+    void skillsplit(Mycoin* mycoin, int level);
+    void skillremovevalue(Mycoin* mycoin, int level);
+    void skillsweep(Mycoin* mycoin, int level);
+    void skillcentreblast(Mycoin* mycoin, int level);
+    void skillverticalband(Mycoin* mycoin, int level);
+    void skilldiagonals(Mycoin* mycoin, int level);
+    void skillnothing(Mycoin* mycoin, int level);
+    void skillrandom(Mycoin* mycoin, int level);
+    void skillgather(Mycoin* mycoin, int level);
     void noteremovedcoinsformycoinmeter(int count);
     // Takes a coin off the stage into the effects layer, keeping its place on screen.
     void movetoeffectslayer(Streakcoin* coin);
@@ -277,6 +342,7 @@ private:
     float _elapsedtime = 0;         // seconds since building
     float _lastnoticerefresh = 0;   // elapsed time of the last half-second refresh
     float _physicsstep = 0;         // seconds, the smoothed sub-step
+    Skillpictures _skillpictures;
     kivo::RefPtr<Streakcoin> _lasttapcoin;  // retained, so no new coin can take its address
     float _lasttaptime = 0;
     // The heads-up display, the pause popup and the mascot (SceneGameflow.cpp).

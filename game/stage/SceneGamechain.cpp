@@ -22,8 +22,6 @@ using namespace kivo;
 
 namespace {
 
-// Coins flung off the stage fall through everything.
-constexpr uint32_t kCategoryflung = 8;
 // Seconds a flung coin lives; seconds a new piece of a split cannot be touched.
 constexpr float kFlungseconds = 5;
 constexpr float kUntouchableseconds = 0.5f;
@@ -233,19 +231,12 @@ void SceneGame::touchended() {
 void SceneGame::finishchainwithmycoin(Streakcoin* mycoin) {
     mycoin->setabouttodisappear();
     _session.usedMycoinInSession();
-    // (The skill mark refreshes here.)
+    refreshskillmark(true);
     bool physicswason = _physicsrunning;
     bool interfacewason = _gameinterfaceon;
     semipause();
-    // (The skill logo and its attention sprite show here.)
+    showskilllogo();
     startskillsequence(physicswason, interfacewason, mycoin);
-}
-
-void SceneGame::startskillsequence(bool physicswason, bool interfacewason, Streakcoin* mycoin) {
-    // The skills are not built yet: without one, the used my-coin leaves the stage and play
-    // goes on at once.
-    removestreakcoinfromparentnode(mycoin);
-    semipauseoff(physicswason, interfacewason);
 }
 
 void SceneGame::refreshsegmentsinupdate() {
@@ -307,7 +298,7 @@ void SceneGame::noteremovedcoinsformycoinmeter(int count) {
         _mycoinmeter = 0;
         _pendingmycoins += 1;
     }
-    refreshmycoinmeter();
+    refreshmycoinmeter(true);
 }
 
 int SceneGame::cashinoncoinvalues_lastbonus(const std::vector<int>& values) {
@@ -422,7 +413,7 @@ void SceneGame::exploderemoveandcashinoncoinsatpositionwithradius(const Vec2& po
         ring->runAction(Sequence::create(DelayTime::create(3), RemoveSelf::create()));
         _effectslayer->addChild(ring);
     }
-    // (The skills' flash of light at the point follows here.)
+    addlightatpositionwithlifetime(point, 0.5f);
 }
 
 // ---- removal animations ----
@@ -440,7 +431,7 @@ void SceneGame::animateremovalofcoinsnormal(const std::vector<Streakcoin*>& coin
     for (Streakcoin* coin : coins) {
         movetoeffectslayer(coin);
         if (PhysicsBody* body = coin->body()) {
-            body->setCategoryBitmask(kCategoryflung);
+            body->setCategoryBitmask(categoryflung);
             body->setCollisionBitmask(0);
             body->setContactTestBitmask(0);
             float side = Nkrandom::randomfromzero(2) == 0 ? 1.0f : -1.0f;

@@ -232,7 +232,7 @@ void SceneGame::builddisplay() {
     refreshcandies();
     refreshlives();
     refreshreverseconversionicons();
-    refreshmycoinmeter();
+    refreshmycoinmeter(false);
 }
 
 // ---- state reactions ----
@@ -401,11 +401,19 @@ void SceneGame::refreshreverseconversionicons() {
     }
 }
 
-void SceneGame::refreshmycoinmeter() {
+void SceneGame::refreshmycoinmeter(bool animated) {
     if (!_display) return;
     float share = std::clamp(static_cast<float>(_mycoinmeter) / mycoinmeterfull, 0.0f, 1.0f);
-    _display->meter->setScaleX(share);
-    _display->meter->setVisible(share > 0);
+    Node* meter = _display->meter;
+    meter->stopAllActions();
+    if (!animated) {
+        meter->setScaleX(share);
+        meter->setVisible(share > 0);
+        return;
+    }
+    meter->setVisible(true);
+    meter->runAction(Sequence::create(ScaleTo::create(0.5f, share, 1),
+                                      CallFunc::create([meter, share] { meter->setVisible(share > 0); })));
 }
 
 void SceneGame::refreshcollectorcoinnotice() {

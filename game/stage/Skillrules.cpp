@@ -30,10 +30,6 @@ const Skillrules::Skill_row& Skillrules::row(int skill) {
     return rows[static_cast<size_t>(skill - 1)];
 }
 
-float Skillrules::getvalueforlevel(int level, float min, float max) {
-    return min + (max - min) / 30 * static_cast<float>(level);
-}
-
 int Skillrules::splitcount(int candidates, int level) {
     float percent = 25 - 0.65f * static_cast<float>(30 - level);
     return std::max(1, static_cast<int>(static_cast<float>(candidates) * percent / 100));

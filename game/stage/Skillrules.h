@@ -46,9 +46,6 @@ public:
     // still ends cleanly).
     static const Skill_row& row(int skill);
 
-    // min + (max - min) / 30 x level, in single precision.
-    static float getvalueforlevel(int level, float min, float max);
-
     // 1: the explosion's radius and the pellets' speed (points per second). 30 pellets, 12
     // degrees apart, fly for at most 1.5 s.
     static float blastradius(int level) { return 75 + static_cast<float>(level - 1) * 2.7586207f; }

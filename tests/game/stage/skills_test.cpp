@@ -15,7 +15,6 @@ TEST(Skillrules, LevelScaledNumbers) {
         {"blast radius at level 30", Skillrules::blastradius(30), 155.0f},
         {"centre radius at level 30", Skillrules::centreradius(30), 155.0f},
         {"pellet speed at level 30", Skillrules::pelletspeed(30), 2400.0f},
-        {"value for level 15 of 50..150", Skillrules::getvalueforlevel(15, 50, 150), 100.0f},
     };
     for (const Case& c : cases) EXPECT_NEAR(c.got, c.expected, 1e-4f) << c.what;
 }
@@ -59,4 +58,269 @@ TEST(Skillrules, EveryNumberHasARow) {
     EXPECT_EQ(Skillrules::valueremovedbyskill(Skill_gather), 0);
     EXPECT_TRUE(Skillrules::cutinisrightformycoin(86));
     EXPECT_FALSE(Skillrules::cutinisrightformycoin(2));
+}
+
+// ---- each skill on a real stage ----
+
+#include "Stagefixture.h"
+#include "game/stage/Mycoin.h"
+#include "kivo/scene/ParticleSystem.h"
+
+using namespace kivo;
+
+class Skillstage : public Stagefixture {
+protected:
+    void TearDown() override {
+        SceneGame::setstandinskill(0);
+        Stagefixture::TearDown();
+    }
+
+    // A stage whose my-coin has `skill`, started and cleared: no feed, no coins, no physics.
+    void skillstage(int skill) {
+        SceneGame::setstandinskill(skill);
+        startstage();
+        clearstage();
+    }
+
+    // A my-coin of `level` lying at `at`; the stage uses it when it is tapped.
+    Mycoin* laymycoin(int level, Vec2 at = Vec2(60, 60)) {
+        RefPtr<Mycoin> mycoin = Mycoin::create(Engine::sharedInstance()->user()->mycoin(), level, stage->lights(), true);
+        mycoin->setTag(SceneGame::Stagetype_mycoin);
+        stage->addcointostage(mycoin, at, 1, SceneGame::defaultlocalzorderforstagetype(SceneGame::Stagetype_mycoin));
+        return mycoin;
+    }
+
+    // Taps the my-coin, then lets the intro play: the cut-in when the my-coin has one, and the
+    // big mark (none for 16 and 17).
+    void usemycoin(Mycoin* mycoin) {
+        RefPtr<Mycoin> keep = mycoin;
+        tapcoin(mycoin);
+        ASSERT_TRUE(stage->ishalfpaused()) << "the intro holds the stage";
+        const Skillpictures& pictures = stage->skillpictures();
+        float intro = Skillrules::row(pictures.skill).intro == Skillrules::Intro_none ? 0 : Skillrules::introseconds;
+        if (pictures.cutin1) intro += Skillrules::cutinseconds;
+        run(intro + 0.05f);
+    }
+
+    int ordinary() const { return stage->countcoinsonstage(SceneGame::Stagetype_tinkcoin); }
+    bool mycoinonstage() const { return stage->stagenode()->getChildByTag(SceneGame::Stagetype_mycoin) != nullptr; }
+    int removedcount(int value) const { return stage->session().result().coinsremovedbyvalue.at(value); }
+
+    int coinsof(int value) const {
+        std::map<int, int> counts = coinsbyvalue();
+        return counts.count(value) ? counts.at(value) : 0;
+    }
+
+    // The stage is playable again. The mark stays on while a lasting effect (extra score,
+    // gathering) still works.
+    void expectplayable(const std::string& what) {
+        EXPECT_FALSE(stage->ishalfpaused()) << what;
+        EXPECT_TRUE(stage->isgameinterfaceon()) << what;
+        EXPECT_TRUE(stage->isphysicsrunning()) << what;
+        int skill = stage->skillpictures().skill;
+        if (skill != Skill_extrascore && skill != Skill_gather) {
+            EXPECT_EQ(stage->skillpictures().mark->getOpacity(), 0) << what << ": the mark is off";
+        }
+        EXPECT_EQ(stage->effectslayer()->getChildByTag(SceneGame::Stagetype_mycoin), nullptr) << what << ": no stick";
+    }
+};
+
+TEST_F(Skillstage, ExtraTimeAtLevels30And0) {
+    for (int level : {30, 0}) {
+        skillstage(Skill_extratime);
+        usemycoin(laymycoin(level));
+        EXPECT_NEAR(stage->session().extratimefromskill(), level == 30 ? 3.0f : 1.0f, 1e-4f) << level;
+        run(0.2f);
+        EXPECT_FALSE(mycoinonstage()) << "given back at once";
+        stage->togglephysics(true);
+        expectplayable("time");
+    }
+}
+
+TEST_F(Skillstage, ExtraScoreAtLevel30) {
+    skillstage(Skill_extrascore);
+    usemycoin(laymycoin(30));
+    EXPECT_NEAR(stage->session().extrascoremultiplier(), 0.07f, 1e-5f);
+    EXPECT_NEAR(stage->session().extrascoretimeremaining(), 5.0f, 0.1f);
+    EXPECT_EQ(stage->skillpictures().mark->getOpacity(), 255) << "the mark stays on while the score is up";
+    run(5.2f);
+    EXPECT_EQ(stage->skillpictures().mark->getOpacity(), 0);
+}
+
+TEST_F(Skillstage, SplitsAQuarterOfTheCoinsAtLevel30AndTwoAtLevel1) {
+    for (auto [level, split] : {std::pair{30, 10}, std::pair{1, 2}}) {
+        skillstage(Skill_convert);
+        layrow(10, 40, 1.0f);
+        int scorebefore = stage->session().score();
+        usemycoin(laymycoin(level));
+        EXPECT_EQ(coinsbyvalue(), (std::map<int, int>{{5, 2 * split}, {10, 40 - split}})) << level;
+        EXPECT_EQ(stage->session().result().figure(Resultfigure::splitpenalty), 0) << "no deduction";
+        EXPECT_GE(stage->session().score(), scorebefore);
+    }
+}
+
+TEST_F(Skillstage, CoinHunterTakesOneAtLevel1AllAtLevel30) {
+    for (auto [level, left] : {std::pair{1, 4}, std::pair{30, 0}}) {
+        skillstage(Skill_remove1);
+        layrow(1, 5);
+        layrow(10, 3);
+        usemycoin(laymycoin(level));
+        EXPECT_TRUE(stage->ishalfpaused()) << "the particles fly";
+        EXPECT_TRUE(mycoinonstage());
+        run(0.8f);
+        EXPECT_EQ(coinsof(1), left) << level;
+        EXPECT_EQ(coinsof(10), 3) << level;
+        EXPECT_EQ(removedcount(1), 5 - left);
+        EXPECT_FALSE(stage->ishalfpaused());
+        run(0.2f);
+        EXPECT_FALSE(mycoinonstage());
+    }
+}
+
+TEST_F(Skillstage, CoinHunterWithoutItsValueGivesTheMycoinBackAtOnce) {
+    skillstage(Skill_remove1);
+    layrow(10, 3);
+    usemycoin(laymycoin(30));
+    EXPECT_FALSE(stage->ishalfpaused());
+    for (const RefPtr<Node>& child : stage->effectslayer()->getChildren())
+        EXPECT_EQ(dynamic_cast<ParticleSystem*>(child.get()), nullptr) << "no particles fly";
+    run(0.2f);
+    EXPECT_FALSE(mycoinonstage());
+    EXPECT_EQ(ordinary(), 3);
+}
+
+TEST_F(Skillstage, RandomRemovalOf31CoinsAtLevels30And0) {
+    for (auto [level, taken] : {std::pair{30, 31}, std::pair{0, 1}}) {
+        skillstage(Skill_removerandom);
+        layrow(10, 31, 1.0f);
+        usemycoin(laymycoin(level));
+        EXPECT_EQ(ordinary(), 31 - taken) << level;
+        EXPECT_EQ(removedcount(10), taken);
+    }
+}
+
+TEST_F(Skillstage, SideStickAtLevel15ReachesHalfTheStageAndComesBack) {
+    skillstage(Skill_sweepfromside);
+    usemycoin(laymycoin(15));
+    Node* stick = stage->effectslayer()->getChildByTag(SceneGame::Stagetype_mycoin);
+    ASSERT_NE(stick, nullptr);
+    EXPECT_FALSE(stage->isgameinterfaceon()) << "nothing to touch while it passes";
+    EXPECT_FALSE(stage->isphysicsrunning()) << "coins stand still";
+    RefPtr<Node> keep = stick;
+    float width = stage->stagenode()->getContentSize().width, startx = stick->getPositionX(), farthest = startx;
+    for (int frame = 0; frame < 80 && stick->getParent(); ++frame) {
+        run(1.0f / 60);
+        farthest = std::max(farthest, stick->getPositionX() + stick->getBoundingBox().size.width / 2);
+    }
+    EXPECT_NEAR(farthest, width / 2, 0.1f * width);
+    EXPECT_EQ(stick->getParent(), nullptr) << "the stick is gone after 1.3 s";
+    run(0.2f);
+    stage->togglephysics(true);
+    expectplayable("side stick");
+}
+
+TEST_F(Skillstage, StickSweepsOnlyWhatItTouches) {
+    skillstage(Skill_sweepfrombelow);
+    // Low coins in the middle are in the stick's way at level 1, high ones are not.
+    Streakcoin* low = stage->addonecoinofvalue(10, Vec2(stage->stagenode()->getContentSize().width / 2, 50));
+    Streakcoin* high = stage->addonecoinofvalue(10, Vec2(stage->stagenode()->getContentSize().width / 2, 400));
+    RefPtr<Streakcoin> keeplow = low, keephigh = high;
+    usemycoin(laymycoin(1));
+    run(1.5f);
+    EXPECT_TRUE(low->abouttodisappear());
+    EXPECT_FALSE(high->abouttodisappear());
+    EXPECT_EQ(removedcount(10), 1) << "cashed in once";
+}
+
+TEST_F(Skillstage, CentreBlastWithNothingNearTheCentreDoesNotHoldTheStage) {
+    skillstage(Skill_removecentre);
+    stage->addonecoinofvalue(50, Vec2(30, 30));
+    usemycoin(laymycoin(30, Vec2(200, 60)));
+    EXPECT_FALSE(stage->ishalfpaused());
+    run(0.2f);
+    EXPECT_FALSE(mycoinonstage());
+    EXPECT_EQ(ordinary(), 1);
+}
+
+TEST_F(Skillstage, BlastPelletsGoWithinTheirTime) {
+    skillstage(Skill_blast);
+    stage->togglephysics(true);
+    // Six coins around the my-coin, one far away.
+    Vec2 centre(200, 300);
+    for (int k = 0; k < 6; ++k) {
+        float angle = static_cast<float>(k) * 1.047f;
+        stage->addonecoinofvalue(100, centre + Vec2(std::cos(angle), std::sin(angle)) * 60);
+    }
+    stage->addonecoinofvalue(100, Vec2(40, 40));
+    usemycoin(laymycoin(30, centre));
+    EXPECT_EQ(ordinary(), 1) << "the explosion took the coins around the my-coin";
+    EXPECT_EQ(removedcount(100), 6);
+    run(1.6f);
+    EXPECT_EQ(stage->stagenode()->getChildByTag(SceneGame::Stagetype_blastpellet), nullptr);
+}
+
+TEST_F(Skillstage, ACoinTakenMeanwhileIsNotCashedInAgainBySequence) {
+    skillstage(Skill_crossupright);
+    std::vector<Streakcoin*> row = layrow(5, 3);
+    std::vector<Tinkcoin*> coins;
+    for (Streakcoin* coin : row) coins.push_back(static_cast<Tinkcoin*>(coin));
+    bool done = false;
+    stage->removecoinsthroughskillinsequenceandthen(coins, 0, [&] { done = true; });
+    stage->cashinonspecifictinkcoinsandremovethemfromstageandresetstreak({coins[2]});
+    run(0.5f);
+    EXPECT_TRUE(done);
+    EXPECT_EQ(removedcount(5), 3);
+}
+
+TEST_F(Skillstage, SkillWhoseEffectOutlastsTheClockLeavesTheInterfaceOff) {
+    skillstage(Skill_sweepfromside);
+    Mycoin* mycoin = laymycoin(30);
+    // Use it in the play's last frames.
+    while (stage->session().currentremainingseconds() > 0.1f) run(1.0f / 60);
+    usemycoin(mycoin);
+    run(2.5f);
+    EXPECT_NE(stage->session().state(), Tinksession::State_started);
+    EXPECT_FALSE(stage->ishalfpaused());
+    EXPECT_FALSE(stage->isgameinterfaceon()) << "the play is over: no touches";
+    EXPECT_TRUE(stage->isphysicsrunning());
+    EXPECT_EQ(stage->effectslayer()->getChildByTag(SceneGame::Stagetype_mycoin), nullptr);
+    EXPECT_FALSE(mycoinonstage());
+}
+
+TEST_F(Skillstage, TheMeterDropsAMycoinEvery30CoinsAndRestsWhileOneIsOut) {
+    skillstage(Skill_extratime);
+    stage->cashinoncoinvalues_normal(std::vector<int>(15, 1), 0);
+    EXPECT_EQ(stage->mycoinmeter(), 15);
+    stage->cashinoncoinvalues_normal(std::vector<int>(15, 1), 0);
+    EXPECT_EQ(stage->pendingmycoins(), 1);
+    EXPECT_EQ(stage->mycoinmeter(), 0);
+    laymycoin(5);
+    stage->cashinoncoinvalues_normal(std::vector<int>(10, 1), 0);
+    EXPECT_EQ(stage->mycoinmeter(), 0) << "no filling while one is pending or out";
+}
+
+// Every skill, at three levels, on a full stage with the feed and physics running, leaves the
+// stage playable, with at most one my-coin and no score lost.
+TEST_F(Skillstage, EverySkillEndsWithThePlayGoingOn) {
+    for (int skill = 1; skill <= 19; ++skill) {
+        for (int level : {1, 15, 30}) {
+            std::string what = "skill " + std::to_string(skill) + " at level " + std::to_string(level);
+            SceneGame::setstandinskill(skill);
+            startstage();
+            run(2.0f);  // the feed fills the basket
+            int score = stage->session().score();
+            Mycoin* mycoin = laymycoin(level, Vec2(stage->stagenode()->getContentSize().width / 2, 80));
+            run(0.3f);
+            usemycoin(mycoin);
+            // The longest effects: a band of some 30 coins, 0.15 s apart; the stick at level 30.
+            for (int frame = 0; frame < 600 && (stage->ishalfpaused() || !stage->isgameinterfaceon()); ++frame)
+                run(1.0f / 60);
+            run(0.2f);
+            expectplayable(what);
+            EXPECT_LE(stage->countcoinsonstage(SceneGame::Stagetype_mycoin), 1) << what;
+            EXPECT_GE(stage->session().score(), score) << what;
+            EXPECT_EQ(stage->session().result().mycoinuses, 1) << what;
+            if (::testing::Test::HasFailure()) return;
+        }
+    }
 }

@@ -168,7 +168,10 @@ TEST_F(Stagefixture, TappingTheMyCoinUsesItWithoutScoreAndPlayGoesOn) {
     tapcoin(coin);
     EXPECT_EQ(stage->session().score(), 0) << "a level-3 my-coin multiplies by 0";
     EXPECT_EQ(stage->session().result().mycoinuses, 1);
-    EXPECT_EQ(stage->countcoinsonstage(SceneGame::Stagetype_mycoin), 0);
+    EXPECT_EQ(stage->countcoinsonstage(SceneGame::Stagetype_mycoin), 0) << "used, it is going";
+    EXPECT_TRUE(stage->ishalfpaused()) << "the skill's intro holds the stage";
+    run(4);
+    EXPECT_FALSE(stage->ishalfpaused());
     EXPECT_TRUE(stage->isgameinterfaceon());
     EXPECT_TRUE(stage->isphysicsrunning());
 }

@@ -65,9 +65,10 @@ uint64_t statehash(SceneGame* stage) {
 
 // To regenerate after a deliberate change to the stage's physics, feed, shuffle or bot: run
 //   build/dev/tests/test_game_stage --gtest_filter='*PhysicsRegression*'
-// and copy the hash it prints into `expected`. Two plays of 5,000 frames each: the clock runs
-// out after about 4,960 frames, and then a new play starts, as a player's retry would.
-TEST_F(Stagefixture, PhysicsRegressionTenThousandFramesKeepEveryCoinInTheBasket) {
+// and copy the hash it prints into `expected`. Two plays, each until its clock runs out (about
+// 4,960 frames plus the time the my-coin's uses hold it: the bot uses every my-coin), and then a
+// new play starts, as a player's retry would.
+TEST_F(Stagefixture, PhysicsRegressionTwoFullPlaysKeepEveryCoinInTheBasket) {
     Playerbot bot;
     uint64_t hash = 0;
     int outside = 0;
@@ -78,7 +79,8 @@ TEST_F(Stagefixture, PhysicsRegressionTenThousandFramesKeepEveryCoinInTheBasket)
         stage = SceneGame::running();
         ASSERT_NE(stage, nullptr);
         const Size& size = stage->stagenode()->getContentSize();
-        for (int frame = 1; frame < 5000; ++frame) {
+        // Until the clock runs out (the stage hands over to the result soon after).
+        for (int frame = 1; frame < 7500 && stage->session().state() <= Tinksession::State_started; ++frame) {
             if (frame % 600 == 300) stage->shufflefree(1);
             run(1.0f / 60);
             if (frame % 20 != 0) continue;
@@ -97,7 +99,7 @@ TEST_F(Stagefixture, PhysicsRegressionTenThousandFramesKeepEveryCoinInTheBasket)
         hash = hash * 31 + statehash(stage);
     }
     EXPECT_EQ(outside, 0);
-    const uint64_t expected = 3794466742247756774ull;
-    std::printf("stage state hash after 10000 frames: %llu\n", static_cast<unsigned long long>(hash));
+    const uint64_t expected = 12493174232406621011ull;
+    std::printf("stage state hash after two plays: %llu\n", static_cast<unsigned long long>(hash));
     EXPECT_EQ(hash, expected);
 }

@@ -1,0 +1,785 @@
+// SceneGame: the my-coin's use and the skills.
+//
+// Sections: building (the mark, the skill's pictures) · the mark · the use sequence
+// (logo, cut-in, big mark, sound) · the effects, one per skill row · removing coins for a skill ·
+// giving the my-coin back, glow and densities.
+//
+// Every use runs the same sequence; only the intro and the effect differ, both chosen from the
+// skill's row in Skillrules. The stage is half-paused from the tap until the intro is over, and
+// again while an effect takes its time, so the clock never runs out in the middle of one
+// (except under the sweeping stick, which lets the clock run and is made to end cleanly).
+#include <algorithm>
+#include <cmath>
+
+#include "game/frame/Nkrandom.h"
+#include "game/frame/Nksound.h"
+#include "game/profile/Engine.h"
+#include "game/profile/User.h"
+#include "game/stage/LightEffect.h"
+#include "game/stage/Mycoin.h"
+#include "game/stage/SceneGame.h"
+#include "game/stage/Skillrules.h"
+#include "game/stage/Tinkcoin.h"
+#include "kivo/action/ActionEase.h"
+#include "kivo/action/ActionInstant.h"
+#include "kivo/action/ActionInterval.h"
+#include "kivo/action/Animation.h"
+#include "kivo/io/FileUtils.h"
+#include "kivo/scene/ParticleSystem.h"
+
+using namespace kivo;
+
+namespace {
+
+int gStandinskill = 0;
+std::function<void(int)> gSkilluseobserver;
+
+// The mark frame on the back layer.
+const Vec2 kMarkframeposition(42, 100);
+// The logo appears over the clock.
+const Vec2 kLogoposition(160, 395);
+const Vec2 kAttentionposition(113, -23);
+// The big snack's row, and where it stops.
+constexpr float kBigsnacky = 364;
+constexpr float kBigsnackx = 62;
+// The middle of the big-mark overlay, where the intros play.
+const Vec2 kBigmarkcentre(160, 248);
+// Seconds: the logo's shrink, a blink's on and off, the mark's own end.
+constexpr float kLogoseconds = 1.0f;
+constexpr float kBlinkon = 0.15f, kBlinkoff = 0.075f;
+constexpr float kMarkseconds = 2.0f;
+// Seconds of the stick's moves, its pause at the far end and its turn at level 30.
+constexpr float kStickmove = 0.5f, kStickpause = 0.3f, kStickturn = 1.0f;
+// Seconds the particles of the coin hunters and the centre blast fly.
+constexpr float kHunterseconds = 0.75f, kCentreseconds = 1.5f;
+// Seconds a coin hit in a sequence flies.
+constexpr float kHitseconds = 1.0f;
+// Seconds the explosion's ring lives at most.
+constexpr float kRingseconds = 3.0f;
+// The explosion's flash: seconds, brightness, and the brightness the light returns to.
+constexpr float kFlashseconds = 0.5f;
+constexpr float kFlashbrightness = 3, kLightbrightness = 1.2f;
+constexpr float kFlashheight = 100;
+// The level from which the stick crosses the whole stage and turns in the middle.
+constexpr int kToplevel = 30;
+
+RefPtr<Sprite> standalone(const std::string& name) { return Sprite::create("standaloneimages/" + name); }
+
+std::string bigmarkfile(int k, int part) {
+    return "game_skill_bigmark_" + std::to_string(k) + "_" + std::to_string(part) + ".png";
+}
+
+// Shakes `node` `points` left and right of `home`, one side every 0.05 s.
+RefPtr<Action> shake(const Vec2& home, float points) {
+    return RepeatForever::create(Sequence::create(Place::create(Vec2(home.x + points, home.y)), DelayTime::create(0.05f),
+                                                  Place::create(Vec2(home.x - points, home.y)),
+                                                  DelayTime::create(0.05f)));
+}
+
+// A particle effect that removes itself when done; null when the file is missing.
+RefPtr<ParticleSystem> particles(const std::string& file) {
+    RefPtr<ParticleSystem> system = ParticleSystem::create(file);
+    if (system) system->setAutoRemoveOnFinish(true);
+    return system;
+}
+
+std::vector<RefPtr<SpriteFrame>> framesof(const std::vector<std::string>& files) {
+    std::vector<RefPtr<SpriteFrame>> frames;
+    for (const std::string& file : files) {
+        if (RefPtr<Sprite> sprite = standalone(file)) frames.push_back(sprite->getSpriteFrame());
+    }
+    return frames;
+}
+
+// The coins of the stage a skill may take: ordinary ones not yet going.
+std::vector<Tinkcoin*> ordinarycoins(Node* stagenode) {
+    std::vector<Tinkcoin*> coins;
+    for (const RefPtr<Node>& child : stagenode->getChildren()) {
+        auto* coin = dynamic_cast<Tinkcoin*>(child.get());
+        if (coin && child->getTag() == SceneGame::Stagetype_tinkcoin && !coin->abouttodisappear()) coins.push_back(coin);
+    }
+    return coins;
+}
+
+void sorthighestfirst(std::vector<Tinkcoin*>& coins) {
+    std::stable_sort(coins.begin(), coins.end(),
+                     [](const Tinkcoin* a, const Tinkcoin* b) { return a->getPositionY() > b->getPositionY(); });
+}
+
+}  // namespace
+
+// ---- building ----
+
+void SceneGame::setstandinskill(int skill) { gStandinskill = skill; }
+
+void SceneGame::setskilluseobserver(std::function<void(int)> observer) { gSkilluseobserver = std::move(observer); }
+
+std::string SceneGame::skillmarkname(int n) { return "game_skill_mark_" + std::to_string(n) + ".png"; }
+
+std::string SceneGame::getsoundeffectformycoin() {
+    User* user = Engine::sharedInstance()->user();
+    int skill = gStandinskill != 0 ? gStandinskill : User::skillOfMycoin(user->mycoin());
+    return Skillinfo::soundfileforskill(static_cast<Skill>(skill), user->levelForMycoin(user->mycoin()));
+}
+
+RefPtr<Sprite> SceneGame::gimmeOneTobbel() {
+    RefPtr<Sprite> stick = Sprite::createWithSpriteFrameName("game_tobbelhorizontal.png");
+    return stick ? stick : Sprite::create();
+}
+
+void SceneGame::buildskillpictures() {
+    User* user = Engine::sharedInstance()->user();
+    int mycoin = user->mycoin();
+    Skillpictures& p = _skillpictures;
+    p.skill = gStandinskill != 0 ? gStandinskill : User::skillOfMycoin(mycoin);
+    p.level = user->levelForMycoin(mycoin);
+    p.soundfile = getsoundeffectformycoin();
+    precachesound(p.soundfile);
+
+    // The mark blinks in its frame while the skill works.
+    RefPtr<Sprite> frame = Sprite::createWithSpriteFrameName(skillmarkname(0));
+    if (!frame) frame = Sprite::create();
+    frame->setPosition(kMarkframeposition);
+    _backlayer->addChild(frame, 1);
+    p.mark = Sprite::createWithSpriteFrameName(skillmarkname(Skillinfo::marknumberforskill(static_cast<Skill>(p.skill))));
+    if (!p.mark) p.mark = Sprite::create();
+    p.mark->setPosition(frame->getContentSize().width / 2, frame->getContentSize().height / 2);
+    p.mark->setOpacity(0);
+    frame->addChild(p.mark);
+
+    p.logo = standalone("game_skill_logo_" + std::to_string(p.skill) + ".png");
+    if (p.logo) {
+        p.logo->setVisible(false);
+        _frontlayer->addChild(p.logo, 10);
+    }
+    if (p.skill == Skill_sweepfrombelow || p.skill == Skill_sweepfromside) {
+        p.attention = Sprite::createWithSpriteFrameName("game_skill_attention.png");
+        if (p.attention) {
+            p.attention->setPosition(kAttentionposition);
+            p.attention->setOpacity(0);
+            _frontlayer->addChild(p.attention, 10);
+        }
+        if (p.level > 14) {
+            p.bigsnack = standalone("game_keshikeshi.png");
+            if (p.bigsnack) {
+                p.bigsnack->setVisible(false);
+                _frontlayer->addChild(p.bigsnack, 10);
+            }
+        }
+    }
+    // Only rare my-coins have cut-in pictures, and only where both were drawn.
+    std::string cutin = "standaloneimages/game_skill_" + std::to_string(mycoin) + "_0";
+    if (User::rareindexformycoin(mycoin) >= 3 && FileUtils::getInstance()->isFileExist(cutin + "1.png") &&
+        FileUtils::getInstance()->isFileExist(cutin + "2.png")) {
+        p.cutin1 = Sprite::create(cutin + "1.png");
+        p.cutin2 = Sprite::create(cutin + "2.png");
+        p.cutinright = Skillrules::cutinisrightformycoin(mycoin);
+        for (Sprite* picture : {p.cutin1.get(), p.cutin2.get()}) {
+            picture->setVisible(false);
+            _frontlayer->addChild(picture, 11);
+        }
+    }
+    // Behind the coins, over the basket picture.
+    if (p.level >= 7) {
+        p.basketeffect = Node::create();
+        p.basketeffect->setAnchorPoint(Vec2::ANCHOR_MIDDLE);
+        p.basketeffect->setContentSize(_basket->getContentSize());
+        p.basketeffect->setPosition(_coinlayer->getContentSize().width / 2, _coinlayer->getContentSize().height / 2);
+        p.basketeffect->setVisible(false);
+        _coinlayer->addChild(p.basketeffect, -1);
+    }
+    p.bigmarkoverlay = Node::create();
+    p.bigmarkoverlay->setAnchorPoint(Vec2::ANCHOR_MIDDLE);
+    p.bigmarkoverlay->setContentSize(_frontlayer->getContentSize());
+    p.bigmarkoverlay->setPosition(_frontlayer->getContentSize().width / 2, _frontlayer->getContentSize().height / 2);
+    p.bigmarkoverlay->setVisible(false);
+    _frontlayer->addChild(p.bigmarkoverlay, 12);
+}
+
+// ---- the mark ----
+
+void SceneGame::refreshskillmark(bool on) {
+    if (_skillpictures.basketeffect) dobasketbackgroundeffect(on);
+    Sprite* mark = _skillpictures.mark;
+    mark->stopAllActions();
+    if (!on) {
+        mark->setOpacity(0);
+        return;
+    }
+    mark->setOpacity(255);
+    mark->setVisible(true);
+    mark->runAction(RepeatForever::create(
+        Sequence::create(Show::create(), DelayTime::create(kBlinkon), Hide::create(), DelayTime::create(kBlinkoff))));
+    if (Skillrules::row(_skillpictures.skill).markends == Skillrules::Markends_after2s) {
+        mark->runAction(Sequence::create(DelayTime::create(kMarkseconds), CallFunc::create([this] { refreshskillmark(false); })));
+    }
+}
+
+void SceneGame::dobasketbackgroundeffect(bool on) {
+    Node* node = _skillpictures.basketeffect;
+    node->stopAllActions();
+    node->removeAllChildren();
+    if (!on) return;
+    std::string k = Skillrules::row(_skillpictures.skill).basketparticle;
+    if (k.empty()) return;
+    if (RefPtr<ParticleSystem> effect = particles("particles/skillbasketbg_" + k + ".plist")) {
+        effect->setPosition(node->getContentSize().width / 2, node->getContentSize().height / 2);
+        node->addChild(effect);
+    }
+    node->setVisible(true);
+}
+
+// ---- the use sequence ----
+
+void SceneGame::showskilllogo() {
+    Skillpictures& p = _skillpictures;
+    if (p.logo) {
+        p.logo->stopAllActions();
+        p.logo->setScale(1.5f);
+        p.logo->setPosition(kLogoposition);
+        p.logo->setVisible(true);
+        p.logo->runAction(Sequence::create(ScaleTo::create(kLogoseconds, 1.0f), Hide::create()));
+    }
+    if (p.attention) p.attention->runAction(FadeIn::create(0.25f));
+}
+
+void SceneGame::startskillsequence(bool physicswason, bool interfacewason, Streakcoin* mycoin) {
+    RefPtr<Mycoin> coin = static_cast<Mycoin*>(mycoin);
+    if (gSkilluseobserver) gSkilluseobserver(_skillpictures.skill);
+    domycoincutinifavailableandthen([this, physicswason, interfacewason, coin] {
+        doskillbigmarkandthen([this, physicswason, interfacewason, coin] {
+            // The whistle's sound was its intro.
+            if (_skillpictures.skill != Skill_gather) playprecachedsound(_skillpictures.soundfile);
+            semipauseoff(physicswason, interfacewason);
+            tappedmycoin(coin);
+            resetstreak();
+        });
+    });
+}
+
+void SceneGame::domycoincutinifavailableandthen(std::function<void()> then) {
+    Skillpictures& p = _skillpictures;
+    if (!p.cutin1) {
+        then();
+        return;
+    }
+    playprecachedsound("cutin.ogg");
+    float w = _frontlayer->getContentSize().width, y = _frontlayer->getContentSize().height / 2;
+    float a = p.cutin1->getContentSize().width, b = p.cutin2->getContentSize().width;
+    // Picture 1 crosses the screen; picture 2 crosses it the other way, resting at the far edge.
+    auto run = [](Sprite* picture, Vec2 from, Vec2 middle, Vec2 exit, RefPtr<FiniteTimeAction> after) {
+        picture->stopAllActions();
+        picture->setPosition(from);
+        picture->setVisible(true);
+        std::vector<RefPtr<FiniteTimeAction>> steps = {MoveTo::create(0.25f, middle), DelayTime::create(0.45f),
+                                                       MoveTo::create(0.25f, exit), Hide::create()};
+        if (after) steps.push_back(after);
+        picture->runAction(Sequence::create(steps));
+    };
+    float x1from = p.cutinright ? w + a / 2 : -a / 2;
+    float x2from = p.cutinright ? -b / 2 : w + b / 2;
+    run(p.cutin1, Vec2(x1from, y), Vec2(w / 2, y), Vec2(w - x1from, y), CallFunc::create(then));
+    run(p.cutin2, Vec2(x2from, y), Vec2(p.cutinright ? w - b / 2 : b / 2, y), Vec2(w - x2from, y), nullptr);
+}
+
+void SceneGame::doskillbigmarkandthen(std::function<void()> then) {
+    Skillpictures& p = _skillpictures;
+    const Skillrules::Skill_row& row = Skillrules::row(p.skill);
+    if (row.intro == Skillrules::Intro_none) {
+        then();
+        return;
+    }
+    Node* overlay = p.bigmarkoverlay;
+    overlay->removeAllChildren();
+    overlay->setVisible(true);
+    p.introsound = 0;
+    const Size size = overlay->getContentSize();
+    auto add = [overlay](int k, int part, const Vec2& at) {
+        RefPtr<Sprite> sprite = standalone(bigmarkfile(k, part));
+        if (!sprite) sprite = Sprite::create();
+        sprite->setPosition(at);
+        overlay->addChild(sprite);
+        return sprite;
+    };
+    switch (row.intro) {
+        case Skillrules::Intro_bomb: {
+            RefPtr<Sprite> bomb = add(row.bigmark, 1, kBigmarkcentre);
+            bomb->runAction(shake(kBigmarkcentre, 3));
+            bomb->runAction(Sequence::create(DelayTime::create(1.0f), RemoveSelf::create()));
+            RefPtr<Sprite> flash = add(row.bigmark, 2, Vec2(147, 300));
+            flash->setVisible(false);
+            flash->runAction(Sequence::create(DelayTime::create(1.0f), Show::create(), DelayTime::create(0.25f), Hide::create()));
+            break;
+        }
+        case Skillrules::Intro_clock: {
+            add(row.bigmark, 1, kBigmarkcentre);
+            RefPtr<Sprite> hand = add(row.bigmark, 2, Vec2(160, 247));
+            hand->setAnchorPoint(Vec2(0.5f, 0.2949f));
+            hand->runAction(RotateBy::create(Skillrules::introseconds, -90));
+            p.introsound = playprecachedsound("time.ogg");
+            break;
+        }
+        case Skillrules::Intro_scoreup: {
+            RefPtr<Sprite> sign = add(row.bigmark, 1, kBigmarkcentre);
+            sign->setScale(0);
+            sign->runAction(EaseOut::create(
+                Spawn::create(ScaleTo::create(Skillrules::introseconds, 9), FadeOut::create(Skillrules::introseconds)), 0.7f));
+            break;
+        }
+        case Skillrules::Intro_popcorn:
+            for (int i = 1; i <= 4; ++i) {
+                if (RefPtr<ParticleSystem> popcorn = particles("particles/particle_popcorn" + std::to_string(i) + ".plist")) {
+                    popcorn->setPosition(size.width / 2, 0);
+                    overlay->addChild(popcorn);
+                }
+            }
+            p.introsound = playprecachedsound("popcorn.ogg");
+            break;
+        case Skillrules::Intro_bird: {
+            p.introsound = playprecachedsound("bird.ogg");
+            RefPtr<Sprite> bird = add(row.bigmark, 1, Vec2());
+            // From just below one lower corner up to the middle, growing as it comes nearer.
+            bool left = Nkrandom::randomfromzero(2) == 0;
+            float startx = left ? -10.0f : size.width + 10;
+            float s = left ? 1.0f : -1.0f;
+            bird->setPosition(startx, -10);
+            bird->setFlippedX(!left);
+            bird->setScale(0.1f);
+            std::vector<RefPtr<SpriteFrame>> frames = framesof({bigmarkfile(row.bigmark, 1), bigmarkfile(row.bigmark, 2)});
+            if (frames.size() == 2) bird->runAction(RepeatForever::create(Animate::create(Animation::createWithSpriteFrames(frames, 0.5f))));
+            BezierConfig curve{Vec2(startx + s * size.width * 0.9f, size.height * 0.2f),
+                               Vec2(startx + s * size.width * 0.1f, size.height * 0.4f), kBigmarkcentre};
+            bird->runAction(EaseIn::create(Spawn::create(BezierTo::create(Skillrules::introseconds, curve),
+                                                         ScaleTo::create(Skillrules::introseconds, 5)),
+                                           2.75f));
+            break;
+        }
+        case Skillrules::Intro_stick: {
+            RefPtr<Sprite> stick = add(row.bigmark, 2, kBigmarkcentre);
+            std::vector<RefPtr<SpriteFrame>> frames = framesof({bigmarkfile(row.bigmark, 2), bigmarkfile(row.bigmark, 1),
+                                                                bigmarkfile(row.bigmark, 2), bigmarkfile(row.bigmark, 1)});
+            if (frames.size() == 4) stick->runAction(Animate::create(Animation::createWithSpriteFrames(frames, 0.104f)));
+            if (stick->getContentSize().width > 0) stick->setScale(size.width / stick->getContentSize().width);
+            stick->runAction(ScaleTo::create(0.417f, 1));
+            break;
+        }
+        case Skillrules::Intro_whistle: {
+            add(row.bigmark, 1, kBigmarkcentre);
+            RefPtr<Sprite> notes = add(row.bigmark, 2, kBigmarkcentre);
+            notes->runAction(shake(kBigmarkcentre, 2));
+            p.introsound = playprecachedsound(p.soundfile);
+            break;
+        }
+        case Skillrules::Intro_none:
+            break;
+    }
+    overlay->runAction(Sequence::create(DelayTime::create(Skillrules::introseconds), CallFunc::create([this, then] {
+                                            Skillpictures& pictures = _skillpictures;
+                                            pictures.bigmarkoverlay->removeAllChildren();
+                                            pictures.bigmarkoverlay->setVisible(false);
+                                            if (pictures.introsound != 0) Nksound::stopeffect(pictures.introsound);
+                                            pictures.introsound = 0;
+                                            then();
+                                        })));
+}
+
+// ---- the effects ----
+
+void SceneGame::tappedmycoin(Mycoin* mycoin) {
+    using Effect = void (SceneGame::*)(Mycoin*, int);
+    // Skill -> effect; the skill's row says whether it is over at once.
+    static const std::map<int, Effect> effects = {
+        {Skill_blast, &SceneGame::skillblast},
+        {Skill_extratime, &SceneGame::skillextratime},
+        {Skill_extrascore, &SceneGame::skillextrascore},
+        {Skill_convert, &SceneGame::skillsplit},
+        {Skill_remove1, &SceneGame::skillremovevalue},
+        {Skill_remove5, &SceneGame::skillremovevalue},
+        {Skill_remove10, &SceneGame::skillremovevalue},
+        {Skill_remove50, &SceneGame::skillremovevalue},
+        {Skill_remove100, &SceneGame::skillremovevalue},
+        {Skill_remove500, &SceneGame::skillremovevalue},
+        {Skill_sweepfrombelow, &SceneGame::skillsweep},
+        {Skill_sweepfromside, &SceneGame::skillsweep},
+        {Skill_removecentre, &SceneGame::skillcentreblast},
+        {Skill_crossupright, &SceneGame::skillverticalband},
+        {Skill_crossdiagonal, &SceneGame::skilldiagonals},
+        {Skill_removerandom, &SceneGame::skillrandom},
+        {Skill_gather, &SceneGame::skillgather},
+    };
+    RefPtr<Mycoin> keep = mycoin;
+    int skill = _skillpictures.skill;
+    auto it = effects.find(skill);
+    (this->*(it == effects.end() ? &SceneGame::skillnothing : it->second))(mycoin, mycoin->level());
+    if (Skillrules::row(skill).immediate) returnmycoin(mycoin);
+}
+
+void SceneGame::skillnothing(Mycoin*, int) { refreshskillmark(false); }
+
+void SceneGame::skillblast(Mycoin* mycoin, int level) {
+    Vec2 at = mycoin->getPosition();
+    exploderemoveandcashinoncoinsatpositionwithradius(at, Skillrules::blastradius(level));
+    float speed = Skillrules::pelletspeed(level);
+    for (int i = 0; i < Skillrules::pellets; ++i) {
+        float angle = static_cast<float>(i) * 12 * static_cast<float>(M_PI) / 180;
+        RefPtr<Sprite> pellet = Sprite::create();
+        pellet->setContentSize(Size(4, 4));
+        pellet->setVisible(false);
+        pellet->setPosition(at);
+        _stagenode->addChild(pellet, 0, Stagetype_blastpellet);
+        RefPtr<PhysicsBody> body = PhysicsBody::createCircle(
+            2, {.density = 10000, .restitution = 0.99f, .friction = 0, .rotationEnabled = false, .gravityEnabled = false,
+                .linearDamping = 10, .categoryBitmask = categoryprojectile, .collisionBitmask = categorywall | categorycoin,
+                .contactTestBitmask = categorywall | categorycoin});
+        _world->addBody(body, pellet);
+        body->setVelocity(Vec2(std::sin(angle), std::cos(angle)) * speed);
+        pellet->runAction(Sequence::create(DelayTime::create(Skillrules::pelletseconds), RemoveSelf::create()));
+    }
+}
+
+void SceneGame::skillextratime(Mycoin*, int level) { _session.addtimefromskill(Skillrules::extratime(level)); }
+
+void SceneGame::skillextrascore(Mycoin*, int level) {
+    _session.startextrascorethroughskillwithmultiplier(Skillrules::extrascoremultiplier(level));
+}
+
+void SceneGame::skillsplit(Mycoin*, int level) {
+    std::vector<Tinkcoin*> candidates = ordinarycoins(_stagenode);
+    candidates.erase(std::remove_if(candidates.begin(), candidates.end(),
+                                    [](const Tinkcoin* coin) { return splitpiecevalue(coin->value()) == 0; }),
+                     candidates.end());
+    if (candidates.empty()) return;
+    std::shuffle(candidates.begin(), candidates.end(), Nkrandom::randomengine());
+    int count = std::min(Skillrules::splitcount(static_cast<int>(candidates.size()), level), static_cast<int>(candidates.size()));
+    candidates.resize(static_cast<size_t>(count));
+    splitupthesecoins(candidates, false);
+}
+
+void SceneGame::skillremovevalue(Mycoin* mycoin, int level) {
+    sumupcoinsofvalue(Skillrules::valueremovedbyskill(_skillpictures.skill), level, mycoin);
+}
+
+void SceneGame::sumupcoinsofvalue(int value, int level, Mycoin* mycoin) {
+    bool physicswason = _physicsrunning, interfacewason = _gameinterfaceon;
+    semipause();
+    std::vector<Tinkcoin*> candidates = ordinarycoins(_stagenode);
+    candidates.erase(std::remove_if(candidates.begin(), candidates.end(),
+                                    [value](const Tinkcoin* coin) { return coin->value() != value; }),
+                     candidates.end());
+    std::shuffle(candidates.begin(), candidates.end(), Nkrandom::randomengine());
+    candidates.resize(static_cast<size_t>(Skillrules::keptcount(static_cast<int>(candidates.size()), level)));
+    RefPtr<Mycoin> keepmycoin = mycoin;
+    if (candidates.empty()) {
+        returnmycoin(mycoin);
+        semipauseoff(physicswason, interfacewason);
+        return;
+    }
+    const Size& size = _effectslayer->getContentSize();
+    std::vector<RefPtr<Tinkcoin>> kept;
+    for (Tinkcoin* coin : candidates) {
+        kept.push_back(coin);
+        RefPtr<ParticleSystem> trail = particles("particles/particle_sumupcoins.plist");
+        if (!trail) continue;
+        trail->setPosition(mycoin->getPosition());
+        _effectslayer->addChild(trail, 5);
+        BezierConfig curve{Vec2(Nkrandom::randomfromzero(2) == 0 ? 0 : size.width, 0),
+                           Vec2(Nkrandom::randomfromzero(2) == 0 ? 0 : size.width, size.height), coin->getPosition()};
+        trail->runAction(Sequence::create(EaseIn::create(BezierTo::create(kHunterseconds, curve), 0.3f), RemoveSelf::create()));
+    }
+    runAction(Sequence::create(DelayTime::create(kHunterseconds),
+                               CallFunc::create([this, kept, keepmycoin, physicswason, interfacewason] {
+                                   std::vector<Tinkcoin*> still;
+                                   for (const RefPtr<Tinkcoin>& coin : kept)
+                                       if (!coin->abouttodisappear()) still.push_back(coin);
+                                   if (!still.empty()) cashinonspecifictinkcoinsandremovethemfromstageandresetstreak(still);
+                                   semipauseoff(physicswason, interfacewason);
+                                   returnmycoin(keepmycoin);
+                               })));
+}
+
+void SceneGame::skillsweep(Mycoin* mycoin, int level) {
+    RefPtr<Sprite> stick = gimmeOneTobbel();
+    bool frombelow = _skillpictures.skill == Skill_sweepfrombelow;
+    if (frombelow) stick->setRotation(90);
+    Size box = stick->getBoundingBox().size;
+    const Size& stage = _stagenode->getContentSize();
+    Vec2 start, end;
+    if (frombelow) {
+        start = Vec2(stage.width / 2, -box.height / 2 - _stagenode->getPositionY());
+        end = Vec2(stage.width / 2, level >= kToplevel ? stage.height + box.height / 2
+                                                       : 30 + static_cast<float>(level) * (stage.height - 30) / 30 - box.height / 2);
+    } else {
+        start = Vec2(-box.width / 2, stage.height / 2);
+        end = Vec2(level >= kToplevel ? stage.width + box.width / 2
+                                      : 30 + static_cast<float>(level) * (stage.width - 30) / 30 - box.width / 2,
+                   stage.height / 2);
+    }
+    dotobbelskill(mycoin, level, stick, start, end);
+}
+
+void SceneGame::dotobbelskill(Mycoin* mycoin, int level, Sprite* stick, const Vec2& start, const Vec2& end) {
+    Skillpictures& p = _skillpictures;
+    if (p.bigsnack) {
+        float width = p.bigsnack->getContentSize().width;
+        p.bigsnack->stopAllActions();
+        p.bigsnack->setPosition(-width, kBigsnacky);
+        p.bigsnack->setVisible(true);
+        p.bigsnack->runAction(Sequence::create(MoveTo::create(0.5f, Vec2(kBigsnackx, kBigsnacky)),
+                                               CallFunc::create([this] { playprecachedsound("tobbel1.ogg"); })));
+    }
+    stick->setTag(Stagetype_mycoin);
+    stick->setPosition(start);
+    _effectslayer->addChild(stick, 1000, Stagetype_mycoin);
+    p.stick = stick;
+    // Coins stand still while the stick passes.
+    togglegameinterfaceon(false);
+    togglephysics(false);
+
+    std::vector<RefPtr<FiniteTimeAction>> moves;
+    if (level < kToplevel) {
+        moves = {MoveTo::create(kStickmove, end), DelayTime::create(kStickpause), MoveTo::create(kStickmove, start)};
+    } else {
+        const Size& size = _effectslayer->getContentSize();
+        float turn = Nkrandom::randomfromzero(2) == 0 ? 360.0f : -360.0f;
+        moves = {MoveTo::create(kStickmove, Vec2(size.width / 2, size.height / 2)),
+                 EaseElasticOut::create(RotateBy::create(kStickturn, turn), 2), MoveTo::create(kStickmove, end)};
+    }
+    RefPtr<Mycoin> keepmycoin = mycoin;
+    moves.push_back(CallFunc::create([this, keepmycoin] {
+        Skillpictures& pictures = _skillpictures;
+        pictures.stick = nullptr;
+        // Half-pause or not, this is the moment play goes on; the interface only while the
+        // clock still runs.
+        semipauseoff(true, true);
+        returnmycoin(keepmycoin);
+        refreshskillmark(false);
+        if (pictures.attention) pictures.attention->runAction(FadeOut::create(0.25f));
+        if (pictures.bigsnack) {
+            pictures.bigsnack->stopAllActions();
+            pictures.bigsnack->runAction(Sequence::create(
+                MoveTo::create(0.5f, Vec2(-pictures.bigsnack->getContentSize().width, pictures.bigsnack->getPositionY())),
+                Hide::create()));
+        }
+    }));
+    moves.push_back(RemoveSelf::create());
+    stick->runAction(Sequence::create(moves));
+}
+
+void SceneGame::sweepwithstick() {
+    // Pellets that got out of the basket go at once.
+    const Size& size = _stagenode->getContentSize();
+    std::vector<Node*> stray;
+    for (const RefPtr<Node>& child : _stagenode->getChildren()) {
+        if (child->getTag() != Stagetype_blastpellet) continue;
+        Vec2 at = child->getPosition();
+        if (at.x < 0 || at.y < 0 || at.x > size.width || at.y > size.height) stray.push_back(child);
+    }
+    for (Node* pellet : stray) pellet->removeFromParent();
+
+    Sprite* stick = _skillpictures.stick;
+    if (!stick) return;
+    Rect reach = stick->getBoundingBox();
+    std::vector<Tinkcoin*> touched;
+    for (Tinkcoin* coin : ordinarycoins(_stagenode))
+        if (reach.intersectsRect(coin->getBoundingBox())) touched.push_back(coin);
+    if (!touched.empty()) cashinonspecifictinkcoinsandremovethemfromstageandresetstreak(touched);
+}
+
+void SceneGame::skillcentreblast(Mycoin* mycoin, int level) {
+    const Size& stage = _stagenode->getContentSize();
+    std::vector<Tinkcoin*> candidates =
+        getcoinswithinradiusfrompoint(Vec2(stage.width / 2, stage.height / 2), Skillrules::centreradius(level));
+    if (candidates.empty()) {
+        returnmycoin(mycoin);
+        return;
+    }
+    bool physicswason = _physicsrunning, interfacewason = _gameinterfaceon;
+    semipause();
+    const Size& size = _effectslayer->getContentSize();
+    // A corner of the effects layer, moved inwards by up to 30 points on each axis.
+    auto nearcorner = [&size] {
+        float inx = static_cast<float>(Nkrandom::randomfromzero(31)), iny = static_cast<float>(Nkrandom::randomfromzero(31));
+        float x = Nkrandom::randomfromzero(2) == 0 ? inx : size.width - inx;
+        float y = Nkrandom::randomfromzero(2) == 0 ? iny : size.height - iny;
+        return Vec2(x, y);
+    };
+    std::vector<RefPtr<Tinkcoin>> kept;
+    for (Tinkcoin* coin : candidates) {
+        kept.push_back(coin);
+        RefPtr<ParticleSystem> trail = particles("particles/particle_center.plist");
+        if (!trail) continue;
+        trail->setPosition(mycoin->getPosition());
+        _effectslayer->addChild(trail, 5);
+        Vec2 first = nearcorner();
+        Vec2 second = nearcorner();
+        trail->runAction(Sequence::create(BezierTo::create(kCentreseconds, BezierConfig{first, second, coin->getPosition()}),
+                                          RemoveSelf::create()));
+    }
+    RefPtr<Mycoin> keepmycoin = mycoin;
+    runAction(Sequence::create(DelayTime::create(kCentreseconds),
+                               CallFunc::create([this, kept, keepmycoin, physicswason, interfacewason] {
+                                   std::vector<Tinkcoin*> still;
+                                   for (const RefPtr<Tinkcoin>& coin : kept)
+                                       if (!coin->abouttodisappear()) still.push_back(coin);
+                                   if (!still.empty()) cashinonspecifictinkcoinsandremovethemfromstageandresetstreak(still);
+                                   semipauseoff(physicswason, interfacewason);
+                                   returnmycoin(keepmycoin);
+                               })));
+}
+
+void SceneGame::skillverticalband(Mycoin* mycoin, int level) {
+    bool physicswason = _physicsrunning, interfacewason = _gameinterfaceon;
+    semipause();
+    float middle = _stagenode->getContentSize().width / 2;
+    float d = getvalueforlevel(level, 50, _basket->getContentSize().width / 2);
+    std::vector<Tinkcoin*> band = ordinarycoins(_stagenode);
+    band.erase(std::remove_if(band.begin(), band.end(),
+                              [&](const Tinkcoin* coin) { return std::fabs(coin->getPositionX() - middle) > d; }),
+               band.end());
+    sorthighestfirst(band);
+    RefPtr<Mycoin> keepmycoin = mycoin;
+    removecoinsthroughskillinsequencewithrandomandthen(band, _effectslayer->getContentSize().width,
+                                                       [this, keepmycoin, physicswason, interfacewason] {
+                                                           semipauseoff(physicswason, interfacewason);
+                                                           returnmycoin(keepmycoin);
+                                                       });
+}
+
+void SceneGame::skilldiagonals(Mycoin* mycoin, int level) {
+    bool physicswason = _physicsrunning, interfacewason = _gameinterfaceon;
+    semipause();
+    const Size& stage = _stagenode->getContentSize();
+    float d = getvalueforlevel(level, 25, stage.width / 4);
+    std::vector<Tinkcoin*> rest = ordinarycoins(_stagenode);
+    // The coins within d (measured across) of the line whose x at height y is `line(y)`; they
+    // leave `rest`.
+    auto takenear = [&](auto line) {
+        std::vector<Tinkcoin*> near;
+        auto far = std::stable_partition(rest.begin(), rest.end(), [&](const Tinkcoin* coin) {
+            return std::fabs(coin->getPositionX() - line(coin->getPositionY())) > d;
+        });
+        near.assign(far, rest.end());
+        rest.erase(far, rest.end());
+        sorthighestfirst(near);
+        return near;
+    };
+    std::vector<Tinkcoin*> coins = takenear([&](float y) { return stage.width - y * stage.width / stage.height; });
+    std::vector<Tinkcoin*> second = takenear([&](float y) { return y * stage.width / stage.height; });
+    coins.insert(coins.end(), second.begin(), second.end());
+    RefPtr<Mycoin> keepmycoin = mycoin;
+    removecoinsthroughskillinsequenceandthen(coins, 0, [this, keepmycoin, physicswason, interfacewason] {
+        semipauseoff(physicswason, interfacewason);
+        returnmycoin(keepmycoin);
+    });
+}
+
+void SceneGame::skillrandom(Mycoin*, int level) {
+    std::vector<Tinkcoin*> coins = ordinarycoins(_stagenode);
+    std::shuffle(coins.begin(), coins.end(), Nkrandom::randomengine());
+    coins.resize(static_cast<size_t>(Skillrules::randomremovecount(static_cast<int>(coins.size()), level)));
+    if (!coins.empty()) cashinonspecifictinkcoinsandremovethemfromstageandresetstreak(coins);
+}
+
+void SceneGame::skillgather(Mycoin*, int level) {
+    std::map<int, std::vector<Tinkcoin*>> byvalue;
+    for (Tinkcoin* coin : ordinarycoins(_stagenode)) byvalue[coin->value()].push_back(coin);
+    if (byvalue.empty()) {
+        refreshskillmark(false);
+        return;
+    }
+    std::map<int, int> weights;
+    for (const auto& [value, weight] : Skillrules::gatherweights())
+        if (byvalue.count(value)) weights[value] = weight;
+    int value = Nkrandom::random_weighted(weights);
+    if (!byvalue.count(value)) value = byvalue.begin()->first;
+    resettinkcoinsdensities();
+    std::vector<Tinkcoin*>& coins = byvalue[value];
+    std::shuffle(coins.begin(), coins.end(), Nkrandom::randomengine());
+    coins.resize(static_cast<size_t>(Skillrules::keptcount(static_cast<int>(coins.size()), level)));
+    for (Tinkcoin* coin : coins) {
+        // Heavy coins sink through the pile once it is loosened.
+        if (coin->body()) coin->body()->setDensity(100);
+        if (coin->glow()) coin->glow()->resetSystem();
+        coin->setLocalZOrder(2);
+    }
+    shufflefree(0.1f);
+    RefPtr<Action> end = Sequence::create(DelayTime::create(Skillrules::gatherseconds), CallFunc::create([this] {
+                                              resettinkcoinsdensities();
+                                              refreshskillmark(false);
+                                          }));
+    end->setTag(Skillrules::taggathering);
+    runAction(end);
+    refreshskillmark(true);
+}
+
+// ---- removing coins for a skill ----
+
+void SceneGame::addlightatpositionwithlifetime(const Vec2& point, float seconds) {
+    if (!_lightingon || _lights.empty()) return;
+    LightEffect* light = _lights.front();
+    Vec2 at = _effectslayer->convertToWorldSpace(point);
+    light->setBrightness(kFlashbrightness);
+    light->setLightPos(Vec3{at.x, at.y, kFlashheight});
+    runAction(Sequence::create(DelayTime::create(seconds), CallFunc::create([this] {
+                                   _lights.front()->setBrightness(kLightbrightness);
+                                   _lights.front()->setLightPos(defaultpositionforlight());
+                               })));
+}
+
+void SceneGame::removecoinsthroughskillinsequenceandthen(const std::vector<Tinkcoin*>& coins, float hitterx,
+                                                         std::function<void()> then) {
+    removecoinsinsequence(coins, [hitterx] { return hitterx; }, std::move(then));
+}
+
+void SceneGame::removecoinsthroughskillinsequencewithrandomandthen(const std::vector<Tinkcoin*>& coins, float range,
+                                                                   std::function<void()> then) {
+    removecoinsinsequence(
+        coins, [range] { return static_cast<float>(Nkrandom::randomfromzero(static_cast<int>(range))); }, std::move(then));
+}
+
+void SceneGame::removecoinsinsequence(const std::vector<Tinkcoin*>& coins, std::function<float()> hitterx,
+                                      std::function<void()> then) {
+    std::vector<RefPtr<FiniteTimeAction>> steps;
+    for (Tinkcoin* coin : coins) {
+        if (!steps.empty()) steps.push_back(DelayTime::create(Skillrules::sequencegapseconds));
+        RefPtr<Tinkcoin> keep = coin;
+        steps.push_back(CallFunc::create([this, keep, hitterx] {
+            // Something else may have taken it meanwhile; a coin is cashed in once.
+            if (keep->abouttodisappear()) return;
+            int value = keep->value();
+            animateremovalofcoinshitbysomething({keep.get()}, kHitseconds, Vec2(hitterx(), keep->getPositionY()));
+            cashinoncoinvalues_normal({value}, 0);
+        }));
+    }
+    steps.push_back(CallFunc::create(std::move(then)));
+    runAction(Sequence::create(steps));
+}
+
+// ---- giving the my-coin back, glow and densities ----
+
+void SceneGame::returnmycoin(Mycoin* mycoin) {
+    if (!mycoin->getParent()) return;
+    // It flies off over the basket's top; its body would hold it back.
+    if (mycoin->body()) mycoin->body()->removeFromWorld();
+    mycoin->stopAllActions();
+    mycoin->runAction(RepeatForever::create(RotateBy::create(0.05f, 360)));
+    mycoin->runAction(Sequence::create(
+        MoveTo::create(0.1f, Vec2(mycoin->getPositionX(), _stagenode->getContentSize().height + mycoin->getContentSize().height)),
+        RemoveSelf::create()));
+}
+
+void SceneGame::stopglowingmycoins() {
+    for (const RefPtr<Node>& child : _stagenode->getChildren()) {
+        if (child->getTag() != Stagetype_mycoin) continue;
+        if (auto* mycoin = dynamic_cast<Mycoin*>(child.get())) mycoin->stopGlow();
+    }
+}
+
+void SceneGame::resettinkcoinsdensities() {
+    stopActionByTag(Skillrules::taggathering);
+    for (Tinkcoin* coin : ordinarycoins(_stagenode)) {
+        if (coin->glow()) coin->glow()->stopSystem();
+        coin->setLocalZOrder(0);
+        if (coin->body()) coin->body()->setDensity(1);
+    }
+}
