@@ -117,6 +117,19 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
   void read() {
     if (reading_ || closed_) return;
+    if (buffer_.capacity() == 0) {
+      // A new connection gets its buffer only once it has something to say, so ten thousand
+      // idle ones cost their sockets and little more.
+      reading_ = true;
+      socket_.async_wait(tcp::socket::wait_read, [self = shared_from_this()](error_code ec) {
+        self->reading_ = false;
+        if (self->closed_) return;
+        if (ec) return self->close();
+        self->buffer_.reserve(kReadChunk);
+        self->read();
+      });
+      return;
+    }
     const std::size_t room = std::min(kReadChunk, buffer_.max_size() - buffer_.size());
     if (room == 0) return close();
     reading_ = true;
