@@ -4,9 +4,11 @@
 
 #include "game/app/Appconfig.h"
 #include "game/app/Appsettings.h"
+#include "game/frame/Masterscene.h"
 #include "game/frame/Nksound.h"
 #include "game/profile/Engine.h"
 #include "game/profile/Nkourtime.h"
+#include "game/profile/Nksaves.h"
 #include "game/profile/Nksettings.h"
 #include "game/profile/User.h"
 #include "game/scenes/SceneVersioncheck.h"
@@ -16,6 +18,25 @@
 #include "kivo/scene/Scene.h"
 
 using namespace kivo;
+
+namespace {
+
+// The player hears once, on the scene in front, that progress is not being kept; false while
+// there is no scene to say it on.
+bool tellthatprogresscannotbesaved() {
+    Scene* scene = Director::getInstance()->getRunningScene();
+    if (!scene) return false;
+    for (const RefPtr<Node>& child : scene->getChildren()) {
+        if (auto* masterscene = dynamic_cast<Masterscene*>(child.get())) {
+            masterscene->alertWithTitleAndMessageAndOkAndLambda(
+                "保存できません", "ゲームの進行状況を保存できません。端末の空き容量をご確認ください。", "OK", [] {});
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
 
 float Gameapplication::setupresolution() {
     bool retina = Device::getDPI() >= 320;
@@ -36,6 +57,7 @@ bool Gameapplication::applicationDidFinishLaunching() {
     director->setAnimationInterval(1.0 / 60);
     setupresolution();
     director->runWithScene(SceneVersioncheck::createScene());
+    Nksaves::shared().setfailurenotice(tellthatprogresscannotbesaved);
 
     Nksettings settings;
     settings.load();
@@ -57,6 +79,9 @@ bool Gameapplication::applicationDidFinishLaunching() {
 
 void Gameapplication::applicationDidEnterBackground() {
     Director::getInstance()->stopAnimation();
+    // The system may end a game in the background without a word: what could not be saved
+    // gets one more try now.
+    Nksaves::shared().retrypending();
     Nkourtime::sharedInstance()->appdidbackground();
 }
 

@@ -9,7 +9,8 @@ class Gameapplication {
 public:
     // Always true.
     bool applicationDidFinishLaunching();
-    // Stops the frame loop, then lets the server clock drop its offset.
+    // Stops the frame loop, tries the saves that failed once more, then lets the server clock
+    // drop its offset.
     void applicationDidEnterBackground();
     // Restarts the frame loop, then asks for the server time again.
     void applicationWillEnterForeground();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -207,6 +208,21 @@ bool nestingwithin(std::string_view text, int limit) {
     return true;
 }
 
+// The days of the login bonuses received. A value with anything but "%Y-%m-%d" days in it
+// is damaged and reads as no day at all, so that it is written anew with the next day instead
+// of carrying its garbage on.
+std::vector<std::string> bonusdays(const std::string& stored) {
+    std::vector<std::string> days = stored.empty() ? std::vector<std::string>{} : Nkkivohelper::split(stored, ',');
+    for (const std::string& day : days) {
+        bool isday = day.size() == 10 && day[4] == '-' && day[7] == '-';
+        for (size_t i = 0; isday && i < day.size(); ++i) {
+            if (i != 4 && i != 7 && (day[i] < '0' || day[i] > '9')) isday = false;
+        }
+        if (!isday) return {};
+    }
+    return days;
+}
+
 }  // namespace
 
 // --- Instance ---
@@ -275,6 +291,13 @@ void Engine::checkIfWeShouldReceiveTimelives() {
             _user.startLifetimerifneeded();
             return;
         }
+        // Play never sets a due time more than one interval ahead of real time; one further
+        // ahead comes from a damaged or edited profile and would stop the lives for good, so
+        // the wait starts again from now.
+        if (next.timeintervalsincedate(now) > User::timelifeinterval()) {
+            _user.masterSetLifeReceiveStamp(Nkdate());
+            return;
+        }
         if (now.timeintervalsincedate(next) < 0) return;
         _user.setProperty(Userproperty::livesfree, _user.getProperty(Userproperty::livesfree) + 1);
         if (_user.getProperty(Userproperty::livesfree) >= maximum) {
@@ -293,7 +316,7 @@ Loginbonus Engine::checkIfWeShouldReceiveLoginBonus() {
     Nkdate now = getRealDate();
     if (!now.isvalid()) return bonus;
     Nkosplugin* platform = Nkosplugin::sharedInstance();
-    std::vector<std::string> days = Nkkivohelper::split(platform->safeRead(dailyearningskey()), ',');
+    std::vector<std::string> days = bonusdays(platform->safeRead(dailyearningskey()));
     std::string day = yearAndDayFordate(now);
     if (day.empty() || !isNewElementAndInsertIfNot(day, days)) return bonus;
     bonus.prizes = prizesfordailybonusindex(getRandomDailybonusindex());
@@ -435,7 +458,7 @@ void Engine::setLastzukan(int zukan) {
 }
 
 int Engine::addToInterstitialCounter() {
-    ++_interstitialcounter;
+    if (_interstitialcounter < INT32_MAX) ++_interstitialcounter;
     save();
     return _interstitialcounter;
 }
@@ -556,13 +579,15 @@ void Engine::applyDic(const kivo::ValueMap& doc) {
         _taptimes.clear();
         for (const auto& [url, time] : value->asValueMap()) _taptimes[url] = kivo::Value(time.asString());
     }
+    // Values are brought into their ranges: two stamp-rally and two book screens, counters
+    // from 0, a review tick of 0..30 and at most two prompts per version.
     if (const kivo::Value* value = find(doc, "r")) {
-        for (const auto& [version, count] : value->asValueMap()) _reviewprompts[version] = count.asInt();
+        for (const auto& [version, count] : value->asValueMap()) _reviewprompts[version] = std::clamp(count.asInt(), 0, 2);
     }
-    if (const kivo::Value* value = findscalar(doc, "l")) _laststamprally = value->asInt();
-    if (const kivo::Value* value = findscalar(doc, "l2")) _lastzukan = value->asInt();
-    if (const kivo::Value* value = findscalar(doc, "i")) _interstitialcounter = value->asInt();
-    if (const kivo::Value* value = findscalar(doc, "r2")) _reviewtick = value->asInt();
+    if (const kivo::Value* value = findscalar(doc, "l")) _laststamprally = std::clamp(value->asInt(), 1, 2);
+    if (const kivo::Value* value = findscalar(doc, "l2")) _lastzukan = std::clamp(value->asInt(), 1, 2);
+    if (const kivo::Value* value = findscalar(doc, "i")) _interstitialcounter = std::max(value->asInt(), 0);
+    if (const kivo::Value* value = findscalar(doc, "r2")) _reviewtick = std::clamp(value->asInt(), 0, 30);
     if (const kivo::Value* value = findscalar(doc, "l3")) _notfirstlaunch = value->asBool();
     if (const kivo::Value* value = findscalar(doc, "v")) _visitedprepare = value->asBool();
     if (const kivo::Value* value = findscalar(doc, "v2")) _visitedtitle = value->asBool();

@@ -2,21 +2,19 @@
 
 #include <charconv>
 
+#include "game/profile/Nksaves.h"
 #include "kivo/io/FileUtils.h"
 
 std::string Nksavable::pathfordocument(const std::string& filename) {
     return kivo::FileUtils::getInstance()->getWritablePath() + filename;
 }
 
-bool Nksavable::savetofile(const std::string& filename) const {
-    return kivo::FileUtils::getInstance()->writeValueMapToFile(dic(), pathfordocument(filename));
-}
+bool Nksavable::savetofile(const std::string& filename) const { return Nksaves::shared().write(filename, dic()); }
 
 bool Nksavable::loadfromfile(const std::string& filename) {
-    auto* files = kivo::FileUtils::getInstance();
-    std::string path = pathfordocument(filename);
-    if (!files->isFileExist(path)) return false;
-    applyDic(files->getValueMapFromFile(path));
+    kivo::ValueMap document;
+    if (!Nksaves::shared().read(filename, document)) return false;
+    applyDic(document);
     return true;
 }
 

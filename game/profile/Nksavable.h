@@ -2,10 +2,11 @@
 // as an XML property list in the writable directory).
 //
 // Every save writes the whole document again through kivo's atomic write, so a crash leaves the
-// old file or the new one. A save that fails keeps the old file; the state stays in memory and
-// goes out with the next save. Reading is forgiving: a missing or damaged file reads as an empty
-// document, wrong value types convert as Value converts them, and a key that is absent leaves
-// the field as it was built.
+// old file or the new one, and the generation before it stays beside it (Nksaves). A save that
+// fails keeps the old file; the state is written again by the retries or the next save. Reading
+// is forgiving: a damaged file reads as its last good generation, or as no document, wrong value
+// types convert as Value converts them, every value is brought into its range, and a key that is
+// absent leaves the field as it was built.
 #pragma once
 
 #include <map>
@@ -23,10 +24,11 @@ public:
     // Takes over what the document holds; absent keys leave the fields alone.
     virtual void applyDic(const kivo::ValueMap& dic) = 0;
 
-    // Writes dic() to `filename` in the writable directory. False when the write failed.
+    // Writes dic() to `filename` in the writable directory. False when the write failed (it is
+    // then retried).
     bool savetofile(const std::string& filename) const;
-    // Applies the document `filename` of the writable directory; false (and nothing applied)
-    // when there is no such file.
+    // Applies the document `filename` of the writable directory, or its last good generation
+    // when that is damaged; false (and nothing applied) when neither holds a document.
     bool loadfromfile(const std::string& filename);
 
     // The full path of a document in the writable directory.

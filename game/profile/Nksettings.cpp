@@ -1,5 +1,7 @@
 #include "game/profile/Nksettings.h"
 
+#include <algorithm>
+
 Nksettings::Nksettings() { load(); }
 
 void Nksettings::save() const { savetofile(filename()); }
@@ -11,8 +13,9 @@ kivo::ValueMap Nksettings::dic() const {
 }
 
 void Nksettings::applyDic(const kivo::ValueMap& doc) {
-    if (const kivo::Value* value = findscalar(doc, "v")) _volume = value->asInt();
-    if (const kivo::Value* value = findscalar(doc, "b")) _bgmvolume = value->asInt();
+    // Volumes are percentages; a damaged one must not reach the sound system out of range.
+    if (const kivo::Value* value = findscalar(doc, "v")) _volume = std::clamp(value->asInt(), 0, 100);
+    if (const kivo::Value* value = findscalar(doc, "b")) _bgmvolume = std::clamp(value->asInt(), 0, 100);
     if (const kivo::Value* value = findscalar(doc, "vi")) _vi = value->asInt();
     if (const kivo::Value* value = findscalar(doc, "a")) _a = value->asBool();
     if (const kivo::Value* value = findscalar(doc, "as")) _as = value->asBool();

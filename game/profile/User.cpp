@@ -569,14 +569,18 @@ kivo::ValueMap User::dic() const {
 }
 
 void User::applyDic(const kivo::ValueMap& doc) {
+    // Every value is brought into its range as it is read, so a damaged or edited profile can
+    // neither keep nor save again what play could never produce. Counts, scores and experience
+    // are never below 0.
+    auto counted = [](int count) { return std::max(count, 0); };
     if (const kivo::Value* value = find(doc, "le2")) {
         for (const auto& [board, score] : intmap(*value)) {
             if (board == Leaderboardx_bestscore || board == Leaderboardx_totalscore)
-                _localbest[static_cast<Leaderboardx>(board)] = score;
+                _localbest[static_cast<Leaderboardx>(board)] = counted(score);
         }
     }
     if (const kivo::Value* value = find(doc, "mx1")) {
-        for (const auto& [index, xp] : intmap(*value)) _mycoinxp[index] = xp;
+        for (const auto& [index, xp] : intmap(*value)) _mycoinxp[index] = counted(xp);
     }
     if (const kivo::Value* value = find(doc, "ml2")) {
         // Through setmycoinlevel: clamped to the catalogue, level missions reported again.
@@ -586,14 +590,18 @@ void User::applyDic(const kivo::ValueMap& doc) {
     }
     if (const kivo::Value* value = find(doc, "p")) {
         for (const auto& [property, amount] : intmap(*value)) {
-            if (rowfor(static_cast<Userproperty>(property))) _properties[static_cast<Userproperty>(property)] = amount;
+            const Propertyrow* row = rowfor(static_cast<Userproperty>(property));
+            if (!row) continue;
+            // Bought candies may lie above the candies' maximum; only their floor holds.
+            const int maximum = property == Userproperty::candies ? INT32_MAX : row->maximum;
+            _properties[static_cast<Userproperty>(property)] = std::clamp(amount, row->minimum, maximum);
         }
     }
     if (const kivo::Value* value = find(doc, "c")) {
-        for (const auto& [index, count] : intmap(*value)) _collectcoins[index] = count;
+        for (const auto& [index, count] : intmap(*value)) _collectcoins[index] = counted(count);
     }
     if (const kivo::Value* value = find(doc, "co")) {
-        for (const auto& [coinvalue, count] : intmap(*value)) _coinclearcounts[coinvalue] = count;
+        for (const auto& [coinvalue, count] : intmap(*value)) _coinclearcounts[coinvalue] = counted(count);
     }
     if (const kivo::Value* value = find(doc, "v")) {
         for (int index : intlist(*value)) _viewedmycoins.push_back(index);
@@ -607,5 +615,6 @@ void User::applyDic(const kivo::ValueMap& doc) {
         int index = value->asInt();
         if (Mycoincatalogue::isindex(index)) _mycoin = index;
     }
+    // A due time too far ahead is caught once real time is known (Engine's life check).
     if (const kivo::Value* value = find(doc, "n")) _nextfreelife.applyDic(value->asValueMap());
 }

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <memory>
+#include <set>
 
 #include "game/frame/Nkrandom.h"
 
@@ -134,6 +135,20 @@ void Sessionitems::applyDic(const kivo::ValueMap& doc) {
     const kivo::Value* offer = find(doc, "c");
     if (!offer) return;
     for (int item : intlist(*offer)) _items.push_back(item);
+    // An offer that no draw can give (unknown items, repeats, both extra-conversion items, not
+    // five) is damaged: it is dropped, and the next look at the offer draws a new one.
+    if (!_items.empty() && !isoffer(_items)) _items.clear();
+}
+
+bool Sessionitems::isoffer(const std::vector<int>& items) {
+    if (items.size() != static_cast<size_t>(itemsperoffer)) return false;
+    std::set<int> seen;
+    int groupone = 0;
+    for (int item : items) {
+        if (!rowforitem(item) || !seen.insert(item).second) return false;
+        if (groupofitem(item) == 1) ++groupone;
+    }
+    return groupone <= 1;
 }
 
 void Sessionitems::save() const { savetofile(filename()); }

@@ -54,8 +54,11 @@ public:
 
     // The document "se2": {"c": [item, ...]}.
     kivo::ValueMap dic() const override;
-    // "c" is taken only when present; its items are appended to the offer.
+    // "c" is taken only when present; its items are appended to the offer, and an offer that
+    // breaks the drawing rules is dropped (the next availableitems() draws anew).
     void applyDic(const kivo::ValueMap& dic) override;
+    // Five distinct known items with at most one of group 1: what a draw gives.
+    static bool isoffer(const std::vector<int>& items);
     // A failed write is not reported: the offer stays in memory and goes out with the next save.
     void save() const;
     // Nothing changes when there is no document.

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <system_error>
@@ -188,27 +189,60 @@ bool FileUtils::writeDataToFile(const std::vector<uint8_t>& data, const std::str
 }
 
 bool FileUtils::writeDataToFile(const void* data, size_t size, const std::string& fullPath) const {
-    if (fullPath.empty() || fullPath.back() == '/') return false;
+    return replaceFile(data, size, fullPath, "", nullptr);
+}
+
+bool FileUtils::writeStringToFileKeepingPrevious(const std::string& text, const std::string& fullPath,
+                                                 const std::string& previousPath, std::string* why) const {
+    return replaceFile(text.data(), text.size(), fullPath, previousPath, why);
+}
+
+bool FileUtils::replaceFile(const void* data, size_t size, const std::string& fullPath, const std::string& previousPath,
+                            std::string* why) {
+    auto fail = [why](const std::string& reason) {
+        if (why) *why = reason;
+        return false;
+    };
+    if (fullPath.empty() || fullPath.back() == '/') return fail("no file name");
     // Never replace a folder, a device or anything else that is not a plain file (through a
     // symbolic link or not) with a document.
     struct stat old {};
     bool existed = ::stat(fullPath.c_str(), &old) == 0;
-    if (existed && !S_ISREG(old.st_mode)) return false;
+    if (existed && !S_ISREG(old.st_mode)) return fail("something that is not a file is in the way");
 
     const std::string folder = parentFolder(fullPath);
     std::string temp = fullPath + ".tmp-XXXXXX";
     int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) return false;
+    if (fd < 0) return fail(std::strerror(errno));
     // Keep the permissions the old file had; a new document gets the usual rw-r--r--.
     ::fchmod(fd, existed ? (old.st_mode & 07777) : 0644);
     bool ok = writeAll(fd, static_cast<const uint8_t*>(data), size) && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    if (ok) ok = ::rename(temp.c_str(), fullPath.c_str()) == 0;
+    int error = ok ? 0 : errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
+    if (ok && existed && !previousPath.empty()) {
+        // Through a second link, so that the document never goes missing, not even for a moment;
+        // where links are not to be had, a crash between the two renames leaves the previous
+        // generation alone, and readers fall back to it.
+        const std::string link = fullPath + ".tmp-link";
+        ::unlink(link.c_str());
+        if (::link(fullPath.c_str(), link.c_str()) == 0) {
+            if (::rename(link.c_str(), previousPath.c_str()) != 0) ::unlink(link.c_str());
+        } else {
+            ::rename(fullPath.c_str(), previousPath.c_str());
+        }
+    }
+    if (ok && ::rename(temp.c_str(), fullPath.c_str()) != 0) {
+        ok = false;
+        error = errno;
+    }
     if (!ok) {
         ::unlink(temp.c_str());
-        return false;
+        return fail(std::strerror(error));
     }
-    // Make the rename itself durable.
+    // Make the renames themselves durable.
     int dirfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirfd >= 0) {
         ::fsync(dirfd);

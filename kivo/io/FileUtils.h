@@ -66,10 +66,18 @@ public:
     bool writeStringToFile(const std::string& text, const std::string& fullPath) const;
     bool writeDataToFile(const std::vector<uint8_t>& data, const std::string& fullPath) const;
     bool writeDataToFile(const void* data, size_t size, const std::string& fullPath) const;
+    // The same atomic write, and the file it replaces becomes `previousPath` (in the same
+    // folder), so the generation before the newest stays readable; without a file to replace,
+    // or when that fails, the write goes on all the same. `why` receives the
+    // reason of a failure, for logs.
+    bool writeStringToFileKeepingPrevious(const std::string& text, const std::string& fullPath,
+                                          const std::string& previousPath, std::string* why = nullptr) const;
 
 private:
     FileUtils() = default;
 
+    static bool replaceFile(const void* data, size_t size, const std::string& fullPath,
+                            const std::string& previousPath, std::string* why);
     static void removeStaleTemporaries(const std::string& fullPath);
 
     std::vector<std::string> _searchPaths;

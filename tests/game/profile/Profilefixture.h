@@ -19,6 +19,7 @@
 #include "game/platform/Nkospluginrecorder.h"
 #include "game/profile/Engine.h"
 #include "game/profile/Nkourtime.h"
+#include "game/profile/Nksaves.h"
 #include "kivo/core/Clock.h"
 #include "kivo/io/FileUtils.h"
 #include "kivo/io/HttpClient.h"
@@ -58,6 +59,7 @@ protected:
     }
 
     static void resetsingletons() {
+        Nksaves::resetfortesting();
         Engine::resetfortesting();
         Nkourtime::resetfortesting();
         kivo::HttpClient::destroyInstance();

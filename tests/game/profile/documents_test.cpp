@@ -163,6 +163,9 @@ TEST_F(Profiletest, ValuesOfOtherTypesConvertAsTheVariantDoes) {
     EXPECT_DOUBLE_EQ(user()->nextfreelife().seconds(), 1462180000.5);
 }
 
+// The documents' table would give my-coin 0 to a profile without one, but coin 0 has no
+// picture, level or skill, and the stage would start without a my-coin: the starter coin
+// stays, as it does for any index outside the catalogue.
 TEST_F(Profiletest, ProfileWithoutACurrentMycoinKeepsTheStarterCoin) {
     writedocument("u", {{"p", kivo::ValueMap{{"1", 5}}}});
     EXPECT_EQ(user()->mycoin(), 5);
@@ -181,6 +184,9 @@ TEST_F(Profiletest, ViewedListsAreAppendedInOrder) {
     EXPECT_EQ(readdocument("u")["v"], kivo::Value(kivo::ValueVector{kivo::Value(9), kivo::Value(3), kivo::Value(1)}));
 }
 
+// An "e" without "l" or "l2" keeps the new-install 1 rather than the table's 0: screen 0 is
+// neither stamp rally nor book, and the title's buttons would lead nowhere. Values read are
+// brought into 1..2 for the same reason.
 TEST_F(Profiletest, EngineDocumentFlags) {
     struct Case {
         const char* what;
@@ -193,6 +199,8 @@ TEST_F(Profiletest, EngineDocumentFlags) {
         {"v2 true", {{"v2", true}, {"l", 2}}, true, 2},
         {"v2 false", {{"v2", false}}, false, 1},
         {"wrong type for l", {{"l", kivo::ValueMap{}}}, false, 1},
+        {"l 0", {{"l", 0}}, false, 1},
+        {"l 7", {{"l", 7}}, false, 2},
     };
     for (const Case& c : cases) {
         restart();

@@ -112,9 +112,13 @@ TEST_F(Profiletest, LoginBonusHistoryFromTheSecureStore) {
     platform->store["dailyearnings"] = "";
     EXPECT_TRUE(engine()->checkIfWeShouldReceiveLoginBonus().got);
     EXPECT_EQ(platform->store["dailyearnings"], "2016-05-02");
-    // A damaged value is just a list without today in it.
-    platform->store["dailyearnings"] = "\x01garbage,,";
-    EXPECT_TRUE(engine()->checkIfWeShouldReceiveLoginBonus().got);
+    // A damaged value reads as an empty list: the bonus is given and the list is written anew
+    // with the one new day, not with the garbage in front of it.
+    for (const char* damaged : {"\x01garbage,,", "garbage", "2016-05-01,junk", "2016-5-1", "2016-05-0x"}) {
+        platform->store["dailyearnings"] = damaged;
+        EXPECT_TRUE(engine()->checkIfWeShouldReceiveLoginBonus().got) << damaged;
+        EXPECT_EQ(platform->store["dailyearnings"], "2016-05-02") << damaged;
+    }
 }
 
 TEST_F(Profiletest, DailyBonusTable) {

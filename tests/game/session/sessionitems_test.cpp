@@ -134,11 +134,38 @@ TEST_F(SessionitemsTest, MissingOrDamagedDocumentGivesANewOffer) {
 TEST_F(SessionitemsTest, DocumentRoundTrip) {
     Sessionitems* items = Sessionitems::sharedInstance();
     kivo::ValueMap doc;
-    doc["c"] = kivo::Value(kivo::ValueVector{kivo::Value(9), kivo::Value(2), kivo::Value(13)});
+    doc["c"] = kivo::Value(Nksavable::intlistdic({9, 2, 13, 1, 7}));
     items->applyDic(doc);
-    EXPECT_EQ(items->availableitems(), (std::vector<int>{9, 2, 13}));
+    EXPECT_EQ(items->availableitems(), (std::vector<int>{9, 2, 13, 1, 7}));
     EXPECT_EQ(items->dic(), doc);
     // Without "c" nothing changes.
     items->applyDic({});
-    EXPECT_EQ(items->availableitems(), (std::vector<int>{9, 2, 13}));
+    EXPECT_EQ(items->availableitems(), (std::vector<int>{9, 2, 13, 1, 7}));
+}
+
+TEST_F(SessionitemsTest, AnOfferNoDrawCanGiveIsDrawnAnew) {
+    struct Case {
+        const char* name;
+        std::vector<int> saved;
+    };
+    const Case cases[] = {
+        {"an unknown item", {1, 2, 3, 4, 14}},
+        {"item 0", {0, 2, 3, 4, 5}},
+        {"a repeat", {1, 2, 3, 4, 4}},
+        {"both extra-conversion items", {12, 13, 1, 2, 3}},
+        {"four items", {1, 2, 3, 4}},
+        {"six items", {1, 2, 3, 4, 5, 6}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        kivo::FileUtils::getInstance()->writeValueMapToFile({{"c", kivo::Value(Nksavable::intlistdic(c.saved))}},
+                                                            Nksavable::pathfordocument("se2"));
+        Sessionitems::resetsharedinstancefortesting();
+        const std::vector<int> offer = Sessionitems::sharedInstance()->availableitems();
+        EXPECT_NE(offer, c.saved);
+        EXPECT_TRUE(Sessionitems::isoffer(offer));
+        EXPECT_EQ(savedoffer(), offer);
+    }
+    EXPECT_FALSE(Sessionitems::isoffer({}));
+    EXPECT_TRUE(Sessionitems::isoffer({13, 1, 2, 3, 4}));
 }
