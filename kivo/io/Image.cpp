@@ -38,16 +38,28 @@ void flushNothing(png_structp) {}
 // libpng prints warnings to stderr by default; a damaged download is not worth a log line.
 void ignoreWarning(png_structp, png_const_charp) {}
 
+// libpng's errors become the reason the call failed (Image::getError) instead of a line on
+// stderr; libpng requires that this never returns.
+[[noreturn]] void keepError(png_structp png, png_const_charp message) {
+    if (auto* error = static_cast<std::string*>(png_get_error_ptr(png))) *error = message ? message : "libpng error";
+    png_longjmp(png, 1);
+}
+
 }  // namespace
 
 bool Image::initWithImageData(const uint8_t* data, size_t size) {
     _data.clear();
     _width = _height = 0;
     _premultiplied = false;
-    if (!data || size < 8 || png_sig_cmp(data, 0, 8) != 0) return false;
+    _error.clear();
+    auto refuse = [this](const char* why) {
+        _error = why;
+        return false;
+    };
+    if (!data || size < 8 || png_sig_cmp(data, 0, 8) != 0) return refuse("not a PNG");
 
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, ignoreWarning);
-    if (!png) return false;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &_error, keepError, ignoreWarning);
+    if (!png) return refuse("out of memory");
     png_infop info = png_create_info_struct(png);
     if (!info) {
         png_destroy_read_struct(&png, nullptr, nullptr);
@@ -76,7 +88,7 @@ bool Image::initWithImageData(const uint8_t* data, size_t size) {
     if (width == 0 || height == 0 || width > kMaxSide || height > kMaxSide ||
         size_t{width} * height * 4 > kMaxBytes) {
         png_destroy_read_struct(&png, &info, nullptr);
-        return false;
+        return refuse("picture too large");
     }
 
     if (colorType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
@@ -89,7 +101,7 @@ bool Image::initWithImageData(const uint8_t* data, size_t size) {
     png_read_update_info(png, info);
     if (png_get_rowbytes(png, info) != size_t{width} * 4) {
         png_destroy_read_struct(&png, &info, nullptr);
-        return false;
+        return refuse("unsupported pixel layout");
     }
 
     pixels.resize(size_t{width} * height * 4);
@@ -156,7 +168,8 @@ std::vector<uint8_t> Image::encodePNG(bool withAlpha) const {
     std::vector<png_bytep> rows(_height);
     for (int y = 0; y < _height; ++y) rows[y] = pixels.data() + size_t(y) * _width * channels;
 
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, ignoreWarning);
+    std::string error;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, keepError, ignoreWarning);
     if (!png) return out;
     png_infop info = png_create_info_struct(png);
     if (!info || setjmp(png_jmpbuf(png))) {

@@ -27,6 +27,9 @@ public:
     Image() = default;
 
     bool initWithImageData(const uint8_t* data, size_t size);
+    // Why the last initWithImageData failed (libpng's own message, or ours); "" after success.
+    // libpng writes nothing to stderr.
+    const std::string& getError() const { return _error; }
     // Resolved through FileUtils (search paths and the resolution folder).
     bool initWithImageFile(const std::string& path);
     // Takes `rgba` (width * height * 4 bytes) as it is; false when the size does not match.
@@ -51,6 +54,7 @@ private:
     int _width = 0;
     int _height = 0;
     bool _premultiplied = false;
+    std::string _error;
 };
 
 }  // namespace kivo

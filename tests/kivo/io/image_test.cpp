@@ -146,15 +146,22 @@ TEST(Image, DamagedAndTruncatedPngsFailCleanly) {
     ASSERT_TRUE(good.initWithRawData(Pixels(16 * 16 * 4, 77), 16, 16));
     const std::vector<uint8_t> png = good.encodePNG();
     Image img;
+    // libpng's complaints are the reason the call gives, never lines on stderr.
+    testing::internal::CaptureStderr();
     for (size_t n = 0; n < png.size(); ++n) {
         EXPECT_FALSE(img.initWithImageData(png.data(), n)) << "cut at " << n;
         EXPECT_EQ(img.getWidth(), 0);
         EXPECT_TRUE(img.getData().empty());
+        EXPECT_NE(img.getError(), "") << "cut at " << n;
     }
     // A flipped byte inside IDAT breaks its CRC: a critical chunk, so the picture is refused.
     std::vector<uint8_t> flipped = png;
     flipped[png.size() - 20] ^= 0xff;
     EXPECT_FALSE(img.initWithImageData(flipped.data(), flipped.size()));
+    EXPECT_NE(img.getError(), "");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_TRUE(img.initWithImageData(png.data(), png.size()));
+    EXPECT_EQ(img.getError(), "");
     EXPECT_FALSE(img.initWithImageData(nullptr, 0));
     const uint8_t text[] = "definitely not a png file";
     EXPECT_FALSE(img.initWithImageData(text, sizeof text));
