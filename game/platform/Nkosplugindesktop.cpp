@@ -1,9 +1,13 @@
 #include "game/platform/Nkosplugindesktop.h"
 
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
 #include <random>
 
 #include "game/app/Appconfig.h"
 #include "game/frame/Nkkivohelper.h"
+#include "game/platform/Desktopopener.h"
 #include "game/shop/Purchaseledger.h"
 #include "kivo/core/Director.h"
 #include "kivo/core/Scheduler.h"
@@ -86,27 +90,46 @@ int Nkosplugindesktop::candiesForIap(const std::string& id) {
     return candiesforproduct(Appconfig::shared().productprefix, id);
 }
 
-std::string Nkosplugindesktop::storepath() {
-    return kivo::FileUtils::getInstance()->getWritablePath() + "securestore.plist";
+Securestore Nkosplugindesktop::securestore() {
+    return Securestore(kivo::FileUtils::getInstance()->getWritablePath());
 }
 
-void Nkosplugindesktop::safeSave(const std::string& key, const std::string& value) {
-    auto* files = kivo::FileUtils::getInstance();
-    kivo::ValueMap store = files->getValueMapFromFile(storepath());
-    store[key] = kivo::Value(value);
-    files->writeValueMapToFile(store, storepath());
+void Nkosplugindesktop::safeSave(const std::string& key, const std::string& value) { securestore().save(key, value); }
+std::string Nkosplugindesktop::safeRead(const std::string& key) { return securestore().read(key); }
+void Nkosplugindesktop::safeDelete(const std::string& key) { securestore().remove(key); }
+
+void Nkosplugindesktop::openurl(const std::string& url) { Desktopopener::open(url); }
+void Nkosplugindesktop::openwebview(const std::string& url) { Desktopopener::open(url); }
+
+std::string Nkosplugindesktop::sharefolder() {
+    return kivo::FileUtils::getInstance()->getWritablePath() + "shared/";
 }
 
-std::string Nkosplugindesktop::safeRead(const std::string& key) {
-    kivo::ValueMap store = kivo::FileUtils::getInstance()->getValueMapFromFile(storepath());
-    auto found = store.find(key);
-    return found == store.end() ? "" : found->second.asString();
-}
-
-void Nkosplugindesktop::safeDelete(const std::string& key) {
-    auto* files = kivo::FileUtils::getInstance();
-    kivo::ValueMap store = files->getValueMapFromFile(storepath());
-    if (store.erase(key)) files->writeValueMapToFile(store, storepath());
+void Nkosplugindesktop::share(const std::string& message, const std::string& imagePath, const std::string& link) {
+    namespace fs = std::filesystem;
+    // One folder per share, named by the wall clock in milliseconds (and a counter, should two
+    // shares fall into one millisecond), so an earlier share is never overwritten.
+    auto now = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch());
+    fs::path folder;
+    std::error_code failed;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        folder = fs::path(sharefolder()) / (std::to_string(now.count()) + (attempt ? "-" + std::to_string(attempt) : ""));
+        if (fs::create_directories(folder, failed)) break;
+        folder.clear();
+    }
+    if (folder.empty()) {
+        std::fprintf(stderr, "tinktink: could not make a folder for sharing under %s\n", sharefolder().c_str());
+        return;
+    }
+    std::string text = message + (link.empty() ? "" : "\n" + link) + "\n";
+    bool saved = kivo::FileUtils::getInstance()->writeStringToFile(text, (folder / "message.txt").string());
+    if (!imagePath.empty()) {
+        saved = fs::copy_file(imagePath, folder / fs::path(imagePath).filename(), failed) && saved;
+    }
+    _lastsharedfolder = folder.string();
+    // Sharing on the desktop ends here: the player picks the files up from this folder.
+    std::fprintf(stderr, saved ? "tinktink: shared to %s\n" : "tinktink: shared only in part to %s\n",
+                 _lastsharedfolder.c_str());
 }
 
 std::string Nkosplugindesktop::achievementspath() {

@@ -1,14 +1,16 @@
 // The built-in platform side for desktop runs and tests.
 //
 // It answers as the phone's platform side answers when one of its methods is missing (nothing
-// happens, empty texts, "not signed in"), except that the secure key-value store and the
-// achievements work — property lists in the writable directory — and the application version
-// is the build's. Its
-// store and rewarded video answer at once: a purchase or a video finishes on the next frame and
-// is credited through the game's ledger, as the phone's store answers would be.
+// happens, empty texts, "not signed in"), except that the secure key-value store works (sealed
+// with a key of this installation, Securestore), the achievements are kept in the writable
+// directory, addresses open in the desktop's browser, sharing leaves its files in a folder, and
+// the application version is the build's. Its store and rewarded video answer at once: a
+// purchase or a video finishes on the next frame and is credited through the game's ledger, as
+// the phone's store answers would be.
 #pragma once
 
 #include "game/platform/Nkosplugin.h"
+#include "game/platform/Securestore.h"
 
 class Nkosplugindesktop : public Nkosplugin {
 public:
@@ -21,10 +23,13 @@ public:
     void shutdown() override {}
     void reportButtonTap(const std::string&) override {}
     void reportScene(const std::string&) override {}
-    void openwebview(const std::string&) override {}
+    // The browser and the web view are the desktop's opener, for http and https addresses only.
+    void openwebview(const std::string& url) override;
     void firstlaunch(std::function<void()> fn) override;
-    void openurl(const std::string&) override {}
-    void share(const std::string&, const std::string&, const std::string&) override {}
+    void openurl(const std::string& url) override;
+    // Writes "message.txt" (the message, then the link on its own line) and a copy of the
+    // picture into a new folder under sharefolder(), and says on stderr where.
+    void share(const std::string& message, const std::string& imagePath, const std::string& link) override;
     void toggleAd(NKAdtype, bool) override {}
     std::string getappversion() override;
     std::string getappbuildversion() override;
@@ -75,14 +80,18 @@ public:
     void rankerspostscore(int) override {}
     void rankersdisposescore() override {}
 
-    // The file of the key-value store, "securestore.plist" in the writable directory.
-    static std::string storepath();
+    // The key-value store, sealed, in the writable directory.
+    static Securestore securestore();
+    // "shared/" in the writable directory, and the folder of the last share ("" before one).
+    static std::string sharefolder();
+    const std::string& lastsharedfolder() const { return _lastsharedfolder; }
     static std::string achievementspath();
 
 private:
     // Runs `finish` on the next frame, as a store's answer arrives later on the main thread.
     void answerlater(std::function<void()> finish);
     unsigned _answers = 0;
+    std::string _lastsharedfolder;
 };
 
 // The candies of each store product: the store prefix followed by one of six endings.

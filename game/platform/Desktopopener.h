@@ -1,0 +1,24 @@
+// Desktopopener: hands a web address to the desktop's opener (`xdg-open`), for the browser and
+// the web view of the desktop platform side.
+//
+// Only http and https addresses go out, and the address is one element of the opener's argument
+// vector, never a shell command line: an address from the promotion document or a news page can
+// neither run a command nor open a local file or another scheme's handler.
+#pragma once
+
+#include <string>
+
+namespace Desktopopener {
+
+// True for "http://" or "https://" (any case) followed by a host, with no space or control
+// character anywhere.
+bool isopenable(const std::string& url);
+
+// Starts the opener on `url` without waiting for it; false when the address is refused or the
+// opener could not be started.
+bool open(const std::string& url);
+
+// The program started by `open` ("xdg-open", looked up on PATH); tests point it at a recorder.
+void setcommandfortesting(const std::string& program);
+
+}  // namespace Desktopopener

@@ -1,0 +1,131 @@
+#include "game/platform/Securestore.h"
+
+#include <fcntl.h>
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "kivo/io/Codec.h"
+#include "kivo/io/FileUtils.h"
+
+namespace {
+
+using Cipher = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
+
+const unsigned char* bytes(const std::string& text) { return reinterpret_cast<const unsigned char*>(text.data()); }
+
+// Reads the whole key file; "" when it is missing or not exactly one key long.
+std::string readkeyfile(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return "";
+    struct stat info {};
+    // A key others may read is no secret: tighten it rather than trust it less.
+    if (::fstat(fd, &info) == 0 && (info.st_mode & 077)) ::fchmod(fd, 0600);
+    std::string key(Securestore::kKeybytes + 1, '\0');
+    ssize_t got = ::read(fd, key.data(), key.size());
+    ::close(fd);
+    if (got != Securestore::kKeybytes) return "";
+    key.resize(got);
+    return key;
+}
+
+// Writes a fresh key beside `path` with mode 0600 from the start, then moves it into place, so
+// no other user ever sees it and a crash never leaves half a key.
+std::string createkeyfile(const std::string& path) {
+    std::string key(Securestore::kKeybytes, '\0');
+    if (RAND_bytes(reinterpret_cast<unsigned char*>(key.data()), Securestore::kKeybytes) != 1) return "";
+    std::string temporary = path + ".new";
+    ::unlink(temporary.c_str());
+    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) return "";
+    bool written = ::write(fd, key.data(), key.size()) == static_cast<ssize_t>(key.size()) && ::fsync(fd) == 0;
+    ::close(fd);
+    if (!written || ::rename(temporary.c_str(), path.c_str()) != 0) {
+        ::unlink(temporary.c_str());
+        return "";
+    }
+    return key;
+}
+
+std::string seal(const std::string& key, const std::string& name, const std::string& value) {
+    std::string nonce(Securestore::kNoncebytes, '\0');
+    if (RAND_bytes(reinterpret_cast<unsigned char*>(nonce.data()), Securestore::kNoncebytes) != 1) return "";
+    Cipher cipher(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
+    std::vector<unsigned char> out(nonce.size() + value.size() + Securestore::kTagbytes);
+    std::copy(nonce.begin(), nonce.end(), out.begin());
+    unsigned char* body = out.data() + nonce.size();
+    int length = 0, tail = 0;
+    if (!cipher || EVP_EncryptInit_ex(cipher.get(), EVP_aes_256_gcm(), nullptr, bytes(key), bytes(nonce)) != 1 ||
+        EVP_EncryptUpdate(cipher.get(), nullptr, &length, bytes(name), static_cast<int>(name.size())) != 1 ||
+        EVP_EncryptUpdate(cipher.get(), body, &length, bytes(value), static_cast<int>(value.size())) != 1 ||
+        EVP_EncryptFinal_ex(cipher.get(), body + length, &tail) != 1 ||
+        EVP_CIPHER_CTX_ctrl(cipher.get(), EVP_CTRL_GCM_GET_TAG, Securestore::kTagbytes,
+                            body + value.size()) != 1) {
+        return "";
+    }
+    return kivo::base64Encode(out);
+}
+
+// False when the text does not open under this key and name (edited, cut short, other key).
+bool open(const std::string& key, const std::string& name, const std::string& sealed, std::string& value) {
+    std::vector<uint8_t> in;
+    if (!kivo::base64Decode(sealed, in) || in.size() < Securestore::kNoncebytes + Securestore::kTagbytes) return false;
+    size_t bodysize = in.size() - Securestore::kNoncebytes - Securestore::kTagbytes;
+    const unsigned char* body = in.data() + Securestore::kNoncebytes;
+    std::vector<unsigned char> tag(body + bodysize, body + bodysize + Securestore::kTagbytes);
+    Cipher cipher(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
+    std::string plain(bodysize, '\0');
+    int length = 0, tail = 0;
+    if (!cipher || EVP_DecryptInit_ex(cipher.get(), EVP_aes_256_gcm(), nullptr, bytes(key), in.data()) != 1 ||
+        EVP_DecryptUpdate(cipher.get(), nullptr, &length, bytes(name), static_cast<int>(name.size())) != 1 ||
+        EVP_DecryptUpdate(cipher.get(), reinterpret_cast<unsigned char*>(plain.data()), &length, body,
+                          static_cast<int>(bodysize)) != 1 ||
+        EVP_CIPHER_CTX_ctrl(cipher.get(), EVP_CTRL_GCM_SET_TAG, Securestore::kTagbytes, tag.data()) != 1 ||
+        EVP_DecryptFinal_ex(cipher.get(), reinterpret_cast<unsigned char*>(plain.data()) + length, &tail) != 1) {
+        return false;
+    }
+    value = std::move(plain);
+    return true;
+}
+
+}  // namespace
+
+Securestore::Securestore(std::string directory) : _directory(std::move(directory)) {}
+
+std::string Securestore::key(bool createifmissing) {
+    std::string found = readkeyfile(keypath());
+    if (found.empty() && createifmissing) found = createkeyfile(keypath());
+    return found;
+}
+
+bool Securestore::save(const std::string& name, const std::string& value) {
+    std::string sealingkey = key(true);
+    if (sealingkey.empty()) return false;
+    std::string sealed = seal(sealingkey, name, value);
+    if (sealed.empty()) return false;
+    auto* files = kivo::FileUtils::getInstance();
+    kivo::ValueMap store = files->getValueMapFromFile(storepath());
+    store[name] = kivo::Value(sealed);
+    return files->writeValueMapToFile(store, storepath());
+}
+
+std::string Securestore::read(const std::string& name) {
+    kivo::ValueMap store = kivo::FileUtils::getInstance()->getValueMapFromFile(storepath());
+    auto found = store.find(name);
+    if (found == store.end()) return "";
+    std::string openingkey = key(false);
+    std::string value;
+    if (openingkey.empty() || !open(openingkey, name, found->second.asString(), value)) return "";
+    return value;
+}
+
+void Securestore::remove(const std::string& name) {
+    auto* files = kivo::FileUtils::getInstance();
+    kivo::ValueMap store = files->getValueMapFromFile(storepath());
+    if (store.erase(name)) files->writeValueMapToFile(store, storepath());
+}

@@ -1,0 +1,38 @@
+// Securestore: the desktop platform side's key-value store for values a player should not edit
+// (the daily earnings, the stamp-rally-2 rewards, the credited purchase tokens).
+//
+// Each value is sealed with AES-256-GCM under a key of this installation: a fresh 96-bit nonce
+// per write, the entry's name as associated data (so a sealed value moved to another name does
+// not open), stored as Base64 of nonce | ciphertext | 16-byte tag in "securestore.plist". The key
+// is 32 random bytes in "securestore.key", created on first use with mode 0600 (the user only).
+// A value that was edited, truncated or sealed under another key reads as absent, as does every
+// value when the key file is missing or damaged (a new key is then made for new writes).
+// Every write replaces the document atomically (FileUtils).
+#pragma once
+
+#include <string>
+
+class Securestore {
+public:
+    // Keeps its two files in `directory` (with a trailing slash, as the writable path has).
+    explicit Securestore(std::string directory);
+
+    // False when the value could not be sealed or written (the old value, if any, stays).
+    bool save(const std::string& key, const std::string& value);
+    // "" when absent, tampered or unreadable.
+    std::string read(const std::string& key);
+    void remove(const std::string& key);
+
+    std::string storepath() const { return _directory + "securestore.plist"; }
+    std::string keypath() const { return _directory + "securestore.key"; }
+
+    static constexpr int kKeybytes = 32;
+    static constexpr int kNoncebytes = 12;
+    static constexpr int kTagbytes = 16;
+
+private:
+    // The installation's key, read or created; empty when neither works.
+    std::string key(bool createifmissing);
+
+    std::string _directory;
+};

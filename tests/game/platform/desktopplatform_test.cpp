@@ -1,0 +1,226 @@
+// The desktop platform side's own services: the sealed key-value store, the opener and sharing.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <thread>
+
+#include "game/platform/Desktopopener.h"
+#include "game/platform/Nkosplugindesktop.h"
+#include "game/platform/Securestore.h"
+#include "kivo/io/FileUtils.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class DesktopPlatform : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() /
+              ("tinktink-desktop-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        kivo::FileUtils::getInstance()->setWritablePath(dir.string());
+    }
+    void TearDown() override {
+        Desktopopener::setcommandfortesting("");
+        kivo::FileUtils::destroyInstance();
+        fs::remove_all(dir);
+    }
+    std::string writable() const { return dir.string() + "/"; }
+    static std::string slurp(const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    // Rewrites the sealed text stored under `key`.
+    void editsealed(const std::string& key, const std::function<void(std::string&)>& edit) {
+        Securestore store(writable());
+        auto* files = kivo::FileUtils::getInstance();
+        kivo::ValueMap sealed = files->getValueMapFromFile(store.storepath());
+        std::string text = sealed.at(key).asString();
+        edit(text);
+        sealed[key] = kivo::Value(text);
+        files->writeValueMapToFile(sealed, store.storepath());
+    }
+    fs::path dir;
+};
+
+}  // namespace
+
+TEST_F(DesktopPlatform, SealedValuesOpenOnlyUnderTheirKeyAndName) {
+    Nkosplugindesktop platform;
+    EXPECT_EQ(platform.safeRead("stamprally2"), "");
+    platform.safeSave("stamprally2", "{\"a\":[1,2]}");
+    platform.safeSave("dailyearnings", "<&>");
+    platform.safeSave("empty", "");
+    EXPECT_EQ(Nkosplugindesktop().safeRead("stamprally2"), "{\"a\":[1,2]}");
+    EXPECT_EQ(platform.safeRead("dailyearnings"), "<&>");
+    EXPECT_EQ(platform.safeRead("empty"), "");
+
+    Securestore store(writable());
+    std::string file = slurp(store.storepath());
+    EXPECT_NE(file.find("<key>stamprally2</key>"), std::string::npos) << "names stay readable";
+    EXPECT_EQ(file.find("[1,2]"), std::string::npos) << "values do not";
+    struct stat info {};
+    ASSERT_EQ(::stat(store.keypath().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    platform.safeDelete("stamprally2");
+    EXPECT_EQ(platform.safeRead("stamprally2"), "");
+    EXPECT_EQ(platform.safeRead("dailyearnings"), "<&>");
+}
+
+TEST_F(DesktopPlatform, EveryWriteTakesAFreshNonce) {
+    Securestore store(writable());
+    auto sealed = [&] {
+        return kivo::FileUtils::getInstance()->getValueMapFromFile(store.storepath()).at("k").asString();
+    };
+    store.save("k", "same");
+    std::string first = sealed();
+    store.save("k", "same");
+    EXPECT_NE(sealed(), first);
+    EXPECT_EQ(store.read("k"), "same");
+}
+
+TEST_F(DesktopPlatform, ATamperedDamagedOrMovedValueReadsAsAbsent) {
+    struct Case {
+        const char* what;
+        std::function<void(std::string&)> edit;
+    };
+    const Case cases[] = {
+        {"one character of the ciphertext changed",
+         [](std::string& t) { t[20] = t[20] == 'A' ? 'B' : 'A'; }},
+        {"cut short", [](std::string& t) { t.resize(t.size() / 2); }},
+        {"not Base64", [](std::string& t) { t = "!!" + t; }},
+        {"empty", [](std::string& t) { t.clear(); }},
+        {"a value in the clear", [](std::string& t) { t = "100000"; }},
+    };
+    for (const Case& c : cases) {
+        Securestore store(writable());
+        store.save("dailyearnings", "a long enough value to edit in the middle");
+        editsealed("dailyearnings", c.edit);
+        EXPECT_EQ(store.read("dailyearnings"), "") << c.what;
+    }
+
+    // A sealed value copied under another name does not open there.
+    Securestore store(writable());
+    store.save("stamprally2", "rewards");
+    auto* files = kivo::FileUtils::getInstance();
+    kivo::ValueMap sealed = files->getValueMapFromFile(store.storepath());
+    sealed["dailyearnings"] = sealed.at("stamprally2");
+    files->writeValueMapToFile(sealed, store.storepath());
+    EXPECT_EQ(store.read("dailyearnings"), "");
+    EXPECT_EQ(store.read("stamprally2"), "rewards");
+}
+
+TEST_F(DesktopPlatform, ALostOrDamagedKeyLosesTheValuesButNotTheStore) {
+    for (const char* damage : {"remove", "short", "open to all"}) {
+        Securestore store(writable());
+        store.save("k", "v");
+        std::string damaged = damage;
+        if (damaged == "remove") fs::remove(store.keypath());
+        if (damaged == "short") fs::resize_file(store.keypath(), 8);
+        if (damaged == "open to all") fs::permissions(store.keypath(), fs::perms::all);
+        if (damaged == "open to all") {
+            EXPECT_EQ(store.read("k"), "v") << "a loose key still opens";
+            struct stat info {};
+            ::stat(store.keypath().c_str(), &info);
+            EXPECT_EQ(info.st_mode & 0777, 0600u) << "and is tightened";
+            continue;
+        }
+        EXPECT_EQ(store.read("k"), "") << damage;
+        EXPECT_TRUE(store.save("k", "again")) << damage;
+        EXPECT_EQ(store.read("k"), "again") << damage;
+    }
+    // Another installation's store does not open here.
+    fs::path other = dir / "other";
+    fs::create_directories(other);
+    Securestore mine(writable());
+    mine.save("k", "mine");
+    fs::copy_file(mine.storepath(), other / "securestore.plist");
+    Securestore theirs(other.string() + "/");
+    EXPECT_EQ(theirs.read("k"), "");
+}
+
+TEST(Desktopopener, OnlyHttpAndHttpsAddressesWithoutSpacesOrControls) {
+    const std::pair<const char*, bool> cases[] = {
+        {"http://127.0.0.1:8742/pages/help.html", true},
+        {"https://example.com", true},
+        {"HTTPS://Example.com/a?b=c&d=$(x)", true},
+        {"file:///etc/passwd", false},
+        {"javascript:alert(1)", false},
+        {"mailto:a@b", false},
+        {"-help", false},
+        {"http://", false},
+        {"http:///path", false},
+        {"https://example.com/a b", false},
+        {"https://example.com/\n--x", false},
+        {"https://example.com/\t", false},
+        {"", false},
+    };
+    for (const auto& [url, openable] : cases) EXPECT_EQ(Desktopopener::isopenable(url), openable) << url;
+}
+
+TEST_F(DesktopPlatform, TheOpenerGetsTheAddressAsOneArgumentNeverThroughAShell) {
+    fs::path log = dir / "opened.txt";
+    fs::path recorder = dir / "fake-opener";
+    {
+        std::ofstream script(recorder);
+        script << "#!/bin/sh\nprintf '%s|' \"$#\" \"$@\" > '" << log.string() << ".new'\nmv '" << log.string()
+               << ".new' '" << log.string() << "'\n";
+    }
+    fs::permissions(recorder, fs::perms::owner_all);
+    Desktopopener::setcommandfortesting(recorder.string());
+
+    Nkosplugindesktop platform;
+    platform.openurl("file:///etc/passwd");
+    const std::string address = "https://example.com/?q=';touch${IFS}" + (dir / "pwned").string() + "'&r=$(id)";
+    platform.openwebview(address);
+    for (int i = 0; i < 500 && !fs::exists(log); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(slurp(log), "1|" + address + "|");
+    EXPECT_FALSE(fs::exists(dir / "pwned"));
+    Desktopopener::setcommandfortesting((dir / "no-such-opener").string());
+    EXPECT_FALSE(Desktopopener::open("https://example.com/"));
+}
+
+TEST_F(DesktopPlatform, SharingLeavesTheMessageAndPictureInANewFolder) {
+    fs::path picture = dir / "tempshare.png";
+    std::ofstream(picture) << "png bytes";
+    struct Case {
+        const char* message;
+        std::string image;
+        const char* link;
+        const char* text;
+        bool haspicture;
+    };
+    const Case cases[] = {
+        {"スコア 1,234円", picture.string(), "https://example.com/app", "スコア 1,234円\nhttps://example.com/app\n", true},
+        {"no link", picture.string(), "", "no link\n", true},
+        {"no picture", "", "https://example.com/app", "no picture\nhttps://example.com/app\n", false},
+    };
+    Nkosplugindesktop platform;
+    std::vector<std::string> folders;
+    for (const Case& c : cases) {
+        platform.share(c.message, c.image, c.link);
+        fs::path folder = platform.lastsharedfolder();
+        ASSERT_EQ(folder.parent_path().string() + "/", Nkosplugindesktop::sharefolder()) << c.message;
+        EXPECT_EQ(slurp(folder / "message.txt"), c.text);
+        EXPECT_EQ(fs::exists(folder / "tempshare.png"), c.haspicture) << c.message;
+        if (c.haspicture) {
+            EXPECT_EQ(slurp(folder / "tempshare.png"), "png bytes");
+        }
+        folders.push_back(folder.string());
+    }
+    std::sort(folders.begin(), folders.end());
+    EXPECT_EQ(std::unique(folders.begin(), folders.end()), folders.end()) << "every share has its own folder";
+}
