@@ -297,6 +297,8 @@ private:
     void skillrandom(Mycoin* mycoin, int level);
     void skillgather(Mycoin* mycoin, int level);
     void noteremovedcoinsformycoinmeter(int count);
+    // Cashes in coins without a chain (length 0) and flings them off the stage.
+    void flingandcashin(const std::vector<Tinkcoin*>& coins);
     // Takes a coin off the stage into the effects layer, keeping its place on screen.
     void movetoeffectslayer(Streakcoin* coin);
     // The display's part of building and of each state (SceneGameflow.cpp).

@@ -367,7 +367,7 @@ void SceneGame::removestreakcoinfromparentnode(Streakcoin* coin) {
     coin->removeFromParent();
 }
 
-void SceneGame::cashinonspecifictinkcoinsandremovethemfromstageandresetstreak(const std::vector<Tinkcoin*>& coins) {
+void SceneGame::flingandcashin(const std::vector<Tinkcoin*>& coins) {
     std::vector<int> values;
     std::vector<Streakcoin*> removed;
     for (Tinkcoin* coin : coins) {
@@ -376,6 +376,10 @@ void SceneGame::cashinonspecifictinkcoinsandremovethemfromstageandresetstreak(co
     }
     animateremovalofcoinsnormal(removed);
     cashinoncoinvalues_normal(values, 0);
+}
+
+void SceneGame::cashinonspecifictinkcoinsandremovethemfromstageandresetstreak(const std::vector<Tinkcoin*>& coins) {
+    flingandcashin(coins);
     resetstreak();
 }
 
@@ -393,16 +397,7 @@ std::vector<Tinkcoin*> SceneGame::getcoinswithinradiusfrompoint(const Vec2& poin
 
 void SceneGame::exploderemoveandcashinoncoinsatpositionwithradius(const Vec2& point, float radius) {
     std::vector<Tinkcoin*> coins = getcoinswithinradiusfrompoint(point, radius);
-    if (!coins.empty()) {
-        std::vector<int> values;
-        std::vector<Streakcoin*> removed;
-        for (Tinkcoin* coin : coins) {
-            values.push_back(coin->value());
-            removed.push_back(coin);
-        }
-        animateremovalofcoinsnormal(removed);
-        cashinoncoinvalues_normal(values, 0);
-    }
+    if (!coins.empty()) flingandcashin(coins);
     if (RefPtr<ParticleSystem> ring = ParticleSystem::create("particles/ExplodingRing.plist")) {
         User* user = Engine::sharedInstance()->user();
         int level = user->levelForMycoin(user->mycoin());
