@@ -87,7 +87,9 @@ struct Stagebench {
 
 Vec2 screenpoint(SceneGame* stage, Node* coin) { return stage->stagenode()->convertToWorldSpace(coin->getPosition()); }
 
+// Argument 1: a shuffle-strength kick every half second keeps the coins moving.
 void BM_StageFrame(benchmark::State& state) {
+    const bool stirred = state.range(0) != 0;
     Stagebench bench;
     // A finger down on the coins of the commonest value, held for the whole run.
     std::map<int, std::vector<Streakcoin*>> byvalue;
@@ -99,7 +101,11 @@ void BM_StageFrame(benchmark::State& state) {
     Director* director = Director::getInstance();
     director->injectTouchBegan(3, screenpoint(bench.stage, chain.front()));
     for (Streakcoin* coin : chain) director->injectTouchMoved(3, screenpoint(bench.stage, coin));
-    for (auto _ : state) director->step(kFrame);
+    int frame = 0;
+    for (auto _ : state) {
+        if (stirred && frame++ % 30 == 0) bench.stage->shufflefree(1);
+        director->step(kFrame);
+    }
     state.counters["chain"] = static_cast<double>(bench.stage->streak().size());
     director->injectTouchCancelled(3, Vec2());
 }
@@ -223,7 +229,7 @@ void BM_StageDraw(benchmark::State& state) {
 }  // namespace
 
 // A play lasts 77.7 s, 12 s of it spent settling: 3,000 frames stay inside the clock.
-BENCHMARK(BM_StageFrame)->Iterations(3000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StageFrame)->Arg(0)->Arg(1)->Iterations(3000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StagePhysics)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RawBox2d)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StageDraw)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
