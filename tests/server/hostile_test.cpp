@@ -39,7 +39,7 @@ TEST(Hostile, OnlyGetAndHeadAreServed) {
     EXPECT_EQ(reply.status, 405) << method;
     EXPECT_EQ(reply.header("Allow"), "GET, HEAD") << method;
   }
-  // Methods the HTTP library does not know at all are refused as malformed.
+  // A method token no one has registered is refused like any other method.
   HttpReply unknown = server.raw("BREW /gettime HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
   EXPECT_TRUE(unknown.status == 400 || unknown.status == 405) << unknown.status;
   EXPECT_EQ(server.get("/healthz").status, 200) << "still serving";
@@ -126,7 +126,7 @@ TEST(Hostile, SlowClientsNeitherBlockOthersNorStayForever) {
   ServerProcess server(
       {"--content", content.root().string(), "--threads", "4", "--timeout", "1"});
   ASSERT_TRUE(server.started()) << server.log();
-  // Three of the four workers held by clients that stop half-way through a request.
+  // Three clients that stop half-way through a request, on a server of four event loops.
   std::vector<int> slow;
   for (int i = 0; i < 3; ++i) {
     int fd = connectLoopback(server.port());
@@ -148,7 +148,7 @@ TEST(Hostile, SlowClientsNeitherBlockOthersNorStayForever) {
     }
     ::close(fd);
   }
-  // A client that asks and never reads cannot hold a worker either.
+  // A client that asks and never reads cannot hold anyone up either.
   int greedy = connectLoopback(server.port());
   std::string many;
   for (int i = 0; i < 2000; ++i) many += "GET /pages/help.html HTTP/1.1\r\nHost: x\r\n\r\n";
