@@ -62,8 +62,12 @@ TEST(Skillrules, EveryNumberHasARow) {
 
 // ---- each skill on a real stage ----
 
+#include <cstdio>
+
 #include "Stagefixture.h"
+#include "game/stage/Collectcoin.h"
 #include "game/stage/Mycoin.h"
+#include "kivo/render/CountingRenderer.h"
 #include "kivo/scene/ParticleSystem.h"
 
 using namespace kivo;
@@ -322,5 +326,35 @@ TEST_F(Skillstage, EverySkillEndsWithThePlayGoingOn) {
             EXPECT_EQ(stage->session().result().mycoinuses, 1) << what;
             if (::testing::Test::HasFailure()) return;
         }
+    }
+}
+
+// What a skill costs the stage's draw-call budget, with every coin lit: the intro's pictures and
+// the effect's particles, stick and pop-ups add at most 4 draw calls to the stage's own frame.
+// (The stage's frame is the stage's bench's to hold to 20; the figures are printed.)
+TEST_F(Skillstage, EverySkillAddsAtMostFourDrawCalls) {
+    for (int skill = 1; skill <= 19; ++skill) {
+        SceneGame::setstandinskill(skill);
+        CountingRenderer counting;
+        Director::getInstance()->setRenderer(&counting);
+        startstage();
+        run(2.0f);
+        for (const RefPtr<Node>& child : stage->stagenode()->getChildren()) {
+            if (auto* coin = dynamic_cast<Tinkcoin*>(child.get())) coin->setEffectSprite();
+            if (auto* coin = dynamic_cast<Collectcoin*>(child.get())) coin->toggleLighting(true);
+        }
+        Mycoin* mycoin = laymycoin(30, Vec2(stage->stagenode()->getContentSize().width / 2, 80));
+        mycoin->toggleLighting(true);
+        run(0.3f);
+        unsigned before = counting.getDrawCallsLastFrame();
+        tapcoin(mycoin);
+        unsigned most = 0;
+        for (int frame = 0; frame < 300; ++frame) {
+            run(1.0f / 60);
+            most = std::max(most, counting.getDrawCallsLastFrame());
+        }
+        std::printf("skill %d: %u draw calls a frame before, at most %u while it plays\n", skill, before, most);
+        EXPECT_LE(most, before + 4) << "skill " << skill;
+        Director::getInstance()->setRenderer(nullptr);
     }
 }
