@@ -579,10 +579,19 @@ void SceneGame::sweepwithstick() {
     Sprite* stick = _skillpictures.stick;
     if (!stick) return;
     Rect reach = stick->getBoundingBox();
-    std::vector<Tinkcoin*> touched;
-    for (Tinkcoin* coin : ordinarycoins(_stagenode))
-        if (reach.intersectsRect(coin->getBoundingBox())) touched.push_back(coin);
-    if (!touched.empty()) cashinonspecifictinkcoinsandremovethemfromstageandresetstreak(touched);
+    std::vector<int> values;
+    std::vector<Streakcoin*> touched;
+    for (Tinkcoin* coin : ordinarycoins(_stagenode)) {
+        if (!reach.intersectsRect(coin->getBoundingBox())) continue;
+        values.push_back(coin->value());
+        touched.push_back(coin);
+    }
+    if (touched.empty()) return;
+    // Knocked away by the stick itself: physics is off while it passes, so a flung coin would
+    // hang where it was hit.
+    animateremovalofcoinshitbysomething(touched, kHitseconds, stick->getPosition());
+    cashinoncoinvalues_normal(values, 0);
+    resetstreak();
 }
 
 void SceneGame::skillcentreblast(Mycoin* mycoin, int level) {
