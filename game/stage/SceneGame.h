@@ -29,6 +29,7 @@
 #include "kivo/render/RenderTypes.h"
 
 namespace kivo {
+class ActionInterval;
 class Button;
 class Label;
 class DrawNode;
@@ -282,6 +283,12 @@ private:
     void startskillsequence(bool physicswason, bool interfacewason, Streakcoin* mycoin);
     // Per frame while the clock runs: the stick takes every coin it touches.
     void sweepwithstick();
+    // Half-paused already: a particle flies from the my-coin to each coin, and when they are
+    // there the coins are cashed in, the half-pause ends and the my-coin goes.
+    void cashinwhenparticlesarrive(Mycoin* mycoin, const std::vector<Tinkcoin*>& coins, const std::string& particlefile,
+                                   float seconds,
+                                   const std::function<kivo::RefPtr<kivo::ActionInterval>(const kivo::Vec2& to)>& flight,
+                                   bool physicswason, bool interfacewason);
     void removecoinsinsequence(const std::vector<Tinkcoin*>& coins, std::function<float()> hitterx,
                                std::function<void()> then);
     void skillblast(Mycoin* mycoin, int level);

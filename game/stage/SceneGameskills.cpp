@@ -468,26 +468,38 @@ void SceneGame::sumupcoinsofvalue(int value, int level, Mycoin* mycoin) {
                      candidates.end());
     std::shuffle(candidates.begin(), candidates.end(), Nkrandom::randomengine());
     candidates.resize(static_cast<size_t>(Skillrules::keptcount(static_cast<int>(candidates.size()), level)));
-    RefPtr<Mycoin> keepmycoin = mycoin;
     if (candidates.empty()) {
         returnmycoin(mycoin);
         semipauseoff(physicswason, interfacewason);
         return;
     }
     const Size& size = _effectslayer->getContentSize();
+    // Its two control points at corners of the effects layer, a bottom one and a top one.
+    cashinwhenparticlesarrive(mycoin, candidates, "particles/particle_sumupcoins.plist", kHunterseconds,
+                              [size](const Vec2& to) -> RefPtr<ActionInterval> {
+                                  BezierConfig curve{Vec2(Nkrandom::randomfromzero(2) == 0 ? 0 : size.width, 0),
+                                                     Vec2(Nkrandom::randomfromzero(2) == 0 ? 0 : size.width, size.height), to};
+                                  return EaseIn::create(BezierTo::create(kHunterseconds, curve), 0.3f);
+                              },
+                              physicswason, interfacewason);
+}
+
+void SceneGame::cashinwhenparticlesarrive(Mycoin* mycoin, const std::vector<Tinkcoin*>& coins, const std::string& particlefile,
+                                          float seconds, const std::function<RefPtr<ActionInterval>(const Vec2& to)>& flight,
+                                          bool physicswason, bool interfacewason) {
     std::vector<RefPtr<Tinkcoin>> kept;
-    for (Tinkcoin* coin : candidates) {
+    for (Tinkcoin* coin : coins) {
         kept.push_back(coin);
-        RefPtr<ParticleSystem> trail = particles("particles/particle_sumupcoins.plist");
+        RefPtr<ParticleSystem> trail = particles(particlefile);
         if (!trail) continue;
         trail->setPosition(mycoin->getPosition());
         _effectslayer->addChild(trail, 5);
-        BezierConfig curve{Vec2(Nkrandom::randomfromzero(2) == 0 ? 0 : size.width, 0),
-                           Vec2(Nkrandom::randomfromzero(2) == 0 ? 0 : size.width, size.height), coin->getPosition()};
-        trail->runAction(Sequence::create(EaseIn::create(BezierTo::create(kHunterseconds, curve), 0.3f), RemoveSelf::create()));
+        trail->runAction(Sequence::create(flight(coin->getPosition()), RemoveSelf::create()));
     }
-    runAction(Sequence::create(DelayTime::create(kHunterseconds),
+    RefPtr<Mycoin> keepmycoin = mycoin;
+    runAction(Sequence::create(DelayTime::create(seconds),
                                CallFunc::create([this, kept, keepmycoin, physicswason, interfacewason] {
+                                   // Something else may have taken one meanwhile; a coin is cashed in once.
                                    std::vector<Tinkcoin*> still;
                                    for (const RefPtr<Tinkcoin>& coin : kept)
                                        if (!coin->abouttodisappear()) still.push_back(coin);
@@ -606,34 +618,19 @@ void SceneGame::skillcentreblast(Mycoin* mycoin, int level) {
     semipause();
     const Size& size = _effectslayer->getContentSize();
     // A corner of the effects layer, moved inwards by up to 30 points on each axis.
-    auto nearcorner = [&size] {
+    auto nearcorner = [size] {
         float inx = static_cast<float>(Nkrandom::randomfromzero(31)), iny = static_cast<float>(Nkrandom::randomfromzero(31));
         float x = Nkrandom::randomfromzero(2) == 0 ? inx : size.width - inx;
         float y = Nkrandom::randomfromzero(2) == 0 ? iny : size.height - iny;
         return Vec2(x, y);
     };
-    std::vector<RefPtr<Tinkcoin>> kept;
-    for (Tinkcoin* coin : candidates) {
-        kept.push_back(coin);
-        RefPtr<ParticleSystem> trail = particles("particles/particle_center.plist");
-        if (!trail) continue;
-        trail->setPosition(mycoin->getPosition());
-        _effectslayer->addChild(trail, 5);
-        Vec2 first = nearcorner();
-        Vec2 second = nearcorner();
-        trail->runAction(Sequence::create(BezierTo::create(kCentreseconds, BezierConfig{first, second, coin->getPosition()}),
-                                          RemoveSelf::create()));
-    }
-    RefPtr<Mycoin> keepmycoin = mycoin;
-    runAction(Sequence::create(DelayTime::create(kCentreseconds),
-                               CallFunc::create([this, kept, keepmycoin, physicswason, interfacewason] {
-                                   std::vector<Tinkcoin*> still;
-                                   for (const RefPtr<Tinkcoin>& coin : kept)
-                                       if (!coin->abouttodisappear()) still.push_back(coin);
-                                   if (!still.empty()) cashinonspecifictinkcoinsandremovethemfromstageandresetstreak(still);
-                                   semipauseoff(physicswason, interfacewason);
-                                   returnmycoin(keepmycoin);
-                               })));
+    cashinwhenparticlesarrive(mycoin, candidates, "particles/particle_center.plist", kCentreseconds,
+                              [nearcorner](const Vec2& to) -> RefPtr<ActionInterval> {
+                                  Vec2 first = nearcorner();
+                                  Vec2 second = nearcorner();
+                                  return BezierTo::create(kCentreseconds, BezierConfig{first, second, to});
+                              },
+                              physicswason, interfacewason);
 }
 
 void SceneGame::skillverticalband(Mycoin* mycoin, int level) {
