@@ -219,12 +219,12 @@ void SceneGame::builddisplay() {
 
     d.tobbguy = std::make_unique<Tobbguyband>(front, isTallScreen(), [this] { refreshtobbguyaction(); });
 
-    d.pausepopup = Gamepausepopup::create(getContentSize());
+    d.pausepopup = Gamepausepopup::create(canvas()->getContentSize());
     if (d.pausepopup) {
         d.pausepopup->setVisible(false);
         d.pausepopup->setListener(this);
-        // Over the display, under the alert that asks about the title.
-        addChild(d.pausepopup, 50);
+        // Over the whole display, under the scene's alert (which asks about the title).
+        canvas()->addChild(d.pausepopup, 50);
     }
 
     refreshscore();
@@ -479,10 +479,14 @@ std::vector<int> SceneGame::lastbonustour(int candidates, int count, int last) {
     std::vector<int> tour;
     if (candidates <= 0) return tour;
     for (int k = 0; k < count; ++k) {
-        int next = Nkrandom::randomfromzero(candidates);
-        // With a single coin no tour without repeats exists: it simply stays on that coin.
-        while (candidates > 1 && !tour.empty() && next == tour.back()) next = Nkrandom::randomfromzero(candidates);
-        tour.push_back(next);
+        // Uniform among the coins other than the previous one, in one draw (redrawing until it
+        // differs could go on for ever). With a single coin the tour simply stays on it.
+        if (tour.empty() || candidates == 1) {
+            tour.push_back(Nkrandom::randomfromzero(candidates));
+            continue;
+        }
+        int next = Nkrandom::randomfromzero(candidates - 1);
+        tour.push_back(next >= tour.back() ? next + 1 : next);
     }
     if (tour.empty() || tour.back() != last) {
         if (tour.empty()) {
