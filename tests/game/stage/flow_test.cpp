@@ -315,34 +315,36 @@ protected:
 };
 
 TEST_F(Wholeplay, FromTheLoadingSceneToOneReceiptWithAndWithoutExtendedTime) {
-    // With the bot's own play, seed 1 is offered extended time (and buys it), seed 2 is not.
-    const struct {
-        uint32_t seed;
-        bool extended;
-    } cases[] = {{1, true}, {2, false}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.seed);
+    // The offer comes with probability 2/5: repeatable seeds in turn until one play has bought
+    // extended time and one has not (the seeds that do follow the stage's every draw).
+    bool seen[2] = {false, false};
+    for (uint32_t seed = 1; seed <= 12 && !(seen[0] && seen[1]); ++seed) {
+        SCOPED_TRACE(seed);
         User* user = Engine::sharedInstance()->user();
         std::map<Userproperty, int> before;
         for (Userproperty p : {Userproperty::candies, Userproperty::coins, Userproperty::livesfree,
                                Userproperty::gamesplayed, Userproperty::totalscore}) {
             before[p] = user->getProperty(p);
         }
+        // A life for every play.
+        user->setProperty(Userproperty::livesfree, 5);
+        before[Userproperty::livesfree] = 5;
         endings = 0;
-        ASSERT_TRUE(play(c.seed)) << "one play, one receipt";
-        EXPECT_EQ(extended(), c.extended);
+        ASSERT_TRUE(play(seed)) << "one play, one receipt";
+        seen[extended()] = true;
         ASSERT_FALSE(states.empty());
         EXPECT_EQ(states.back(), Tinksession::State_ended);
         EXPECT_GT(final, 0);
         EXPECT_EQ(user->getProperty(Userproperty::gamesplayed), before[Userproperty::gamesplayed] + 1);
         EXPECT_EQ(user->getProperty(Userproperty::livesfree), before[Userproperty::livesfree] - 1) << "one life paid";
         EXPECT_EQ(coinsonreceipt, before[Userproperty::coins] + coins) << "the play's coins, paid once";
-        EXPECT_EQ(candiesonreceipt, before[Userproperty::candies] - (c.extended ? 3 : 0));
+        EXPECT_EQ(candiesonreceipt, before[Userproperty::candies] - (extended() ? 3 : 0));
         EXPECT_EQ(user->getProperty(Userproperty::totalscore), before[Userproperty::totalscore] + final / 10);
         Director::destroyInstance();
         Gameapplication::setupresolution();
         Director::getInstance()->setFrameSize(640, 1136);
     }
+    EXPECT_TRUE(seen[0] && seen[1]) << "a play with and one without extended time";
 }
 
 }  // namespace
