@@ -38,6 +38,21 @@ void flushNothing(png_structp) {}
 // libpng prints warnings to stderr by default; a damaged download is not worth a log line.
 void ignoreWarning(png_structp, png_const_charp) {}
 
+// True when every chunk, as its length field declares it, lies inside the file, up to IEND.
+// libpng sizes some buffers from a chunk's declared length before it reads the chunk, so a
+// single damaged length field would otherwise ask for up to 2 GB of a picture of a few bytes.
+bool chunksFitInside(const uint8_t* data, size_t size) {
+    size_t at = 8;  // after the signature
+    while (size - at >= 12) {
+        uint32_t length = uint32_t{data[at]} << 24 | uint32_t{data[at + 1]} << 16 |
+                          uint32_t{data[at + 2]} << 8 | data[at + 3];
+        if (length > size - at - 12) return false;
+        if (std::memcmp(data + at + 4, "IEND", 4) == 0) return true;
+        at += size_t{12} + length;
+    }
+    return false;
+}
+
 // libpng's errors become the reason the call failed (Image::getError) instead of a line on
 // stderr; libpng requires that this never returns.
 [[noreturn]] void keepError(png_structp png, png_const_charp message) {
@@ -57,6 +72,7 @@ bool Image::initWithImageData(const uint8_t* data, size_t size) {
         return false;
     };
     if (!data || size < 8 || png_sig_cmp(data, 0, 8) != 0) return refuse("not a PNG");
+    if (!chunksFitInside(data, size)) return refuse("truncated or damaged PNG");
 
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &_error, keepError, ignoreWarning);
     if (!png) return refuse("out of memory");

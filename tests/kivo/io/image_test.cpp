@@ -168,6 +168,22 @@ TEST(Image, DamagedAndTruncatedPngsFailCleanly) {
     EXPECT_FALSE(img.initWithImageFile("/no/such/file.png"));
 }
 
+// A text chunk whose length field claims almost 1 GB, in a file of a hundred bytes: refused
+// before libpng sizes a buffer from it.
+TEST(Image, AChunkLongerThanTheFileIsRefusedBeforeDecoding) {
+    PngBuilder b;
+    b.ihdr(2, 1, 8, 0);
+    b.chunk("tEXt", {'C', 'o', 'm', 'm', 'e', 'n', 't', 0, 'x'});
+    b.idat({{1, 2}});
+    std::vector<uint8_t> png = b.finish();
+    Image img;
+    ASSERT_TRUE(img.initWithImageData(png.data(), png.size()));
+    const size_t textlength = 33;  // signature 8 + IHDR chunk 25
+    png[textlength] = 0x3a;
+    EXPECT_FALSE(img.initWithImageData(png.data(), png.size()));
+    EXPECT_EQ(img.getError(), "truncated or damaged PNG");
+}
+
 TEST(Image, AbsurdSizesAreRefusedBeforeDecoding) {
     struct Case {
         uint32_t w, h;
