@@ -6,11 +6,13 @@
 #include "game/app/Appsettings.h"
 #include "game/frame/Masterscene.h"
 #include "game/frame/Nksound.h"
+#include "game/platform/Nkosplugin.h"
 #include "game/profile/Engine.h"
 #include "game/profile/Nkourtime.h"
 #include "game/profile/Nksaves.h"
 #include "game/profile/Nksettings.h"
 #include "game/profile/User.h"
+#include "game/promo/Nkpromoclientx.h"
 #include "game/scenes/SceneVersioncheck.h"
 #include "kivo/core/Director.h"
 #include "kivo/io/Device.h"
@@ -55,7 +57,7 @@ float Gameapplication::setupresolution() {
 bool Gameapplication::applicationDidFinishLaunching() {
     Director* director = Director::getInstance();
     director->setAnimationInterval(1.0 / 60);
-    setupresolution();
+    const float factor = setupresolution();
     director->runWithScene(SceneVersioncheck::createScene());
     Nksaves::shared().setfailurenotice(tellthatprogresscannotbesaved);
 
@@ -71,8 +73,14 @@ bool Gameapplication::applicationDidFinishLaunching() {
     Engine* engine = Engine::sharedInstance();
     Nkourtime::sharedInstance()->refresh();
     engine->checkIfWeShouldReceiveTimelives();
-    // The promotion client, the tournament kit and the inline ad spot start here once they
-    // exist on this platform.
+    if (!config.crosspromotionid.empty()) {
+        std::string version = Nkosplugin::sharedInstance()->getappversion();
+        if (!version.empty()) {
+            Nkpromoclientx::initializeWithAppid(config.crosspromotionid, version, factor,
+                                                director->getDesignResolutionSize());
+        }
+    }
+    // The tournament kit and the inline ad spot start here once they exist on this platform.
     _launched = true;
     return true;
 }

@@ -6,6 +6,7 @@
 #include "game/collection/SceneStamprally1.h"
 #include "game/collection/SceneStamprally2.h"
 #include "game/collection/SceneZukanmycoin.h"
+#include "game/frame/Nkkivohelper.h"
 #include "game/frame/Nkrandom.h"
 #include "game/frame/Nksound.h"
 #include "game/profile/Engine.h"
@@ -304,9 +305,9 @@ void Masterscene::asktowatchvideoad() {
 // ---- banners ----
 
 bool Masterscene::showbanner() {
-    // The remote "banner" variable comes with the promotion client; while it is not connected
-    // the variable counts as absent, which means no banner.
-    return false;
+    // The percent chance that this scene shows the banner; no document, no banner.
+    Nkvariable percent = readpromotionvariable("banner");
+    return percent.hastext() && Nkrandom::randompartoutof(Nkkivohelper::stoi(percent.text), 100);
 }
 
 void Masterscene::handlebannersthroughnkpromo(const std::string& screenname, Node* node) {

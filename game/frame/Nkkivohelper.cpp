@@ -46,6 +46,24 @@ int Nkkivohelper::stoi(const std::string& text) { return readnumber<int>(text); 
 long Nkkivohelper::stol(const std::string& text) { return readnumber<long>(text); }
 double Nkkivohelper::stod(const std::string& text) { return readnumber<double>(text); }
 
+std::string Nkkivohelper::urlescape(const std::string& text) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (char c : text) {
+        const bool unreserved = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                                c == '-' || c == '.' || c == '_' || c == '~';
+        if (unreserved) {
+            out += c;
+        } else {
+            auto byte = static_cast<unsigned char>(c);
+            out += '%';
+            out += kHex[byte >> 4];
+            out += kHex[byte & 15];
+        }
+    }
+    return out;
+}
+
 std::vector<std::string>& Nkkivohelper::split(const std::string& text, char delimiter,
                                               std::vector<std::string>& list, int max) {
     std::istringstream stream(text);

@@ -33,6 +33,8 @@ public:
                                            std::vector<std::string>& list, int max = 0);
     static std::vector<std::string> split(const std::string& text, char delimiter, int max = 0);
     static std::string implode(const std::vector<std::string>& list, const std::string& separator);
+    // `text` as a query value: every byte but letters, digits and "-._~" as %XX.
+    static std::string urlescape(const std::string& text);
 
     // ---- layout: "size" is a node's content size, "box" its bounding box in its parent ----
     static void centerinparent(kivo::Node* node);

@@ -17,6 +17,7 @@
 #include "game/platform/Nkospluginrecorder.h"
 #include "game/profile/Engine.h"
 #include "game/profile/Nkourtime.h"
+#include "game/promo/Nkpromoclientx.h"
 #include "kivo/core/Clock.h"
 #include "kivo/core/Director.h"
 #include "kivo/io/AudioEngine.h"
@@ -48,6 +49,7 @@ protected:
     }
 
     void TearDown() override {
+        Nkpromoclientx::resetfortesting();
         kivo::Director::destroyInstance();
         kivo::HttpClient::destroyInstance();
         kivo::SpriteFrameCache::destroyInstance();

@@ -47,10 +47,6 @@ bool has(const std::vector<std::string>& list, const std::string& text) {
 
 class Resultscene : public Gameworld {
 protected:
-    void TearDown() override {
-        NkpromoLayer::setpromotionvariablereader(nullptr);
-        Gameworld::TearDown();
-    }
     SceneResultofgame* show(const Resultofgame& result) {
         RefPtr<Scene> scene = SceneResultofgame::createScene(result);
         EXPECT_TRUE(scene);
@@ -240,9 +236,7 @@ TEST_F(Resultscene, ATournamentGameHasNoRetryAndCentresTheTitleButton) {
 }
 
 TEST_F(Resultscene, EveryThirdTitlePressShowsAnInterstitialWhenThePromotionSaysThree) {
-    NkpromoLayer::setpromotionvariablereader([](const std::string& key) {
-        return key == "showinterstitial" ? Nkvariable::oftext("3") : Nkvariable::none();
-    });
+    Nkpromoclientx::createwithoutrequestfortesting()->applyreply(200, R"({"variables": {"showinterstitial": "3"}})");
     int interstitials = 0;
     for (int game = 1; game <= 4; ++game) {
         show(resultwith(1000, 0));
