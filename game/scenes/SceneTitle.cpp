@@ -320,6 +320,8 @@ void SceneTitle::onEnter() {
 
 void SceneTitle::onEnterTransitionDidFinish() {
     handlebannersthroughnkpromo("screentitle", _bannerhost);
+    // The tickers wait for the end of the opening.
+    stoptelops();
     Masterscene::onEnterTransitionDidFinish();
     if (!_withintro) {
         flysmallpieceshome();
@@ -392,6 +394,7 @@ void SceneTitle::openinganimationsended() {
     _newsrefreshenabled = true;
     refreshoshirase();
     refreshadstirbutton();
+    starttelops();
     user()->checkformycoinswaitingtoreachtoplevel();
 
     if (Engine::sharedInstance()->visitedTitle()) {
