@@ -1,0 +1,108 @@
+// Cost of building each collection scene, headless, the way a scene change builds it: budget
+// 50 ms per scene change. Each iteration starts with empty sprite-frame and texture caches, so
+// the scene's sheets are read and every composed cell picture is made again.
+//
+// Cases: the six scenes on a full profile (every my-coin owned, every collector coin collected
+// and seen), built cold (nothing cached: the alert and shop sheets and the fonts are read too)
+// or from the title (the title is running, as when the player taps its button, and holds what
+// it uses).
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "game/app/Appconfig.h"
+#include "game/app/Gameapplication.h"
+#include "game/collection/SceneGacha.h"
+#include "game/collection/SceneStamprally1.h"
+#include "game/collection/SceneStamprally2.h"
+#include "game/collection/SceneStats.h"
+#include "game/collection/SceneZukancollector.h"
+#include "game/collection/SceneZukanmycoin.h"
+#include "game/platform/Nkospluginrecorder.h"
+#include "game/scenes/SceneTitle.h"
+#include "game/profile/Engine.h"
+#include "kivo/core/Director.h"
+#include "kivo/io/AudioEngine.h"
+#include "kivo/io/Device.h"
+#include "kivo/io/FileUtils.h"
+#include "kivo/render/SpriteFrameCache.h"
+#include "kivo/render/TextureCache.h"
+#include "kivo/scene/Scene.h"
+
+using namespace kivo;
+
+namespace {
+
+struct Collectionbench {
+    explicit Collectionbench(bool full) {
+        dir = std::filesystem::temp_directory_path() / ("bench-collection-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir);
+        FileUtils::getInstance()->setWritablePath(dir.string());
+        FileUtils::getInstance()->setSearchPaths({std::string(TINKTINK_BINARY_DIR) + "/Resources"});
+        AudioEngine::useSilentBackend();
+        Device::setDPI(320);
+        Nkosplugin::setinstancefortesting(std::make_unique<Nkospluginrecorder>());
+        Appconfig::shared().setserverbase("http://127.0.0.1:9");
+        Gameapplication::setupresolution();
+        Director::getInstance()->setFrameSize(640, 1136);
+        if (!full) return;
+        User* user = Engine::sharedInstance()->user();
+        for (int index : User::allmycoinindexes()) user->setmycoinlevel(index, 1 + index % 30);
+        for (int index : Engine::getAllCollectcoinIndexes()) {
+            user->addcollectcoinindex(index, 1);
+            user->setViewedCollectcoinInZukan(index);
+        }
+        user->save();
+    }
+    ~Collectionbench() {
+        Director::destroyInstance();
+        SpriteFrameCache::destroyInstance();
+        TextureCache::destroyInstance();
+        AudioEngine::destroyInstance();
+        Engine::resetfortesting();
+        Nkosplugin::setinstancefortesting(nullptr);
+        Appconfig::resetfortesting();
+        FileUtils::destroyInstance();
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+    std::filesystem::path dir;
+};
+
+const std::function<RefPtr<Scene>()> scenes[] = {
+    [] { return SceneGacha::createScene({Masterscene::title}); },
+    [] { return SceneZukancollector::createScene(); },
+    [] { return SceneZukanmycoin::createScene({Masterscene::title}); },
+    [] { return SceneStamprally1::createScene(); },
+    [] { return SceneStamprally2::createScene(); },
+    [] { return SceneStats::createScene(); },
+};
+const char* names[] = {"gacha", "zukancollector", "zukanmycoin", "Stamprally1", "Stamprally2", "stats"};
+
+// Arguments: the scene (0..5), from the title (0/1).
+void BM_BuildCollectionScene(benchmark::State& state) {
+    Collectionbench world(true);
+    const auto& build = scenes[state.range(0)];
+    bool fromtitle = state.range(1) != 0;
+    state.SetLabel(names[state.range(0)]);
+    for (auto _ : state) {
+        state.PauseTiming();
+        SpriteFrameCache::destroyInstance();
+        TextureCache::destroyInstance();
+        RefPtr<Scene> title = fromtitle ? SceneTitle::createScene(false, false) : nullptr;
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(build());
+    }
+}
+
+}  // namespace
+
+BENCHMARK(BM_BuildCollectionScene)
+    ->ArgNames({"scene", "fromtitle"})
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
