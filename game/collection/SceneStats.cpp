@@ -1,11 +1,7 @@
 #include "game/collection/SceneStats.h"
 
-#include <cmath>
-
 #include "game/frame/Nkkivohelper.h"
 #include "game/frame/Nksound.h"
-#include "kivo/io/FileUtils.h"
-#include "kivo/scene/RenderTexture.h"
 #include "kivo/scene/Scene.h"
 
 using namespace kivo;
@@ -20,7 +16,7 @@ constexpr int kAchieved = 2;
 constexpr int kSharemission = 29;
 // The shared band of the sheet: from y = 289, 128 points high (the world scores and the header).
 constexpr float kSharebottom = 289;
-constexpr int kShareheight = 128;
+constexpr float kShareheight = 128;
 constexpr const char* kNoscore = "---";
 
 std::string outof(int count, int all) { return std::to_string(count) + "/" + std::to_string(all); }
@@ -155,26 +151,15 @@ void SceneStats::askforsharing() {
 
 std::string SceneStats::writeshareimage() {
     Node* sheet = background();
-    RefPtr<RenderTexture> picture =
-        RenderTexture::create(static_cast<int>(std::ceil(sheet->getContentSize().width)), kShareheight);
-    if (!picture) return "";
     std::vector<bool> visible;
     for (const RefPtr<Node>& node : _hiddenforshare) {
         visible.push_back(node->isVisible());
         node->setVisible(false);
     }
-    Vec2 position = sheet->getPosition();
-    Vec2 anchor = sheet->getAnchorPoint();
-    sheet->setAnchorPoint(Vec2::ANCHOR_BOTTOM_LEFT);
-    sheet->setPosition(0, -kSharebottom);
-    picture->beginWithClear(0, 0, 0, 0);
-    picture->visitNode(*sheet);
-    picture->end();
-    sheet->setAnchorPoint(anchor);
-    sheet->setPosition(position);
+    std::string path = Nkkivohelper::rendernodetopng(sheet, Size(sheet->getContentSize().width, kShareheight),
+                                                     Vec2(0, -kSharebottom), shareimagename());
     for (size_t i = 0; i < _hiddenforshare.size(); ++i) _hiddenforshare[i]->setVisible(visible[i]);
-    std::string path = FileUtils::getInstance()->getWritablePath() + shareimagename();
-    return picture->saveToFile(path, true) ? path : "";
+    return path;
 }
 
 void SceneStats::stoplistening() {

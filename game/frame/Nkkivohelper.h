@@ -60,6 +60,11 @@ public:
     // Draws `node` into an off-screen picture of its box size and keeps it in the sprite-frame
     // cache under `name`. The node's position, anchor mode and vertical scale are restored.
     static void rendernodetospriteframecache(kivo::Node* node, const std::string& name);
+    // Draws `node` into a picture of `size` points with its bottom-left corner at `origin` of
+    // the picture (anchor and position are restored) and saves it as a PNG with alpha in the
+    // writable directory; the full path, or "" when it could not be written.
+    static std::string rendernodetopng(kivo::Node* node, const kivo::Size& size, const kivo::Vec2& origin,
+                                       const std::string& filename);
 
     // ---- blinking ----
     static int tagblink() { return 3242346; }

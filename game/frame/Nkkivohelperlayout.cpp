@@ -6,6 +6,7 @@
 #include "game/frame/Nkrandom.h"
 #include "kivo/action/ActionInstant.h"
 #include "kivo/action/ActionInterval.h"
+#include "kivo/io/FileUtils.h"
 #include "kivo/render/SpriteFrameCache.h"
 #include "kivo/scene/RenderTexture.h"
 #include "kivo/scene/Sprite.h"
@@ -138,6 +139,23 @@ void Nkkivohelper::rendernodetospriteframecache(Node* node, const std::string& n
     Texture2D* texture = picture->getTexture();
     SpriteFrameCache::getInstance()->addSpriteFrame(
         SpriteFrame::createWithTexture(texture, Rect(Vec2::ZERO, texture->getContentSize())), name);
+}
+
+std::string Nkkivohelper::rendernodetopng(Node* node, const Size& size, const Vec2& origin, const std::string& filename) {
+    RefPtr<RenderTexture> picture =
+        RenderTexture::create(static_cast<int>(std::ceil(size.width)), static_cast<int>(std::ceil(size.height)));
+    if (!picture) return "";
+    Vec2 position = node->getPosition();
+    Vec2 anchor = node->getAnchorPoint();
+    node->setAnchorPoint(Vec2::ANCHOR_BOTTOM_LEFT);
+    node->setPosition(origin);
+    picture->beginWithClear(0, 0, 0, 0);
+    picture->visitNode(*node);
+    picture->end();
+    node->setAnchorPoint(anchor);
+    node->setPosition(position);
+    std::string path = FileUtils::getInstance()->getWritablePath() + filename;
+    return picture->saveToFile(path, true) ? path : "";
 }
 
 void Nkkivohelper::nkblinknode(Node* node, float on, float off) {

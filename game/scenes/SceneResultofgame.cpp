@@ -18,12 +18,10 @@
 #include "kivo/action/ActionInterval.h"
 #include "kivo/core/Clock.h"
 #include "kivo/core/Director.h"
-#include "kivo/io/FileUtils.h"
 #include "kivo/render/SpriteFrameCache.h"
 #include "kivo/scene/ClippingNode.h"
 #include "kivo/scene/Label.h"
 #include "kivo/scene/Layer.h"
-#include "kivo/scene/RenderTexture.h"
 #include "kivo/scene/Scene.h"
 #include "kivo/scene/Sprite.h"
 #include "kivo/ui/Button.h"
@@ -661,20 +659,7 @@ void SceneResultofgame::askforsharing() {
 
 std::string SceneResultofgame::writeshareimage() {
     Size size = _scoreblock->getContentSize();
-    RefPtr<RenderTexture> picture =
-        RenderTexture::create(static_cast<int>(std::ceil(size.width)), static_cast<int>(std::ceil(size.height + 10)));
-    if (!picture) return "";
-    Vec2 position = _scoreblock->getPosition();
-    Vec2 anchor = _scoreblock->getAnchorPoint();
-    _scoreblock->setAnchorPoint(Vec2::ANCHOR_BOTTOM_LEFT);
-    _scoreblock->setPosition(0, 5);
-    picture->beginWithClear(0, 0, 0, 0);
-    picture->visitNode(*_scoreblock);
-    picture->end();
-    _scoreblock->setAnchorPoint(anchor);
-    _scoreblock->setPosition(position);
-    std::string path = FileUtils::getInstance()->getWritablePath() + shareimagename();
-    return picture->saveToFile(path, true) ? path : "";
+    return Nkkivohelper::rendernodetopng(_scoreblock, Size(size.width, size.height + 10), Vec2(0, 5), shareimagename());
 }
 
 // ---- life cycle ----
