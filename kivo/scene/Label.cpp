@@ -49,7 +49,6 @@ Label::~Label() = default;
 RefPtr<Label> Label::createWithTTF(const std::string& text, const std::string& fontFile, float fontSize,
                                    const Size& dimensions, TextHAlignment hAlignment, TextVAlignment vAlignment) {
     RefPtr<FontFreeType> font = FontFreeType::create(fontFile, fontSize);
-    if (!font) return nullptr;
     RefPtr<Label> label(new Label());
     label->_type = Type::TTF;
     label->_fontFile = fontFile;
@@ -67,12 +66,11 @@ RefPtr<Label> Label::createWithTTF(const std::string& text, const std::string& f
 RefPtr<Label> Label::createWithBMFont(const std::string& fntFile, const std::string& text,
                                       TextHAlignment hAlignment, int maxLineWidth) {
     RefPtr<BMFont> font = BMFont::create(fntFile);
-    if (!font) return nullptr;
     RefPtr<Label> label(new Label());
     label->_type = Type::BMFONT;
     label->_fontFile = fntFile;
     label->_bmfont = font;
-    label->_fontSize = font->lineHeight();
+    label->_fontSize = font ? font->lineHeight() : 0;
     label->_options.hAlign = hAlignment;
     label->_options.maxLineWidth = static_cast<float>(std::max(0, maxLineWidth));
     label->_text = text;
@@ -162,6 +160,12 @@ TextLayout Label::layoutWith(const GlyphMetricsSource& font, const LayoutOptions
 }
 
 void Label::relayout() {
+    if (!hasFont()) {
+        _layout = {};
+        setContentSize(Size::ZERO);
+        _quadsDirty = true;
+        return;
+    }
     LayoutOptions options = _options;
     options.box = _dimensions;
     if (_overflow == Overflow::RESIZE_HEIGHT) options.box.height = 0;
@@ -209,6 +213,10 @@ void Label::buildQuads() const {
     _quads.clear();
     _textures.clear();
     _texturePages.clear();
+    if (!hasFont()) {
+        _quadsDirty = false;
+        return;
+    }
     const float boxHeight = _layout.contentSize.height;
     const bool clamp = _overflow == Overflow::CLAMP && _dimensions.height > 0;
     const float lineHeight = getLineHeight();

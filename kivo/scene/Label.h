@@ -47,7 +47,9 @@ public:
     enum class Overflow { NONE, CLAMP, SHRINK, RESIZE_HEIGHT };
     enum class Type { TTF, BMFONT };
 
-    // Null when the font file is missing or unreadable.
+    // A font file that is missing or unreadable gives an empty label: it keeps its text and
+    // its place but measures and draws nothing, as a missing picture leaves an empty node, so
+    // a damaged install shows gaps instead of stopping the game.
     static RefPtr<Label> createWithTTF(const std::string& text, const std::string& fontFile, float fontSize,
                                        const Size& dimensions = Size::ZERO,
                                        TextHAlignment hAlignment = TextHAlignment::LEFT,
@@ -56,6 +58,8 @@ public:
                                           TextHAlignment hAlignment = TextHAlignment::LEFT, int maxLineWidth = 0);
 
     Type getLabelType() const { return _type; }
+    // False for the empty label of a font that could not be read.
+    bool hasFont() const { return _type == Type::TTF ? _ttf != nullptr : _bmfont != nullptr; }
     // Switches a bitmap-font label to another .fnt (the clock turning red); false, and the old
     // font kept, when the file cannot be loaded or the label is a TrueType one.
     bool setBMFontFilePath(const std::string& fntFile);

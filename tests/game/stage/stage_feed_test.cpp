@@ -72,15 +72,11 @@ TEST_F(Stagefixture, FrameTimeSpikesKeepEveryCoinInsideTheBasket) {
     expectinsidebasket(stage);
 }
 
-TEST_F(Stagefixture, WithoutAnyPictureSheetOrSoundTheStageStillPlays) {
-    // A resource folder with the fonts alone: every picture, sheet and sound is missing.
+TEST_F(Stagefixture, WithoutAnyPictureSheetFontOrSoundTheStageStillPlays) {
+    // An empty resource folder: every picture, sheet, font and sound is missing.
     namespace fs = std::filesystem;
-    fs::path bare = datadir / "fontsonly";
-    for (const char* density : {"1x", "2x"}) {
-        fs::create_directories(bare / density);
-        fs::create_directory_symlink(fs::path(TINKTINK_BINARY_DIR) / "Resources" / density / "fonts",
-                                     bare / density / "fonts");
-    }
+    fs::path bare = datadir / "nothing";
+    for (const char* density : {"1x", "2x"}) fs::create_directories(bare / density);
     FileUtils::getInstance()->setSearchPaths({bare.string()});
     startstage();
     run(4);

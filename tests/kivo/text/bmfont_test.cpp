@@ -147,7 +147,18 @@ TEST_F(BMFontTest, WrapsAlignsAndShrinks) {
         EXPECT_GE(q.quad.bl.vertices.y, -0.01f);
     }
 
-    EXPECT_FALSE(Label::createWithBMFont("fonts/none.fnt", "1"));
+    // A font that cannot be read leaves an empty label that keeps its text and draws nothing,
+    // and it takes a real font later.
+    RefPtr<Label> empty = Label::createWithBMFont("fonts/none.fnt", "1");
+    ASSERT_TRUE(empty);
+    EXPECT_FALSE(empty->hasFont());
+    EXPECT_EQ(empty->getString(), "1");
+    empty->setString("101");
+    EXPECT_EQ(empty->getContentSize(), Size::ZERO);
+    EXPECT_TRUE(empty->getGlyphQuads().empty());
+    EXPECT_TRUE(empty->setBMFontFilePath("fonts/gamefontbig.fnt"));
+    EXPECT_TRUE(empty->hasFont());
+    EXPECT_EQ(empty->getGlyphQuads().size(), 3u);
 }
 
 TEST_F(BMFontTest, SwitchingFontsKeepsTheTextAndRemeasures) {

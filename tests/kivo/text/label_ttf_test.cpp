@@ -37,8 +37,14 @@ TEST_F(LabelTTF, MeasuresHeadlessAndTheSameAtEveryScale) {
     EXPECT_NEAR(sharp->getContentSize().width, at1.width, 1);
     EXPECT_NEAR(sharp->getContentSize().height, at1.height, 1);
 
-    EXPECT_FALSE(Label::createWithTTF("x", "/no/such/font.ttf", 24));
-    EXPECT_FALSE(Label::createWithTTF("x", font, 0));
+    // No font: an empty label that keeps its text and measures nothing.
+    for (RefPtr<Label> empty : {Label::createWithTTF("x", "/no/such/font.ttf", 24), Label::createWithTTF("x", font, 0)}) {
+        ASSERT_TRUE(empty);
+        EXPECT_FALSE(empty->hasFont());
+        EXPECT_EQ(empty->getString(), "x");
+        EXPECT_EQ(empty->getContentSize(), Size::ZERO);
+        EXPECT_TRUE(empty->getGlyphQuads().empty());
+    }
 }
 
 TEST_F(LabelTTF, WrapsJapaneseAndMixedText) {
