@@ -54,10 +54,8 @@ constexpr float kStickmove = 0.5f, kStickpause = 0.3f, kStickturn = 1.0f;
 constexpr float kHunterseconds = 0.75f, kCentreseconds = 1.5f;
 // Seconds a coin hit in a sequence flies.
 constexpr float kHitseconds = 1.0f;
-// Seconds the explosion's ring lives at most.
-constexpr float kRingseconds = 3.0f;
-// The explosion's flash: seconds, brightness, and the brightness the light returns to.
-constexpr float kFlashseconds = 0.5f;
+// The explosion's flash (its seconds are the caller's): brightness, and the brightness the light
+// returns to.
 constexpr float kFlashbrightness = 3, kLightbrightness = 1.2f;
 constexpr float kFlashheight = 100;
 // The level from which the stick crosses the whole stage and turns in the middle.
