@@ -373,10 +373,13 @@ void SceneGacha::waitfortapwithcapsuleandtimesleft(Capsule* capsule) {
     _taplistener = EventListenerTouchOneByOne::create();
     _taplistener->setSwallowTouches(true);
     _taplistener->onTouchBegan = [this, keep](Touch*, Event*) {
+        // Dropping the listener drops this function too: what it needs is copied out first.
+        RefPtr<Capsule> capsule = keep;
+        RefPtr<EventListenerTouchOneByOne> listener = _taplistener;
         Nksound::pon();
-        Director::getInstance()->getEventDispatcher()->removeEventListener(_taplistener);
+        Director::getInstance()->getEventDispatcher()->removeEventListener(listener);
         _taplistener = nullptr;
-        removethiscapsuleandtrytopullagain(keep);
+        removethiscapsuleandtrytopullagain(capsule);
         return true;
     };
     Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(_taplistener, this);
