@@ -211,6 +211,7 @@ bool GameHostApplication::applicationDidFinishLaunching(HostContext& host, std::
     if (!applymycoin(host, error)) return false;
     if (host.report) {
         addstagereport(*host.report);
+        addprofilereport(*host.report);
         auto used = std::make_shared<std::vector<int>>();
         SceneGame::setskilluseobserver([used](int skill) { used->push_back(skill); });
         host.report->add("skills_used", [used](rapidjson::Value& out, rapidjson::Document::AllocatorType& allocator) {
@@ -291,6 +292,23 @@ void GameHostApplication::addstagereport(Report& report) {
             for (int k = 0; k < game.result.mycoinuses; ++k) skills.PushBack(game.skill, allocator);
             entry.AddMember("skills_used", skills, allocator);
             out.PushBack(entry, allocator);
+        }
+    });
+}
+
+// "profile": the player's standing when the report is written, so a run can be checked against
+// the documents it saved and the next run's reading of them.
+void GameHostApplication::addprofilereport(Report& report) {
+    report.add("profile", [](rapidjson::Value& out, Allocator& allocator) {
+        User* user = Engine::sharedInstance()->user();
+        const std::pair<const char*, Protocol_user::Userproperty> fields[] = {
+            {"coins", Protocol_user::coins},         {"candies", Protocol_user::candies},
+            {"livesfree", Protocol_user::livesfree}, {"livespaid", Protocol_user::livespaid},
+            {"totalscore", Protocol_user::totalscore}, {"gamesplayed", Protocol_user::gamesplayed},
+        };
+        out.SetObject();
+        for (const auto& [name, property] : fields) {
+            out.AddMember(rapidjson::StringRef(name), user->getProperty(property), allocator);
         }
     });
 }

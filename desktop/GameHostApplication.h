@@ -46,6 +46,7 @@ public:
 
 private:
     void addstagereport(Report& report);
+    void addprofilereport(Report& report);
 
     Gameapplication _game;
     std::optional<Stagesummary> _laststage;
