@@ -7,6 +7,7 @@
 #include <rapidjson/writer.h>
 
 #include "server/ContentStore.h"
+#include "server/NativeAdStandin.h"
 #include "server/Options.h"
 
 namespace tinkserver {
@@ -215,6 +216,15 @@ Answer Router::routeValid(std::string_view path, const QueryParams& query) const
     answer.file = body.file;
     answer.fields = "Cache-Control: no-cache\r\n";
     return answer;
+  }
+
+  if (path == kNativeAdPath || path == kNativeImpressionPath) {
+    const std::string* frameid = nullptr;
+    if (const char* problem = singleParam(query, "frameid", frameid)) {
+      return errorAnswer(400, std::string("parameter frameid ") + problem);
+    }
+    std::string body = path == kNativeAdPath ? nativeAdReply(frameid, options_.publicUrl) : "{}";
+    return jsonAnswer(200, std::move(body), "Cache-Control: no-store\r\n");
   }
 
   constexpr std::string_view kPages = "/pages/";

@@ -5,6 +5,7 @@
 //   GET /?ver=2&app=ID&...  the promotion document of the application
 //   GET /pages/NAME         the web pages the game opens (news, help, terms, legal, gacha)
 //   GET /healthz            liveness for load balancers
+//   GET /opt/native/...     the stand-in of the native text-ad endpoint (NativeAdStandin.h)
 // HEAD is answered like GET. Other methods never reach the router (see Exchange.h).
 //
 // The router only maps a request target to an answer: no sockets, no parsing of HTTP framing.

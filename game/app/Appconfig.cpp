@@ -12,7 +12,7 @@ void Appconfig::resetfortesting() { shared() = Appconfig(); }
 void Appconfig::setserverbase(const std::string& given) {
     std::string base = given;
     while (!base.empty() && base.back() == '/') base.pop_back();
-    timeserver = versionserver = promoserver = base;
+    timeserver = versionserver = promoserver = zucksendpoint = base;
     newspageurl = base + "/pages/news.html";
     helpurl = base + "/pages/help.html";
     termsurl = base + "/pages/terms.html";

@@ -54,12 +54,14 @@ struct Appconfig {
     std::string imobilespotid;                  // 6 digits
     std::string nendapikey;                     // 40 hex digits
     std::string nendspotid;                     // 6 digits
-    std::string zucksendpoint;                  // scheme and host
+    // Scheme and host of the native-ad endpoint; the game's own server stands in for it until a
+    // setting names the real one.
+    std::string zucksendpoint = "http://127.0.0.1:8742";
     std::string storepublickey;                 // Base64 RSA-2048 SubjectPublicKeyInfo
 
     static Appconfig& shared();
 
-    // Points the three servers and the pages at one base address.
+    // Points the three servers, the native-ad endpoint and the pages at one base address.
     void setserverbase(const std::string& base);
     // Overrides the fields named in `settings` (keys as the field names above; the two board
     // ids as "leaderboardid0" and "leaderboardid1", the achievements as the array

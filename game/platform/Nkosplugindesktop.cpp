@@ -8,6 +8,7 @@
 #include "game/app/Appconfig.h"
 #include "game/frame/Nkkivohelper.h"
 #include "game/platform/Desktopopener.h"
+#include "game/platform/Zucksnative.h"
 #include "game/shop/Purchaseledger.h"
 #include "kivo/core/Director.h"
 #include "kivo/core/Scheduler.h"
@@ -65,6 +66,10 @@ Nkiapdetails Nkosplugindesktop::getIapdetailsForIap(const std::string& id) {
 void Nkosplugindesktop::buyItem(const std::string& id) {
     std::string token = newtoken();
     answerlater([id, token] { Purchaseledger::creditpurchase(id, token); });
+}
+
+int Nkosplugindesktop::getzucksnative(const Nkpromotextoftelopx& tickerentry) {
+    return Zucksnative::request(tickerentry, Appconfig::shared().zucksendpoint, "", false);
 }
 
 void Nkosplugindesktop::adstirRunvideoad() {

@@ -53,7 +53,9 @@ public:
     int getimobilenative(const Nkpromotextoftelopx&) override { return 0; }
     int getimobilenative(const std::string&) override { return 0; }
     void clickimobilenativead(int) override {}
-    int getzucksnative(const Nkpromotextoftelopx&) override { return 0; }
+    // Asked of the endpoint the settings name (the game's server stands in for it), without an
+    // advertising id: the desktop has none.
+    int getzucksnative(const Nkpromotextoftelopx& tickerentry) override;
     void showInterstitialAd(NKAdtype) override {}
     void adstirRunvideoad() override;
 

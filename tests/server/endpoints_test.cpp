@@ -165,7 +165,7 @@ TEST_F(DefaultContent, ThePromotionDocumentReadsAsTheGameReadsIt) {
   };
 
   std::set<std::string> screens;
-  bool sawCycle = false, sawPicture = false, sawTicker = false;
+  bool sawCycle = false, sawPicture = false, sawTicker = false, sawNativeAd = false;
   for (const auto& screen : doc["screens"].GetObject()) {
     const std::string pattern = screen.name.GetString();
     // The client matches patterns as ECMAScript regular expressions against whole names.
@@ -209,13 +209,19 @@ TEST_F(DefaultContent, ThePromotionDocumentReadsAsTheGameReadsIt) {
           EXPECT_GT(std::strlen(text["string"].GetString()), 0u) << pattern;
           EXPECT_TRUE(isNumberText(text["pps"])) << pattern;
           checkColour(text["textcolor"], pattern + " ticker text");
-          checkTarget(text, pattern + " ticker text");
+          // A native-advert placeholder's target names its ad frame, not a page.
+          const std::string string = text["string"].GetString();
+          if (string == "zucksnative" || string == "imobilenative") {
+            sawNativeAd = true;
+          } else {
+            checkTarget(text, pattern + " ticker text");
+          }
         }
         sawTicker = true;
       }
     }
   }
-  EXPECT_TRUE(sawCycle && sawPicture && sawTicker);
+  EXPECT_TRUE(sawCycle && sawPicture && sawTicker && sawNativeAd);
   for (const char* name : {"screentitle", "screenprepare", "screenresultofgame", "screengacha"}) {
     EXPECT_TRUE(screens.count(name)) << name;
   }
@@ -271,6 +277,39 @@ TEST_F(DefaultContent, PromotionQueries) {
     EXPECT_EQ(doc.HasMember("error"), kind == "error") << c.target;
     EXPECT_EQ(doc.MemberCount() == 0, kind == "empty") << c.target;
   }
+}
+
+// The stand-in of the native text-ad endpoint answers the frames the document names with an
+// advert, any other with "no_ad", and points every address back at this server.
+TEST_F(DefaultContent, TheNativeAdStandinAnswersInTheEndpointsForm) {
+  const struct {
+    std::string target;
+    const char* status;
+  } cases[] = {
+      {"/opt/native/api/v1?frameid=tinktink-title", "ok"},
+      {"/opt/native/api/v1?frameid=tinktink-prepare&ida=abc&lat=0", "ok"},
+      {"/opt/native/api/v1?frameid=unknown", "no_ad"},
+      {"/opt/native/api/v1", "no_ad"},
+      {"/opt/native/api/v1?frameid=%22%3E%3Cx", "no_ad"},
+  };
+  for (const auto& c : cases) {
+    HttpReply reply = server_->get(c.target);
+    ASSERT_EQ(reply.status, 200) << c.target;
+    auto doc = parseJson(reply.body);
+    ASSERT_TRUE(doc.IsObject()) << c.target;
+    EXPECT_STREQ(doc["status"].GetString(), c.status) << c.target;
+    const std::string impression = doc["imp_url"].GetString();
+    ASSERT_EQ(impression.rfind(server_->baseUrl() + "/opt/native/imp?frameid=", 0), 0u) << impression;
+    EXPECT_EQ(impression.find_first_of("\"<> "), std::string::npos) << impression;
+    EXPECT_EQ(server_->get(impression.substr(server_->baseUrl().size())).status, 200) << impression;
+    if (std::string(c.status) != "ok") continue;
+    EXPECT_STREQ(doc["type"].GetString(), "native");
+    EXPECT_GT(std::strlen(doc["text"].GetString()), 0u);
+    const std::string landing = doc["landing_url"].GetString();
+    ASSERT_EQ(landing.rfind(server_->baseUrl(), 0), 0u) << landing;
+    EXPECT_EQ(server_->get(landing.substr(server_->baseUrl().size())).status, 200) << landing;
+  }
+  EXPECT_EQ(server_->get("/opt/native/api/v1?frameid=a&frameid=b").status, 400);
 }
 
 // Finds the change time exactly as the game does: html → head → first meta, then that meta and
