@@ -1,8 +1,5 @@
 #include "game/collection/SceneStamprally1.h"
 
-#include <cmath>
-
-#include "game/collection/SceneStamprally2.h"
 #include "game/frame/Nkkivohelper.h"
 #include "game/frame/Nksound.h"
 #include "game/profile/Engine.h"

@@ -35,7 +35,7 @@ public:
     static std::vector<std::vector<int>> paginate(const std::vector<int>& items, size_t perpage);
 
 protected:
-    Zukanbook(std::string screenname) : Collectionscene(std::move(screenname), "zukan.ogg", true) {}
+    explicit Zukanbook(std::string screenname) : Collectionscene(std::move(screenname), "zukan.ogg", true) {}
     // The common frame; `sheets` are loaded after the book's own sheet.
     bool buildbook(const std::vector<std::string>& sheets, std::function<void()> onclose);
     // The page container and a grid of 6 columns x `rows` cells over `items`, opened at `page`.
