@@ -16,6 +16,20 @@ pkg_check_modules(GLES REQUIRED IMPORTED_TARGET glesv2 egl)
 pkg_check_modules(OPENAL REQUIRED IMPORTED_TARGET openal)
 pkg_check_modules(VORBIS REQUIRED IMPORTED_TARGET vorbisfile vorbis)
 
+# The platform bridge's JNI headers, and the JVM and javac of its test: Debian's JDK, the one
+# that /usr/bin/javac leads to (a headless JDK has no AWT, so only the JVM is asked for).
+if(NOT TINKTINK_FUZZ)
+  if(NOT DEFINED ENV{JAVA_HOME})
+    find_program(TINKTINK_JAVAC javac REQUIRED)
+    file(REAL_PATH ${TINKTINK_JAVAC} javac_path)
+    cmake_path(GET javac_path PARENT_PATH java_bin)
+    cmake_path(GET java_bin PARENT_PATH java_home)
+    set(ENV{JAVA_HOME} ${java_home})
+  endif()
+  find_package(JNI REQUIRED COMPONENTS JVM)
+  find_package(Java REQUIRED COMPONENTS Development)
+endif()
+
 # Header-only libraries without CMake packages of their own on Debian.
 find_path(RAPIDXML_INCLUDE_DIR rapidxml/rapidxml.hpp REQUIRED)
 add_library(rapidxml INTERFACE)

@@ -80,7 +80,8 @@ bool Gameapplication::applicationDidFinishLaunching() {
                                                 director->getDesignResolutionSize());
         }
     }
-    // The tournament kit and the inline ad spot start here once they exist on this platform.
+    // The tournament kit with its delegate and the inline banner spot.
+    Nkosplugin::sharedInstance()->startkits();
     _launched = true;
     return true;
 }

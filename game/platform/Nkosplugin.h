@@ -133,6 +133,9 @@ public:
     virtual void rankerspostscore(int score) = 0;
     virtual void rankersdisposescore() = 0;
     virtual void setStartupIap(const std::string& /*id*/) {}
+    // Starts what the platform runs beside the game once it has launched (on a phone the
+    // tournament kit with its delegate and the inline banner spot); nothing elsewhere.
+    virtual void startkits() {}
 
     // The rewarded video: false until the platform reports it.
     bool adstirvideoavailable() const { return _adstirvideoavailable; }

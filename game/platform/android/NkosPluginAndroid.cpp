@@ -1,0 +1,269 @@
+#include "game/platform/android/NkosPluginAndroid.h"
+
+#include <algorithm>
+
+#include "game/app/Appconfig.h"
+#include "game/platform/Nkosplugindesktop.h"
+#include "game/platform/android/Mainthreadqueue.h"
+#include "game/platform/android/Nativeplugin.h"
+#include "game/platform/android/Rankershandlers.h"
+#include "game/platform/android/kits/Imobilekit.h"
+#include "game/platform/android/kits/Nendkit.h"
+#include "game/platform/android/kits/Rankerskit.h"
+#include "kivo/core/Director.h"
+#include "kivo/core/Scheduler.h"
+#include "kivo/io/HttpClient.h"
+
+using jni::NativePlugin;
+
+namespace {
+
+constexpr int kBanneradtype = 1;
+// The banner sits at this fraction of the display's height, below the game's canvas.
+constexpr float kBannerheight = 0.835f;
+constexpr size_t kCipherlength = 16;
+
+// A reply of the ad network is one small JSON object.
+constexpr size_t kZucksreplybytes = 64 * 1024;
+
+std::string cycled(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; !text.empty() && out.size() < kCipherlength; ++i) out += text[i % text.size()];
+    return out;
+}
+
+// Enciphering or deciphering an empty text gives an empty text without asking the activity.
+std::string encipher(const std::string& text, const std::pair<std::string, std::string>& pair) {
+    return text.empty() ? "" : NativePlugin::encrypt(text, pair.first, pair.second);
+}
+std::string decipher(const std::string& text, const std::pair<std::string, std::string>& pair) {
+    return text.empty() ? "" : NativePlugin::decrypt(text, pair.first, pair.second);
+}
+
+}  // namespace
+
+bool leaderboardforid(const std::string& boardid, Leaderboardx& board) {
+    const auto& ids = Appconfig::shared().leaderboardids;
+    for (size_t i = 0; i < ids.size(); ++i) {
+        if (!ids[i].empty() && ids[i] == boardid) {
+            board = static_cast<Leaderboardx>(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+NkosPluginAndroid::NkosPluginAndroid() {
+    const Appconfig& config = Appconfig::shared();
+    NendInterstitialModule::createNADInterstitial(config.nendapikey, config.nendspotid);
+    kivo::Director::getInstance()->getScheduler()->scheduleUpdate(
+        [](float) { jni::Mainthreadqueue::shared().drain(); }, this, 0, false);
+}
+
+NkosPluginAndroid::~NkosPluginAndroid() {
+    if (kivo::Director* director = kivo::Director::peekInstance()) director->getScheduler()->unscheduleAllForTarget(this);
+}
+
+std::pair<std::string, std::string> NkosPluginAndroid::cipherpair(const std::string& keyname) {
+    return {cycled(keyname), cycled(std::string(keyname.rbegin(), keyname.rend()))};
+}
+
+// ---- storage ----
+
+void NkosPluginAndroid::safeSave(const std::string& key, const std::string& value) {
+    auto pair = cipherpair(key);
+    NativePlugin::saveKeyValue(encipher(key, pair), encipher(value, pair));
+}
+
+std::string NkosPluginAndroid::safeRead(const std::string& key) {
+    auto pair = cipherpair(key);
+    std::optional<std::string> stored = NativePlugin::loadKeyValue(encipher(key, pair));
+    return stored ? decipher(*stored, pair) : "";
+}
+
+void NkosPluginAndroid::safeDelete(const std::string& key) { NativePlugin::removeKeyValue(key); }
+
+// ---- purchases ----
+
+void NkosPluginAndroid::buyItem(const std::string& id) { NativePlugin::buyIapItem(id); }
+
+Nkiapdetails NkosPluginAndroid::getIapdetailsForIap(const std::string& id) {
+    std::string title = NativePlugin::getIapItemTitle(id);
+    std::string price = NativePlugin::getIapItemPrice(id);
+    if (title.empty() || price.empty()) return {};
+    return {title, price};
+}
+
+int NkosPluginAndroid::candiesForIap(const std::string& id) {
+    return candiesforproduct(Appconfig::shared().productprefix, id);
+}
+
+void NkosPluginAndroid::setStartupIap(const std::string& id) { NativePlugin::setStartupIap(id); }
+
+// ---- rankings ----
+
+std::string NkosPluginAndroid::boardid(Leaderboardx board) const {
+    if (board != Leaderboardx_bestscore && board != Leaderboardx_totalscore) return "";
+    return Appconfig::shared().leaderboardids[board];
+}
+
+void NkosPluginAndroid::authtoworldrankings() { NativePlugin::loginGPSGames(); }
+bool NkosPluginAndroid::isauthedtoworldrankings() { return NativePlugin::isLoginGPSGames(); }
+
+void NkosPluginAndroid::openworldrankings(Leaderboardx board) {
+    if (std::string id = boardid(board); !id.empty()) NativePlugin::openLeaderBoard(id);
+}
+
+int NkosPluginAndroid::reporttoworldrankings(int score, Leaderboardx board) {
+    std::string id = boardid(board);
+    if (id.empty()) return 0;
+    if (!isauthedtoworldrankings()) return 1;
+    return 2 + NativePlugin::sendScoreLeaderBoard(id, score);
+}
+
+void NkosPluginAndroid::getmyscorefromworldrankings(Leaderboardx board) {
+    if (std::string id = boardid(board); !id.empty()) NativePlugin::getMyScoreLeaderBoard(id);
+}
+
+void NkosPluginAndroid::gettopscorefromworldrankings(Leaderboardx board) {
+    if (std::string id = boardid(board); !id.empty()) NativePlugin::getTopScoreLeaderBoard(id);
+}
+
+void NkosPluginAndroid::notecompletedachievement(const std::string& id) {
+    if (!id.empty()) NativePlugin::unlockAchievement(id);
+}
+
+int NkosPluginAndroid::getcompletedachievement(const std::string& id) {
+    if (id.empty()) return 0;
+    switch (NativePlugin::getAchievementState(id)) {
+        case 0: return 1;
+        case 1: return 2;
+        default: return 0;
+    }
+}
+
+// ---- links and sharing ----
+
+void NkosPluginAndroid::firstlaunch(std::function<void()> fn) {
+    if (fn) fn();
+}
+
+void NkosPluginAndroid::openurl(const std::string& url) { NativePlugin::openBrowser(url); }
+void NkosPluginAndroid::openapp(const std::string& id, bool /*flag*/) { openurl(id); }
+
+void NkosPluginAndroid::openwebview(const std::string& url) {
+    if (_bannerviewid >= 0) imobile::Adsmodule::setVisibility(_bannerviewid, false);
+    NativePlugin::openWebview(url);
+}
+
+void NkosPluginAndroid::returnWebView() {
+    if (_bannerviewid >= 0) imobile::Adsmodule::setVisibility(_bannerviewid, true);
+}
+
+void NkosPluginAndroid::share(const std::string& message, const std::string& imagePath, const std::string& link) {
+    std::optional<std::string> image;
+    if (!imagePath.empty()) image = imagePath;
+    NativePlugin::share(link.empty() ? message : message + "\n" + link, image);
+}
+
+std::string NkosPluginAndroid::getappversion() { return NativePlugin::getAppVersionName(); }
+std::string NkosPluginAndroid::getappbuildversion() { return NativePlugin::getAppVersionCode(); }
+std::string NkosPluginAndroid::linkofthisapp() { return Appconfig::shared().storelink; }
+
+// ---- ads ----
+
+void NkosPluginAndroid::toggleAd(NKAdtype type, bool on) {
+    if (type != NKAdtype_banner) return;
+    kivo::Size display = on ? imobile::Adsmodule::getDisplaySize() : kivo::Size{};
+    if (_bannerviewid >= 0) imobile::Adsmodule::setVisibility(_bannerviewid, false);
+    _bannerviewid = on ? imobile::Adsmodule::show(Appconfig::shared().imobilespotid, kBanneradtype, 0,
+                                                  kBannerheight * display.height, true)
+                       : -1;
+}
+
+void NkosPluginAndroid::showInterstitialAd(NKAdtype type) {
+    if (type == NKAdtype_interstitial) NendInterstitialModule::showNADInterstitialView();
+}
+
+void NkosPluginAndroid::adstirRunvideoad() { NativePlugin::loadAdstir(); }
+
+int NkosPluginAndroid::getimobilenative(const std::string& spotid) {
+    const Appconfig& config = Appconfig::shared();
+    imobile::Adsmodule::registerSpotInline(config.imobilepublisherid, config.imobilemediaid, spotid);
+    kivo::RefPtr<jni::NkNativeImobileView> view = jni::NkNativeImobileView::create(false);
+    jni::NkNativeImobileView* receiver = view.get();
+    view->setrequestid(imobile::Adsmodule::getNativeAdData(
+        spotid, receiver, [receiver](imobile::Nativeadanswer& answer) { receiver->received(answer); },
+        {.adcount = 1, .imagewanted = true}));
+    return view->tag();
+}
+
+int NkosPluginAndroid::getimobilenative(const Nkpromotextoftelopx& /*tickerentry*/) {
+    // Ticker adverts need the promotion client's ticker records, which this build lacks yet.
+    return 0;
+}
+
+void NkosPluginAndroid::clickimobilenativead(int tag) {
+    const auto& views = jni::NkNativeImobileView::views();
+    auto found = std::find_if(views.begin(), views.end(), [tag](const auto& view) { return view->tag() == tag; });
+    if (found != views.end()) (*found)->click();
+}
+
+void NkosPluginAndroid::purgeimobileviewcache() { jni::NkNativeImobileView::purge(); }
+
+int NkosPluginAndroid::getzucksnative(const Nkpromotextoftelopx& /*tickerentry*/) {
+    // As for the i-mobile ticker: requestzucks serves the ticker once its records exist.
+    return 0;
+}
+
+int NkosPluginAndroid::requestzucks(const std::string& frameid) {
+    jni::MyZucksNativeRequest request = jni::MyZucksNativeRequest::make(frameid);
+    jni::MyZucksNativeRequest::AddList(request);
+    std::string url = jni::zucksrequesturl(Appconfig::shared().zucksendpoint, frameid, NativePlugin::getAdvertisingId(),
+                                           NativePlugin::getTrackingFlag());
+    kivo::HttpRequestOptions options = Appconfig::shared().ownserverrequest(kZucksreplybytes);
+    int id = request.id;
+    kivo::HttpClient::getInstance()->get(
+        url, std::to_string(id),
+        [id](const kivo::HttpResponse& response) {
+            jni::MyZucksNativeRequest& stored = jni::MyZucksNativeRequest::GetRequest(id);
+            jni::Zucksanswer answer;
+            if (stored.id != -1) {
+                std::string impression = jni::readzucksreply(response.succeeded(), response.body, stored);
+                if (!impression.empty()) {
+                    kivo::HttpClient::getInstance()->get(impression, "", [](const kivo::HttpResponse&) {},
+                                                         Appconfig::shared().ownserverrequest(kZucksreplybytes));
+                }
+                answer = stored.answer;
+            }
+            if (zucksanswers()) zucksanswers()(id, answer);
+        },
+        options);
+    return id;
+}
+
+NkosPluginAndroid::Zucksanswerhandler& NkosPluginAndroid::zucksanswers() {
+    static Zucksanswerhandler handler;
+    return handler;
+}
+
+// ---- tournaments ----
+
+void NkosPluginAndroid::startkits() {
+    const Appconfig& config = Appconfig::shared();
+    RankersBridge::setup(config.rankersappkey, config.rankersappid);
+    RankersBridge::set_delegate(std::make_unique<RankersDelegate>());
+    imobile::Adsmodule::registerSpotInline(config.imobilepublisherid, config.imobilemediaid, config.imobilespotid);
+}
+
+void NkosPluginAndroid::rankersupdatecompetition() {
+    RankersBridge::update_competition_with_handler(std::make_shared<UpdateCompetitionHandler>());
+}
+
+void NkosPluginAndroid::rankersshowcompetition() { RankersBridge::show_competition(); }
+
+void NkosPluginAndroid::rankerspostscore(int score) {
+    RankersBridge::post_score(score, rankersdisplayscore(score), std::make_shared<PostScoreHandler>());
+}
+
+void NkosPluginAndroid::rankersdisposescore() { RankersBridge::dispose_score(); }
