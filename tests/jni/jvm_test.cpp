@@ -62,6 +62,7 @@ protected:
         }
         ASSERT_NE(jvm().vm, nullptr) << "the embedded JVM did not start or the library did not load";
         env = jvm().env;
+        jni::NativePlugin::attach(jvm().vm, env, jvm().activity);
         Bridgeworld::SetUp();
         takecalls();
         setsignedin(false);
