@@ -47,19 +47,9 @@ Jvm& jvm() {
     return made;
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kUnderaddresssanitizer = true;
-#else
-constexpr bool kUnderaddresssanitizer = false;
-#endif
-
 class Jnibridge : public Bridgeworld {
 protected:
     void SetUp() override {
-        if (kUnderaddresssanitizer && !getenv("TINKTINK_JVM_UNDER_ASAN")) {
-            GTEST_SKIP() << "OpenJDK's JVM does not run under AddressSanitizer (it takes SIGSEGV for its own "
-                            "null checks and stack banging); the JVM tests run in the plain build";
-        }
         ASSERT_NE(jvm().vm, nullptr) << "the embedded JVM did not start or the library did not load";
         env = jvm().env;
         jni::NativePlugin::attach(jvm().vm, env, jvm().activity);
