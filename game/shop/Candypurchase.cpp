@@ -17,16 +17,6 @@ const char* kPending = "接続中・・・";
 
 Nkosplugin* platform() { return Nkosplugin::sharedInstance(); }
 
-RefPtr<Label> placelabel(Node* button, const std::string& name, float x) {
-    RefPtr<Label> label = Label::createWithTTF("", "fonts/rounded-x-mplus-2p-bold.ttf", 15);
-    label->setName(name);
-    label->setTextColor(Color4B(0, 0, 0, 255));
-    label->setAnchorPoint(Vec2(1, 0.5f));
-    label->setPosition(x, button->getContentSize().height / 2);
-    button->addChild(label);
-    return label;
-}
-
 }  // namespace
 
 RefPtr<Candypurchase> Candypurchase::createWithSize(const Size& size) {
@@ -54,8 +44,8 @@ void Candypurchase::build() {
                                                "purchase_button00_on.png", Button::TextureResType::PLIST);
         button->setName(ids[i]);
         button->setPosition(161, 287 - 40 * static_cast<float>(i));
-        placelabel(button, "left", 141);
-        placelabel(button, "right", button->getContentSize().width - 41);
+        placebuttonlabel(button, "", 141)->setName("left");
+        placebuttonlabel(button, "", button->getContentSize().width - 41)->setName("right");
         std::string id = ids[i];
         button->addClickEventListener([this, id](Ref*) {
             Nksound::pon();

@@ -7,19 +7,6 @@
 
 using namespace kivo;
 
-namespace {
-
-RefPtr<Label> placelabel(Node* button, const std::string& text, float x) {
-    RefPtr<Label> label = Label::createWithTTF(text, "fonts/rounded-x-mplus-2p-bold.ttf", 15);
-    label->setTextColor(Color4B(0, 0, 0, 255));
-    label->setAnchorPoint(Vec2(1, 0.5f));
-    label->setPosition(x, button->getContentSize().height / 2);
-    button->addChild(label);
-    return label;
-}
-
-}  // namespace
-
 void Exchangepurchase::build(const Look& look) {
     buildpanel();
     int row = 0;
@@ -27,8 +14,8 @@ void Exchangepurchase::build(const Look& look) {
         RefPtr<Button> button = Button::create(look.normal, look.pressed, look.pressed, Button::TextureResType::PLIST);
         button->setName("exchange" + std::to_string(candies));
         button->setPosition(161, 287 - 40 * static_cast<float>(row++));
-        placelabel(button, "× " + std::to_string(candies), look.candiesx);
-        placelabel(button, "× " + std::to_string(gain), look.gainx);
+        placebuttonlabel(button, "× " + std::to_string(candies), look.candiesx);
+        placebuttonlabel(button, "× " + std::to_string(gain), look.gainx);
         int c = candies, g = gain;
         button->addClickEventListener([this, c, g](Ref*) { tryexchange(c, g); });
         panel()->addChild(button);

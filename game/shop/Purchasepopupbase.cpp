@@ -22,6 +22,15 @@ RefPtr<Label> placenumber(Node* parent, const Vec2& position, const Vec2& anchor
 
 }  // namespace
 
+RefPtr<Label> Purchasepopupbase::placebuttonlabel(Node* button, const std::string& text, float x) {
+    RefPtr<Label> label = Label::createWithTTF(text, "fonts/rounded-x-mplus-2p-bold.ttf", 15);
+    label->setTextColor(Color4B(0, 0, 0, 255));
+    label->setAnchorPoint(Vec2(1, 0.5f));
+    label->setPosition(x, button->getContentSize().height / 2);
+    button->addChild(label);
+    return label;
+}
+
 Purchasepopupbase::~Purchasepopupbase() {
     if (_listening) user()->removeListener(this);
 }

@@ -62,6 +62,9 @@ protected:
     // The shared panel, centred; starts listening to the profile and runs every frame. Each
     // popup calls it first and then adds its own buttons to panel().
     void buildpanel();
+    // A black word on one of the popup's buttons, its right edge `x` points from the button's
+    // left, centred in its height.
+    static kivo::RefPtr<kivo::Label> placebuttonlabel(kivo::Node* button, const std::string& text, float x);
 
 private:
     void refreshlabel(Userproperty property);
