@@ -48,8 +48,6 @@ protected:
     void TearDown() override {
         Nkosplugin::setinstancefortesting(nullptr);
         jni::NkNativeImobileView::purge();
-        jni::MyZucksNativeRequest::ClearList();
-        NkosPluginAndroid::setZucksanswerhandler(nullptr);
         jni::Mainthreadqueue::shared().clear();
         RankersBridge::reset();
         Engine::resetfortesting();

@@ -12,6 +12,7 @@
 #include "game/frame/Nkrandom.h"
 #include "game/platform/android/Nativeplugin.h"
 #include "game/platform/android/Rankershandlers.h"
+#include "game/promo/Nkpromoclientx.h"
 
 namespace {
 
@@ -127,93 +128,64 @@ TEST_F(Bridge, NativeAdvertsAnswerTheirViewOnceEachWithAPicture) {
     plugin->removeListener(&heard);
 }
 
-TEST(Zucks, TheRequestAddressEscapesNothingAndAddsTheAdvertisingIdWhenThereIsOne) {
-    EXPECT_EQ(jni::zucksrequesturl("https://ads.example", "_frame1", "", true),
-              "https://ads.example/opt/native/api/v1?frameid=_frame1");
-    EXPECT_EQ(jni::zucksrequesturl("https://ads.example", "f&x", "ida-1", true),
-              "https://ads.example/opt/native/api/v1?frameid=f&x&ida=ida-1&lat=1");
-    EXPECT_EQ(jni::zucksrequesturl("http://a", "f", "ida-1", false), "http://a/opt/native/api/v1?frameid=f&ida=ida-1&lat=0");
-}
-
-TEST(Zucks, RepliesFillTheAnswerOnlyForAUsableNativeAdvert) {
-    struct Case {
-        const char* what;
-        bool http;
-        const char* body;
-        bool failed;
-        const char* text;
-        const char* impression;  // to request at once
-    };
-    const Case cases[] = {
-        {"an advert", true,
-         R"({"status":"ok","type":"native","text":"新作ゲーム","landing_url":"https://l","imp_url":"https://i"})", false,
-         "新作ゲーム", ""},
-        {"no advert", true, R"({"status":"no_ad","imp_url":"https://i/none"})", true, "", "https://i/none"},
-        {"another type", true, R"({"status":"ok","type":"banner","text":"t","landing_url":"l","imp_url":"i"})", true, "", ""},
-        {"no landing", true, R"({"status":"ok","type":"native","text":"t","imp_url":"i"})", true, "", ""},
-        {"no impression", true, R"({"status":"ok","type":"native","text":"t","landing_url":"l"})", true, "", ""},
-        {"no status", true, R"({"imp_url":"i"})", true, "", ""},
-        {"a number for a text", true, R"({"status":"no_ad","imp_url":5})", true, "", ""},
-        {"another status", true, R"({"status":"wait","imp_url":"i"})", true, "", ""},
-        {"not JSON", true, "<html>", true, "", ""},
-        {"an array", true, "[]", true, "", ""},
-        {"the call failed", false, R"({"status":"no_ad","imp_url":"https://i"})", true, "", ""},
-    };
-    for (const Case& c : cases) {
-        jni::MyZucksNativeRequest request = jni::MyZucksNativeRequest::make("f");
-        EXPECT_EQ(jni::readzucksreply(c.http, c.body, request), c.impression) << c.what;
-        EXPECT_EQ(request.failed, c.failed) << c.what;
-        EXPECT_EQ(request.answer.text, c.text) << c.what;
-        if (c.failed) {
-            EXPECT_TRUE(request.answer.empty()) << c.what;
+TEST_F(Bridge, TickerAdvertsReachThePromotionClient) {
+    struct Ticker : Protocol_nkpromoclientx {
+        std::vector<std::string> lines;
+        std::vector<int> tags;
+        void imobilenativerequestfinished(const Nkpromotextoftelopx& entry, int tag) override {
+            lines.push_back(entry.text + " @" + std::to_string(entry.speed) + " -> " + std::to_string(entry.target.kind) + ":" +
+                            entry.target.detail());
+            tags.push_back(tag);
         }
-    }
-}
+        void zucksnativerequestfinished(const Teloptextwithimpurl& line, int tag) override {
+            lines.push_back("zucks " + line.text.text);
+            tags.push_back(tag);
+        }
+    } ticker;
+    Nkpromoclientx* client = Nkpromoclientx::createwithoutrequestfortesting();
+    client->addListener(&ticker);
 
-TEST(Zucks, RequestsAreFoundByIdAndAnUnknownIdIsTheSentinel) {
-    jni::MyZucksNativeRequest::ClearList();
-    auto first = jni::MyZucksNativeRequest::make("a");
-    auto second = jni::MyZucksNativeRequest::make("b");
-    EXPECT_EQ(second.id, first.id + 1);
-    jni::MyZucksNativeRequest::AddList(first);
-    jni::MyZucksNativeRequest::AddList(second);
-    EXPECT_EQ(jni::MyZucksNativeRequest::GetRequest(second.id).frameid, "b");
-    jni::MyZucksNativeRequest::DelList(second.id);
-    jni::MyZucksNativeRequest& missing = jni::MyZucksNativeRequest::GetRequest(second.id);
-    EXPECT_EQ(missing.id, -1);
-    EXPECT_TRUE(missing.failed);
-    jni::MyZucksNativeRequest::ClearList();
-    EXPECT_EQ(jni::MyZucksNativeRequest::GetRequest(first.id).id, -1);
-}
+    Nkpromotextoftelopx entry;
+    entry.speed = 80;
+    entry.target.kind = Nkpromonewtargetx::Nktargettype_imobilenative;
+    entry.target._detail = "333333";
+    int tag = plugin->getimobilenative(entry);
+    EXPECT_EQ(imobile::Adsmodule::calls.back(), "getNativeAdData 333333 1 text");
+    imobile::Nativeadanswer answer{{advert("新作", false)}, 0};
+    imobile::Adsmodule::answer(jni::NkNativeImobileView::views().back()->requestid(), answer);
+    EXPECT_EQ(ticker.lines, std::vector<std::string>{"新作 新作 description @80.000000 -> 4:" + std::to_string(tag)});
+    EXPECT_EQ(ticker.tags, std::vector<int>{tag});
 
-TEST_F(Bridge, ANoAdReplyFiresItsImpressionAtOnceAndHandsOnAnEmptyAnswer) {
+    // Without an activity there is no advertising id: the frame alone goes out. A "no_ad" reply
+    // fires its impression at once and the ticker hears an empty line.
     httplib::Server server;
     std::atomic<int> impressions{0};
     std::string query;
     server.Get("/opt/native/api/v1", [&](const httplib::Request& request, httplib::Response& response) {
-        query = request.get_param_value("frameid");
+        query = request.target;
         std::string base = "http://127.0.0.1:" + std::to_string(request.local_port);
         response.set_content(R"({"status":"no_ad","imp_url":")" + base + R"(/imp"})", "application/json");
     });
     server.Get("/imp", [&](const httplib::Request&, httplib::Response&) { ++impressions; });
     int port = server.bind_to_any_port("127.0.0.1");
-    std::thread serving([&] { server.listen_after_bind(); });
     // Bound already: the first request waits in the backlog until the loop runs.
+    std::thread serving([&] { server.listen_after_bind(); });
     Appconfig::shared().zucksendpoint = "http://127.0.0.1:" + std::to_string(port);
-
-    std::vector<std::pair<int, jni::Zucksanswer>> answers;
-    NkosPluginAndroid::setZucksanswerhandler([&](int id, const jni::Zucksanswer& answer) { answers.emplace_back(id, answer); });
-    int id = plugin->requestzucks("_frame7");
-    for (int i = 0; i < 500 && (answers.empty() || impressions == 0); ++i) kivo::HttpClient::getInstance()->poll(10);
+    entry.target.kind = Nkpromonewtargetx::Nktargettype_url;
+    entry.target._detail = "_frame7";
+    int id = plugin->getzucksnative(entry);
+    for (int i = 0; i < 500 && (ticker.lines.size() < 2 || impressions == 0); ++i) {
+        kivo::HttpClient::getInstance()->poll(10);
+        frame();
+    }
     server.stop();
     serving.join();
-
-    EXPECT_EQ(query, "_frame7");
-    ASSERT_EQ(answers.size(), 1u);
-    EXPECT_EQ(answers[0].first, id);
-    EXPECT_TRUE(answers[0].second.empty());
+    EXPECT_EQ(query, "/opt/native/api/v1?frameid=_frame7");
+    EXPECT_EQ(ticker.lines.back(), "zucks ");
+    EXPECT_EQ(ticker.tags.back(), id);
     EXPECT_EQ(impressions, 1);
-    EXPECT_TRUE(jni::MyZucksNativeRequest::GetRequest(id).failed);
+    client->removeListener(&ticker);
+    Nkpromoclientx::resetfortesting();
 }
 
 TEST_F(Bridge, ACompetitionIsAnnouncedWithItsLocalEndTime) {

@@ -150,6 +150,9 @@ TEST_F(Jnibridge, EveryOperationReachesItsMethodWithItsArguments) {
     EXPECT_EQ(plugin->getappversion(), "1.2.3");
     EXPECT_EQ(plugin->getappbuildversion(), "17");
     EXPECT_EQ(plugin->getMachineName(), "Android");
+    // What the ticker's text adverts add to their request.
+    EXPECT_EQ(jni::NativePlugin::getAdvertisingId(), "38400000-8cf0-11bd-b23e-10b96e40000d");
+    EXPECT_TRUE(jni::NativePlugin::getTrackingFlag());
 
     Nkiapdetails candy = plugin->getIapdetailsForIap(prefix + "_candy_1");
     EXPECT_FALSE(candy.failed());

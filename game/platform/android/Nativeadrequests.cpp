@@ -1,10 +1,8 @@
 #include "game/platform/android/Nativeadrequests.h"
 
-#include <rapidjson/document.h>
-
-#include <algorithm>
 
 #include "game/platform/Nkosplugin.h"
+#include "game/promo/Nkpromoclientx.h"
 
 namespace jni {
 
@@ -15,21 +13,20 @@ std::vector<kivo::RefPtr<NkNativeImobileView>>& viewlist() {
     return views;
 }
 
-std::vector<MyZucksNativeRequest>& requestlist() {
-    static std::vector<MyZucksNativeRequest> requests;
-    return requests;
-}
-
 }  // namespace
 
 int NkNativeImobileView::m_TagTotal = 0;
-int MyZucksNativeRequest::m_NativeCount = 0;
-const MyZucksNativeRequest MyZucksNativeRequest::m_NotFound{};
+NkNativeImobileView::NkNativeImobileView(bool ticker, Nkpromotextoftelopx tickerentry)
+    : _tag(++m_TagTotal), _ticker(ticker), _tickerentry(std::move(tickerentry)) {}
 
-NkNativeImobileView::NkNativeImobileView(bool ticker) : _tag(++m_TagTotal), _ticker(ticker) {}
+kivo::RefPtr<NkNativeImobileView> NkNativeImobileView::create() {
+    kivo::RefPtr<NkNativeImobileView> view(new NkNativeImobileView(false, {}));
+    viewlist().push_back(view);
+    return view;
+}
 
-kivo::RefPtr<NkNativeImobileView> NkNativeImobileView::create(bool ticker) {
-    kivo::RefPtr<NkNativeImobileView> view(new NkNativeImobileView(ticker));
+kivo::RefPtr<NkNativeImobileView> NkNativeImobileView::create(const Nkpromotextoftelopx& tickerentry) {
+    kivo::RefPtr<NkNativeImobileView> view(new NkNativeImobileView(true, tickerentry));
     viewlist().push_back(view);
     return view;
 }
@@ -37,9 +34,18 @@ kivo::RefPtr<NkNativeImobileView> NkNativeImobileView::create(bool ticker) {
 void NkNativeImobileView::received(imobile::Nativeadanswer& answer) {
     if (answer.cursor >= answer.ads.size()) return;
     _ad = answer.ads[answer.cursor++];
-    // Ticker views answer the promotion client's ticker, which does not exist on this build yet;
-    // they keep their advert for a tap.
-    if (_ticker || !_ad || !_ad->getAdTexture2d()) return;
+    if (!_ad) return;
+    if (_ticker) {
+        Nkpromotextoftelopx line;
+        line.text = _ad->getAdTitle() + " " + _ad->getAdDescription();
+        line.speed = _tickerentry.speed;
+        line.colour = _tickerentry.colour;
+        line.target.kind = Nkpromonewtargetx::Nktargettype_imobilenative;
+        line.target._detail = std::to_string(_tag);
+        if (Nkpromoclientx* client = Nkpromoclientx::peekInstance()) client->noteimobilenative(line, _tag);
+        return;
+    }
+    if (!_ad->getAdTexture2d()) return;
     Adnativeresult result;
     result.tag = _tag;
     result.text = _ad->getAdTitle();
@@ -59,60 +65,6 @@ void NkNativeImobileView::purge() {
         if (view->requestid() >= 0) imobile::Adsmodule::removeNativeAdCallback(view->requestid());
     }
     viewlist().clear();
-}
-
-MyZucksNativeRequest MyZucksNativeRequest::make(const std::string& frameid) {
-    MyZucksNativeRequest request;
-    request.id = ++m_NativeCount;
-    request.frameid = frameid;
-    return request;
-}
-
-void MyZucksNativeRequest::AddList(const MyZucksNativeRequest& request) { requestlist().push_back(request); }
-
-MyZucksNativeRequest& MyZucksNativeRequest::GetRequest(int id) {
-    for (auto& request : requestlist()) {
-        if (request.id == id) return request;
-    }
-    // A fresh copy each time, so a caller that marks the sentinel changes nothing stored.
-    static MyZucksNativeRequest notfound;
-    notfound = m_NotFound;
-    return notfound;
-}
-
-void MyZucksNativeRequest::DelList(int id) {
-    auto& requests = requestlist();
-    requests.erase(std::remove_if(requests.begin(), requests.end(), [id](const auto& r) { return r.id == id; }),
-                   requests.end());
-}
-
-void MyZucksNativeRequest::ClearList() { requestlist().clear(); }
-
-std::string zucksrequesturl(const std::string& endpoint, const std::string& frameid, const std::string& advertisingid,
-                            bool tracking) {
-    std::string url = endpoint + "/opt/native/api/v1?frameid=" + frameid;
-    if (!advertisingid.empty()) url += "&ida=" + advertisingid + "&lat=" + (tracking ? "1" : "0");
-    return url;
-}
-
-std::string readzucksreply(bool httpsucceeded, const std::string& body, MyZucksNativeRequest& request) {
-    request.failed = true;
-    request.answer = {};
-    if (!httpsucceeded) return "";
-    rapidjson::Document reply;
-    reply.Parse(body.data(), body.size());
-    auto text = [&](const char* key) -> const char* {
-        auto found = reply.FindMember(key);
-        return found != reply.MemberEnd() && found->value.IsString() ? found->value.GetString() : nullptr;
-    };
-    if (reply.HasParseError() || !reply.IsObject() || !text("status") || !text("imp_url")) return "";
-    std::string status = text("status");
-    if (status == "no_ad") return text("imp_url");
-    if (status == "ok" && text("text") && text("landing_url") && text("type") && std::string(text("type")) == "native") {
-        request.failed = false;
-        request.answer = {text("text"), text("landing_url"), text("imp_url")};
-    }
-    return "";
 }
 
 }  // namespace jni

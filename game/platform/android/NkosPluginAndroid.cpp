@@ -4,6 +4,7 @@
 
 #include "game/app/Appconfig.h"
 #include "game/platform/Nkosplugindesktop.h"
+#include "game/platform/Zucksnative.h"
 #include "game/platform/android/Mainthreadqueue.h"
 #include "game/platform/android/Nativeplugin.h"
 #include "game/platform/android/Rankershandlers.h"
@@ -12,7 +13,6 @@
 #include "game/platform/android/kits/Rankerskit.h"
 #include "kivo/core/Director.h"
 #include "kivo/core/Scheduler.h"
-#include "kivo/io/HttpClient.h"
 
 using jni::NativePlugin;
 
@@ -22,9 +22,6 @@ constexpr int kBanneradtype = 1;
 // The banner sits at this fraction of the display's height, below the game's canvas.
 constexpr float kBannerheight = 0.835f;
 constexpr size_t kCipherlength = 16;
-
-// A reply of the ad network is one small JSON object.
-constexpr size_t kZucksreplybytes = 64 * 1024;
 
 std::string cycled(const std::string& text) {
     std::string out;
@@ -187,20 +184,23 @@ void NkosPluginAndroid::showInterstitialAd(NKAdtype type) {
 
 void NkosPluginAndroid::adstirRunvideoad() { NativePlugin::loadAdstir(); }
 
-int NkosPluginAndroid::getimobilenative(const std::string& spotid) {
+int NkosPluginAndroid::requestnative(kivo::RefPtr<jni::NkNativeImobileView> view, const std::string& spotid,
+                                     bool imagewanted) {
     const Appconfig& config = Appconfig::shared();
     imobile::Adsmodule::registerSpotInline(config.imobilepublisherid, config.imobilemediaid, spotid);
-    kivo::RefPtr<jni::NkNativeImobileView> view = jni::NkNativeImobileView::create(false);
     jni::NkNativeImobileView* receiver = view.get();
     view->setrequestid(imobile::Adsmodule::getNativeAdData(
         spotid, receiver, [receiver](imobile::Nativeadanswer& answer) { receiver->received(answer); },
-        {.adcount = 1, .imagewanted = true}));
+        {.adcount = 1, .imagewanted = imagewanted}));
     return view->tag();
 }
 
-int NkosPluginAndroid::getimobilenative(const Nkpromotextoftelopx& /*tickerentry*/) {
-    // Ticker adverts need the promotion client's ticker records, which this build lacks yet.
-    return 0;
+int NkosPluginAndroid::getimobilenative(const std::string& spotid) {
+    return requestnative(jni::NkNativeImobileView::create(), spotid, true);
+}
+
+int NkosPluginAndroid::getimobilenative(const Nkpromotextoftelopx& tickerentry) {
+    return requestnative(jni::NkNativeImobileView::create(tickerentry), tickerentry.target.detail(), false);
 }
 
 void NkosPluginAndroid::clickimobilenativead(int tag) {
@@ -211,40 +211,9 @@ void NkosPluginAndroid::clickimobilenativead(int tag) {
 
 void NkosPluginAndroid::purgeimobileviewcache() { jni::NkNativeImobileView::purge(); }
 
-int NkosPluginAndroid::getzucksnative(const Nkpromotextoftelopx& /*tickerentry*/) {
-    // As for the i-mobile ticker: requestzucks serves the ticker once its records exist.
-    return 0;
-}
-
-int NkosPluginAndroid::requestzucks(const std::string& frameid) {
-    jni::MyZucksNativeRequest request = jni::MyZucksNativeRequest::make(frameid);
-    jni::MyZucksNativeRequest::AddList(request);
-    std::string url = jni::zucksrequesturl(Appconfig::shared().zucksendpoint, frameid, NativePlugin::getAdvertisingId(),
-                                           NativePlugin::getTrackingFlag());
-    kivo::HttpRequestOptions options = Appconfig::shared().ownserverrequest(kZucksreplybytes);
-    int id = request.id;
-    kivo::HttpClient::getInstance()->get(
-        url, std::to_string(id),
-        [id](const kivo::HttpResponse& response) {
-            jni::MyZucksNativeRequest& stored = jni::MyZucksNativeRequest::GetRequest(id);
-            jni::Zucksanswer answer;
-            if (stored.id != -1) {
-                std::string impression = jni::readzucksreply(response.succeeded(), response.body, stored);
-                if (!impression.empty()) {
-                    kivo::HttpClient::getInstance()->get(impression, "", [](const kivo::HttpResponse&) {},
-                                                         Appconfig::shared().ownserverrequest(kZucksreplybytes));
-                }
-                answer = stored.answer;
-            }
-            if (zucksanswers()) zucksanswers()(id, answer);
-        },
-        options);
-    return id;
-}
-
-NkosPluginAndroid::Zucksanswerhandler& NkosPluginAndroid::zucksanswers() {
-    static Zucksanswerhandler handler;
-    return handler;
+int NkosPluginAndroid::getzucksnative(const Nkpromotextoftelopx& tickerentry) {
+    return Zucksnative::request(tickerentry, Appconfig::shared().zucksendpoint, NativePlugin::getAdvertisingId(),
+                                NativePlugin::getTrackingFlag());
 }
 
 // ---- tournaments ----

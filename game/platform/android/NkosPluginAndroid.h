@@ -12,6 +12,8 @@
 #include <string>
 #include <utility>
 
+#include "kivo/base/Ref.h"
+
 #include "game/platform/Nkosplugin.h"
 #include "game/platform/android/Nativeadrequests.h"
 
@@ -48,9 +50,12 @@ public:
     void opennkapps() override {}
     void openapp(const std::string& id, bool flag) override;
     void purgeimobileviewcache() override;
+    // One advert without a picture for the ticker line, whose target detail is the spot id.
     int getimobilenative(const Nkpromotextoftelopx& tickerentry) override;
+    // One advert with a picture for the spot; the answer reaches the listeners (adnativeresult).
     int getimobilenative(const std::string& spotid) override;
     void clickimobilenativead(int tag) override;
+    // Zucksnative with the activity's advertising id and tracking flag.
     int getzucksnative(const Nkpromotextoftelopx& tickerentry) override;
     void showInterstitialAd(NKAdtype type) override;
     void adstirRunvideoad() override;
@@ -88,18 +93,12 @@ public:
     // characters, and the same of the name reversed (key names are ASCII).
     static std::pair<std::string, std::string> cipherpair(const std::string& keyname);
 
-    // Asks the ad network for a text advert of `frameid`; the answer goes to the Zucks answer
-    // handler with the returned request id.
-    int requestzucks(const std::string& frameid);
-    using Zucksanswerhandler = std::function<void(int id, const jni::Zucksanswer& answer)>;
-    static void setZucksanswerhandler(Zucksanswerhandler handler) { zucksanswers() = std::move(handler); }
-
     int bannerviewid() const { return _bannerviewid; }
 
 private:
     std::string boardid(Leaderboardx board) const;
-    // Process-wide, as the answers may outlive the instance that asked.
-    static Zucksanswerhandler& zucksanswers();
+    // Registers the spot and asks the kit for one advert for `view`.
+    int requestnative(kivo::RefPtr<jni::NkNativeImobileView> view, const std::string& spotid, bool imagewanted);
     int _bannerviewid = -1;
 };
 
