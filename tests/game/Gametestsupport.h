@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <optional>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -46,6 +47,10 @@ protected:
         Appconfig::shared().setserverbase("http://127.0.0.1:9");
         Gameapplication::setupresolution();
         kivo::Director::getInstance()->setFrameSize(640, 1136);
+        // The device's clocks run with the frames, from today: a life countdown or a login day
+        // reads the same whether the machine is idle or loaded.
+        clock.emplace(kivo::Clock::monotonicSeconds(), kivo::Clock::wallSeconds());
+        clock->install();
     }
 
     void TearDown() override {
@@ -61,7 +66,7 @@ protected:
         Nkrandom::setsourcefortesting(nullptr);
         Appconfig::resetfortesting();
         kivo::FileUtils::destroyInstance();
-        kivo::Clock::reset();
+        clock.reset();
         std::filesystem::remove_all(datadir);
     }
 
@@ -69,6 +74,7 @@ protected:
     void run(float seconds) {
         for (float t = 0; t < seconds; t += 1.0f / 60) {
             kivo::HttpClient::getInstance()->poll(1);
+            clock->advance(1.0 / 60);
             kivo::Director::getInstance()->step(1.0f / 60);
         }
     }
@@ -96,4 +102,6 @@ protected:
 
     std::filesystem::path datadir;
     Nkospluginrecorder* platform = nullptr;
+    // The device clocks of the test, advanced by run().
+    std::optional<kivo::ManualClock> clock;
 };
