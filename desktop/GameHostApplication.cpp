@@ -10,6 +10,8 @@
 #include "desktop/demo/DemoScene.h"
 #include "game/app/Appconfig.h"
 #include "game/bot/Playerbot.h"
+#include "game/promo/NkpromoKivo2dxtools.h"
+#include "game/promo/Nkpromoclientx.h"
 #include "game/collection/SceneGacha.h"
 #include "game/collection/SceneStamprally1.h"
 #include "game/collection/SceneStamprally2.h"
@@ -212,6 +214,7 @@ bool GameHostApplication::applicationDidFinishLaunching(HostContext& host, std::
     if (host.report) {
         addstagereport(*host.report);
         addprofilereport(*host.report);
+        addpromotionreport(*host.report);
         auto used = std::make_shared<std::vector<int>>();
         SceneGame::setskilluseobserver([used](int skill) { used->push_back(skill); });
         host.report->add("skills_used", [used](rapidjson::Value& out, rapidjson::Document::AllocatorType& allocator) {
@@ -310,6 +313,20 @@ void GameHostApplication::addprofilereport(Report& report) {
         for (const auto& [name, property] : fields) {
             out.AddMember(rapidjson::StringRef(name), user->getProperty(property), allocator);
         }
+    });
+}
+
+// "promotion": whether the document arrived, and how many promotion screens scenes have shown.
+void GameHostApplication::addpromotionreport(Report& report) {
+    report.add("promotion", [](rapidjson::Value& out, rapidjson::Document::AllocatorType& allocator) {
+        Nkpromoclientx* client = Nkpromoclientx::peekInstance();
+        const auto state = client ? client->documentstate() : Nkpromoclientx::Document_none;
+        const char* document = state == Nkpromoclientx::Document_loaded   ? "loaded"
+                               : state == Nkpromoclientx::Document_failed ? "failed"
+                                                                          : "none";
+        out.SetObject();
+        out.AddMember("document", rapidjson::StringRef(document), allocator);
+        out.AddMember("screens", NkpromoKivo2dxtools::screensshown(), allocator);
     });
 }
 

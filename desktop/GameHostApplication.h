@@ -46,6 +46,8 @@ public:
 
 private:
     void addstagereport(Report& report);
+    // "promotion": {"document": "loaded" | "failed" | "none", "screens": N}.
+    void addpromotionreport(Report& report);
     void addprofilereport(Report& report);
 
     Gameapplication _game;
