@@ -64,8 +64,19 @@ Nkiapdetails Nkosplugindesktop::getIapdetailsForIap(const std::string& id) {
 }
 
 void Nkosplugindesktop::buyItem(const std::string& id) {
-    std::string token = newtoken();
-    answerlater([id, token] { Purchaseledger::creditpurchase(id, token); });
+    Signedpurchase purchase = desktopstore().sell(id, newtoken());
+    answerlater([this, purchase] { deliverpurchase(purchase); });
+}
+
+Desktopstore Nkosplugindesktop::desktopstore() { return Desktopstore(kivo::FileUtils::getInstance()->getWritablePath()); }
+
+bool Nkosplugindesktop::deliverpurchase(const Signedpurchase& purchase) {
+    const std::string& configured = Appconfig::shared().storepublickey;
+    std::string productid, token;
+    if (!Desktopstore::verify(purchase, configured.empty() ? desktopstore().publickey() : configured, productid, token)) {
+        return false;
+    }
+    return Purchaseledger::creditpurchase(productid, token);
 }
 
 int Nkosplugindesktop::getzucksnative(const Nkpromotextoftelopx& tickerentry) {

@@ -4,12 +4,13 @@
 // happens, empty texts, "not signed in"), except that the secure key-value store works (sealed
 // with a key of this installation, Securestore), the achievements are kept in the writable
 // directory, addresses open in the desktop's browser, sharing leaves its files in a folder, and
-// the application version is the build's. Its store and rewarded video answer at once: a
-// purchase or a video finishes on the next frame and is credited through the game's ledger, as
-// the phone's store answers would be.
+// the application version is the build's. Its store signs what it sells (Desktopstore) and the
+// game credits a purchase only once it verifies; a purchase or a video finishes on the next
+// frame and is credited through the game's ledger, as the phone's store answers would be.
 #pragma once
 
 #include "game/platform/Nkosplugin.h"
+#include "game/platform/Desktopstore.h"
 #include "game/platform/Securestore.h"
 
 class Nkosplugindesktop : public Nkosplugin {
@@ -59,6 +60,8 @@ public:
     void showInterstitialAd(NKAdtype) override {}
     void adstirRunvideoad() override;
 
+    // The desktop store signs the purchase; on the next frame it is delivered as a store's
+    // answer would be (deliverpurchase).
     void buyItem(const std::string& id) override;
     Nkiapdetails getIapdetailsForIap(const std::string& id) override;
     int candiesForIap(const std::string& id) override;
@@ -81,6 +84,11 @@ public:
     void rankersshowcompetition() override {}
     void rankerspostscore(int) override {}
     void rankersdisposescore() override {}
+
+    // A store's answer: credited (once per token, Purchaseledger) only when its signature
+    // verifies with the configured public key, or without one with the desktop store's own.
+    bool deliverpurchase(const Signedpurchase& purchase);
+    static Desktopstore desktopstore();
 
     // The key-value store, sealed, in the writable directory.
     static Securestore securestore();

@@ -11,7 +11,10 @@
 #include <sstream>
 #include <thread>
 
+#include "game/app/Appconfig.h"
 #include "game/platform/Desktopopener.h"
+#include "game/platform/Desktopstore.h"
+#include "game/profile/Engine.h"
 #include "game/platform/Nkosplugindesktop.h"
 #include "game/platform/Securestore.h"
 #include "kivo/io/FileUtils.h"
@@ -32,6 +35,8 @@ protected:
     }
     void TearDown() override {
         Desktopopener::setcommandfortesting("");
+        Engine::resetfortesting();
+        Appconfig::resetfortesting();
         kivo::FileUtils::destroyInstance();
         fs::remove_all(dir);
     }
@@ -223,4 +228,43 @@ TEST_F(DesktopPlatform, SharingLeavesTheMessageAndPictureInANewFolder) {
     }
     std::sort(folders.begin(), folders.end());
     EXPECT_EQ(std::unique(folders.begin(), folders.end()), folders.end()) << "every share has its own folder";
+}
+
+TEST_F(DesktopPlatform, OnlyAPurchaseThatVerifiesCreditsAndOnlyOnce) {
+    Nkosplugindesktop platform;
+    User* user = Engine::sharedInstance()->user();
+    const std::string product = Appconfig::shared().productprefix + "_candy_1";
+    const std::string dearer = Appconfig::shared().productprefix + "_candy_8";
+    Desktopstore store = Nkosplugindesktop::desktopstore();
+    EXPECT_EQ(store.publickey().size(), 392u);
+    struct stat info {};
+    ASSERT_EQ(::stat(store.keypath().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    fs::create_directories(dir / "elsewhere");
+    Desktopstore forger((dir / "elsewhere").string() + "/");
+    Signedpurchase good = store.sell(product, "token-1");
+    Signedpurchase tampered = good;
+    tampered.data.replace(tampered.data.find(product), product.size(), dearer);
+    Signedpurchase forged = forger.sell(dearer, "token-2");
+    Signedpurchase nosignature = {store.sell(dearer, "token-3").data, ""};
+    Signedpurchase swapped = {store.sell(dearer, "token-4").data, good.signature};
+
+    int candies = user->getProperty(Protocol_user::candies);
+    for (const Signedpurchase* refused : {&tampered, &forged, &nosignature, &swapped}) {
+        EXPECT_FALSE(platform.deliverpurchase(*refused)) << refused->data;
+    }
+    EXPECT_EQ(user->getProperty(Protocol_user::candies), candies);
+    EXPECT_TRUE(platform.deliverpurchase(good));
+    EXPECT_FALSE(platform.deliverpurchase(good)) << "a replayed purchase";
+    EXPECT_EQ(user->getProperty(Protocol_user::candies), candies + 24);
+
+    // A configured key is the only one trusted: the local store's purchases no longer verify,
+    // the configured store's do.
+    Appconfig::shared().storepublickey = forger.publickey();
+    EXPECT_FALSE(platform.deliverpurchase(store.sell(product, "token-5")));
+    EXPECT_TRUE(platform.deliverpurchase(forger.sell(product, "token-6")));
+    Appconfig::shared().storepublickey = "not base64 at all!";
+    EXPECT_FALSE(platform.deliverpurchase(forger.sell(product, "token-7")));
+    EXPECT_EQ(user->getProperty(Protocol_user::candies), candies + 48);
 }
