@@ -17,8 +17,11 @@ pkg_check_modules(OPENAL REQUIRED IMPORTED_TARGET openal)
 pkg_check_modules(VORBIS REQUIRED IMPORTED_TARGET vorbisfile vorbis)
 
 # The platform bridge's JNI headers, and the JVM and javac of its test: Debian's JDK, the one
-# that /usr/bin/javac leads to (a headless JDK has no AWT, so only the JVM is asked for).
-if(NOT TINKTINK_FUZZ)
+# that /usr/bin/javac leads to (a headless JDK has no AWT, so only the JVM is asked for). An
+# Android build takes the NDK's headers and needs neither.
+if(ANDROID)
+  find_package(JNI REQUIRED)
+elseif(NOT TINKTINK_FUZZ)
   if(NOT DEFINED ENV{JAVA_HOME})
     find_program(TINKTINK_JAVAC javac REQUIRED)
     file(REAL_PATH ${TINKTINK_JAVAC} javac_path)
