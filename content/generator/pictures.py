@@ -227,23 +227,29 @@ def shopbutton(ctx, w, h, row, scale):
     if what == "candy":
         icons.candy(ctx, 22, cy, 7)
     else:
+        # The game writes "× candies" and "× gain" right-aligned on the button: ending at
+        # x = 119 and 215 for lives, 129 and 255 for coins (room for five-digit amounts).
+        coins = what.endswith("coin")
+        ax = 136 if coins else 128
         icons.candy(ctx, 22, cy, 6.5)
-        ctx.move_to(128, cy - 5)
-        ctx.line_to(136, cy)
-        ctx.line_to(128, cy + 5)
+        ctx.move_to(ax, cy - 5)
+        ctx.line_to(ax + 8, cy)
+        ctx.line_to(ax, cy + 5)
         ctx.close_path()
         ctx.set_source_rgb(*PURPLE)
         ctx.fill()
-        if what.endswith("life"):
-            icons.heart_icon(ctx, 152, cy, 8, "red")
+        if coins:
+            icons.mini_coin(ctx, ax + 22, cy, 7.5)
         else:
-            icons.mini_coin(ctx, 152, cy, 7.5)
-    # a price tag at the right end
-    rounded(ctx, w - 36, 5, 30, h - 13, 8)
+            icons.heart_icon(ctx, ax + 24, cy, 8, "red")
+    # a price tag at the right end; where the coin amount ends at x = 255 it is a slim one
+    # with a gap of a few points before it
+    tx, tw = (w - 22, 18) if what.endswith("coin") else (w - 36, 30)
+    rounded(ctx, tx, 5, tw, h - 13, min(8, tw / 3))
     ctx.set_source(vgrad(5, h - 8, rgb(255, 150, 205), rgb(246, 72, 156)))
     ctx.fill()
-    draw_text(ctx, "購入" if what == "candy" else "交換", w - 21, cy, 10, fill=WHITE,
-              outline=rgb(190, 30, 110), outline_w=0.8, shadow=False)
+    draw_text(ctx, "購入" if what == "candy" else "交換", tx + tw / 2, cy, 10, fill=WHITE,
+              outline=rgb(190, 30, 110), outline_w=0.8, shadow=False, maxw=tw - 2)
 
 
 # --- panels and strips ------------------------------------------------------------------------
@@ -353,6 +359,17 @@ def strip(ctx, w, h, row, scale):
     else:
         draw_text(ctx, t, w / 2, (h - 3) / 2, h * 0.55, fill=fg, outline=ol, maxw=w - 14,
                   maxh=h - 7)
+
+
+@recipe("notice")
+def notice(ctx, w, h, row, scale):
+    """A slim pill for the stage's collector-coin notices: they share the narrow column left of
+    the clock plate and stack 11 points apart, so the text fills the pill's whole height."""
+    sw = swatch(row["style"])
+    glossy_box(ctx, 0.5, 0.5, w - 1, h - 1, h * 0.5, sw, border=1.0, shadow=False, gloss=False)
+    fg, ol = _text_colours(row["style"])
+    draw_text(ctx, row["text"], w / 2, h / 2, h * 0.8, fill=fg, outline=ol,
+              outline_w=max(0.5, h * 0.05), shadow=False, maxw=w - h * 0.6, maxh=h + 2)
 
 
 @recipe("barcaption")
@@ -1052,19 +1069,22 @@ def _basket_inside(ctx, w, h):
 @recipe("meterpanel")
 def meterpanel(ctx, w, h, row, scale):
     """The my-coin meter: the shape picture (opaque where the meter may show) and the frame
-    drawn over it with a window at (w - 82, 3) .. (w, 34) for the bar."""
+    drawn over it with a window for the bar. The scene puts the 82 x 31 bar at (w - 82, 3)
+    counted up from the panel's bottom edge, i.e. rows h - 34 .. h - 3 from the top here; the
+    level badge and number sit on the bar, so the window stays clear of other drawing."""
+    wx, wy, ww, wh = w - 82, h - 34, 79, 31
     if row["style"] == "shape":
-        rounded(ctx, w - 84, 2, 82, 33, 12)
+        rounded(ctx, wx, wy, ww, wh, 11)
         ctx.set_source_rgb(1, 1, 1)
         ctx.fill()
         return
     ctx.set_fill_rule(cairo.FILL_RULE_EVEN_ODD)
-    rounded(ctx, 16, 1, w - 17, 37, 14)
-    rounded(ctx, w - 82, 3, 79, 31, 11)
-    ctx.set_source(vgrad(0, 40, rgb(255, 255, 255), rgb(236, 222, 255)))
+    rounded(ctx, 16, 1, w - 17, h - 2, 14)
+    rounded(ctx, wx, wy, ww, wh, 11)
+    ctx.set_source(vgrad(0, h, rgb(255, 255, 255), rgb(236, 222, 255)))
     ctx.fill()
     ctx.set_fill_rule(cairo.FILL_RULE_WINDING)
-    rounded(ctx, w - 82, 3, 79, 31, 11)
+    rounded(ctx, wx, wy, ww, wh, 11)
     ctx.set_line_width(1.5)
     ctx.set_source_rgb(*PURPLE)
     ctx.stroke()
@@ -1074,7 +1094,8 @@ def meterpanel(ctx, w, h, row, scale):
     ctx.set_line_width(2)
     ctx.set_source_rgb(1, 1, 1)
     ctx.stroke()
-    draw_text(ctx, "MY COIN", w - 42, 41, 7, fill=PURPLE, outline=WHITE, outline_w=1.0, shadow=False)
+    draw_text(ctx, "MY COIN", wx + ww / 2, wy / 2 + 0.5, 7, fill=PURPLE, outline=WHITE,
+              outline_w=1.0, shadow=False)
 
 
 @recipe("xpbar")
@@ -1572,22 +1593,22 @@ def bg(ctx, w, h, row, scale):
         ctx.set_source_rgb(*rgb(246, 90, 166))
         ctx.fill()
     elif theme == "zukan":
-        glossy_box(ctx, 4, 60, w - 8, 330, 18, swatch("white"), border=3, gloss=False)
+        # headers and page buttons from y = 420 down, seven rows of cells to y = 6
+        glossy_box(ctx, 4, 60, w - 8, h - 62, 18, swatch("white"), border=3, gloss=False)
     elif theme == "rally2":
-        glossy_box(ctx, 6, 100, w - 12, 320, 14, swatch("cream"), border=2, gloss=False)
-        ctx.set_source_rgba(*rgb(246, 72, 156), 0.25)
-        ctx.set_line_width(1)
-        for y in range(130, 420, 36):
-            ctx.move_to(14, y)
-            ctx.line_to(w - 14, y)
-        ctx.stroke()
+        # the mission table fills y = 0 .. 377; its rows scroll, so the panel has no rules
+        glossy_box(ctx, 6, h - 380, w - 12, 378, 14, swatch("cream"), border=2, gloss=False)
         draw_text(ctx, "スタンプラリー2", w / 2, 52, 20, fill=WHITE, outline=rgb(190, 30, 110))
     elif theme == "stats":
         _card(ctx, 10, 280, 140, 56, "あなたのスコア")
         _card(ctx, 160, 280, 150, 56, "世界ランキング")
         _card(ctx, 10, 225, 140, 50, "世界一のスコア")
-        _card(ctx, 10, 60, 300, 150, None, "cream")
-        draw_text(ctx, "ランキングに参加してね", 160, 480 - 135, 12, fill=PURPLE, shadow=False)
+        # the six counts, written by the scene at x = 79 / 240 and y = 192, 137, 81
+        counts = (("マイコイン", "コレクターコイン"), ("スタンプラリー1", "スタンプラリー2"),
+                  ("プレイ回数", "消したコイン"))
+        for y, pair in zip((192, 137, 81), counts):
+            _card(ctx, 10, y - 22, 138, 52, pair[0], "cream")
+            _card(ctx, 166, y - 22, 148, 52, pair[1], "cream")
 
 
 @recipe("ground")

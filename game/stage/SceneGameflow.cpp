@@ -181,6 +181,8 @@ void SceneGame::builddisplay() {
     clip->setAlphaThreshold(0.9f);
     RefPtr<LayerGradient> bar = LayerGradient::create(Color4B(255, 0, 133, 255), Color4B(251, 69, 216, 255));
     bar->setContentSize(Size(82, 31));
+    // The meter fills from its left end: it scales about its bottom-left corner.
+    bar->setAnchorPoint(Vec2::ANCHOR_BOTTOM_LEFT);
     bar->setPosition(panel->getContentSize().width - 82, 3);
     clip->addChild(bar);
     panel->addChild(clip);
