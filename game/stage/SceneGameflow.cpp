@@ -235,6 +235,7 @@ void SceneGame::builddisplay() {
     refreshlives();
     refreshreverseconversionicons();
     refreshmycoinmeter(false);
+    refreshvolumeforpausedstate(false);
 }
 
 // ---- state reactions ----
