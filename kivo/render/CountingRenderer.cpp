@@ -2,12 +2,14 @@
 
 namespace kivo {
 
+BatchKey CountingRenderer::keyOf(const DrawState& state, bool extras) {
+    return {reinterpret_cast<uintptr_t>(state.texture), state.programState, state.blend, extras};
+}
+
 void CountingRenderer::beginFrame() {
-    _open = false;
-    _batchVertices = 0;
+    _batcher.clear();
     _drawCalls = 0;
     _triangles = 0;
-    _targetDepth = 0;
 }
 
 void CountingRenderer::endFrame() {
@@ -15,47 +17,27 @@ void CountingRenderer::endFrame() {
     _drawCallsLastFrame = _drawCalls;
 }
 
-void CountingRenderer::add(const DrawState& state, bool extras, size_t vertices, size_t triangles) {
-    bool same = _open && state.texture == _batch.texture && state.programState == _batch.programState &&
-                state.blend == _batch.blend && extras == _batchExtras;
-    if (!same || _batchVertices + vertices > kMaxBatchVertices) {
-        flush();
-        _batch = state;
-        _batchExtras = extras;
-        _open = true;
-    }
-    _batchVertices += vertices;
-    _triangles += triangles;
+void CountingRenderer::drawQuads(const DrawState& state, const V2F_C4B_T2F_Quad* quads, size_t count) {
+    drawQuadsWithExtras(state, quads, nullptr, count);
 }
 
-void CountingRenderer::addQuads(const DrawState& state, bool extras, size_t count) {
-    const size_t perBatch = kMaxBatchVertices / 4;
-    while (count > 0) {
-        size_t n = count < perBatch ? count : perBatch;
-        add(state, extras, n * 4, n * 2);
-        count -= n;
-    }
-}
-
-void CountingRenderer::drawQuads(const DrawState& state, const V2F_C4B_T2F_Quad*, size_t count) {
-    addQuads(state, false, count);
-}
-
-void CountingRenderer::drawQuadsWithExtras(const DrawState& state, const V2F_C4B_T2F_Quad*,
+void CountingRenderer::drawQuadsWithExtras(const DrawState& state, const V2F_C4B_T2F_Quad* quads,
                                            const Vec4* extras, size_t count) {
-    addQuads(state, extras != nullptr, count);
+    _batcher.addQuads(keyOf(state, extras != nullptr), quads, extras, count);
 }
 
-void CountingRenderer::drawTriangles(const DrawState& state, const V2F_C4B_T2F*, size_t vertexCount,
-                                     const uint16_t*, size_t indexCount) {
-    if (vertexCount == 0 || indexCount == 0 || vertexCount > kMaxBatchVertices) return;
-    add(state, false, vertexCount, indexCount / 3);
+void CountingRenderer::drawTriangles(const DrawState& state, const V2F_C4B_T2F* vertices, size_t vertexCount,
+                                     const uint16_t* indices, size_t indexCount) {
+    _batcher.addTriangles(keyOf(state, false), vertices, vertexCount, indices, indexCount);
 }
 
 void CountingRenderer::flush() {
-    if (_open && _batchVertices > 0) ++_drawCalls;
-    _open = false;
-    _batchVertices = 0;
+    for (const DrawBatch& batch : _batcher) {
+        if (batch.indices.empty()) continue;
+        ++_drawCalls;
+        _triangles += batch.indices.size() / 3;
+    }
+    _batcher.clear();
 }
 
 void CountingRenderer::beginStencilMask(float, bool) { flush(); }
@@ -66,13 +48,9 @@ void CountingRenderer::popScissor() { flush(); }
 
 bool CountingRenderer::beginRenderTexture(RenderTarget&, const Color4F*) {
     flush();
-    ++_targetDepth;
     return true;
 }
 
-void CountingRenderer::endRenderTexture() {
-    flush();
-    if (_targetDepth > 0) --_targetDepth;
-}
+void CountingRenderer::endRenderTexture() { flush(); }
 
 }  // namespace kivo

@@ -1,10 +1,11 @@
-// A renderer without GL that applies GLRenderer's batching rules and counts what it would draw:
-// draw calls, quads and triangles per frame. Headless tests use it to hold a scene to its
-// draw-call budget; a render test keeps its count equal to the real renderer's.
+// A renderer without GL that batches exactly as GLRenderer does (the same DrawBatcher) and counts
+// what it would draw: draw calls, quads and triangles per frame. Headless tests use it to hold a
+// scene to its draw-call budget; a render test keeps its count equal to the real renderer's.
 #pragma once
 
 #include <cstddef>
 
+#include "kivo/render/DrawBatcher.h"
 #include "kivo/render/Renderer.h"
 
 namespace kivo {
@@ -30,21 +31,16 @@ public:
 
     unsigned getDrawCalls() const override { return _drawCalls; }
     unsigned getDrawCallsLastFrame() const { return _drawCallsLastFrame; }
-    // Triangles submitted since beginFrame (two per quad).
+    // Triangles drawn (flushed) since beginFrame.
     size_t getTriangles() const { return _triangles; }
 
 private:
-    void add(const DrawState& state, bool extras, size_t vertices, size_t triangles);
-    void addQuads(const DrawState& state, bool extras, size_t count);
+    static BatchKey keyOf(const DrawState& state, bool extras);
 
-    bool _open = false;
-    DrawState _batch;
-    bool _batchExtras = false;
-    size_t _batchVertices = 0;
+    DrawBatcher _batcher;
     unsigned _drawCalls = 0;
     unsigned _drawCallsLastFrame = 0;
     size_t _triangles = 0;
-    int _targetDepth = 0;
 };
 
 }  // namespace kivo

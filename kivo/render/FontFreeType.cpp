@@ -30,6 +30,14 @@ std::map<std::string, std::weak_ptr<const std::vector<uint8_t>>>& fileCache() {
     return cache;
 }
 
+// Faces of different sizes from one file also share their atlas pages, so a screen whose labels
+// come in several sizes draws them from one texture (one draw call where they do not overlap
+// other pictures) instead of one page per size.
+std::map<std::string, std::weak_ptr<FontFreeType::Atlas>>& atlasCache() {
+    static std::map<std::string, std::weak_ptr<FontFreeType::Atlas>> cache;
+    return cache;
+}
+
 // Keyed by file, pixel size and point size: 20 points at scale 2 and 40 at scale 1 rasterise
 // alike but measure differently.
 using FaceKey = std::tuple<std::string, int, float>;
@@ -40,19 +48,24 @@ std::map<FaceKey, RefPtr<FontFreeType>>& faceCache() {
 
 // Faces kept alive without a label; older unused ones are dropped beyond this.
 constexpr size_t kMaxCachedFaces = 24;
-// One page holds a few hundred glyphs at label sizes; larger glyphs get a larger page.
-constexpr int kPageSide = 512;
+// One page holds several hundred glyphs of a file's label sizes at 2x; larger glyphs get a larger
+// page.
+constexpr int kPageSide = 1024;
 constexpr int kPadding = 1;
 
 }  // namespace
 
 struct FontFreeType::Page {
     int side = kPageSide;
-    std::vector<uint8_t> pixels;
+    // The page itself: glyphs are written into its pixels, and the renderer uploads them again
+    // before the next draw, so every label of the file draws from this one texture.
+    RefPtr<Texture2D> texture;
     // Shelf packing: the current row's top, height, and the next free x.
     int shelfY = 0, shelfHeight = 0, cursorX = 0;
-    bool dirty = true;
-    RefPtr<Texture2D> snapshot;
+};
+
+struct FontFreeType::Atlas {
+    std::vector<std::unique_ptr<Page>> pages;
 };
 
 RefPtr<FontFreeType> FontFreeType::create(const std::string& fontFile, float sizeInPoints) {
@@ -81,8 +94,14 @@ RefPtr<FontFreeType> FontFreeType::create(const std::string& fontFile, float siz
         FT_Done_Face(face);
         return nullptr;
     }
+    std::shared_ptr<Atlas> atlas = atlasCache()[path].lock();
+    if (!atlas) {
+        atlas = std::make_shared<Atlas>();
+        atlasCache()[path] = atlas;
+    }
     RefPtr<FontFreeType> font(new FontFreeType());
     font->_path = path;
+    font->_atlas = std::move(atlas);
     font->_fileData = data;
     font->_face = face;
     font->_sizeInPoints = sizeInPoints;
@@ -156,7 +175,8 @@ const FontFreeType::AtlasGlyph* FontFreeType::getAtlasGlyph(char32_t c) {
         return &(_atlasGlyphs[c] = glyph);
     }
     const int needW = w + 2 * kPadding, needH = h + 2 * kPadding;
-    Page* page = _pages.empty() ? nullptr : _pages.back().get();
+    std::vector<std::unique_ptr<Page>>& pages = _atlas->pages;
+    Page* page = pages.empty() ? nullptr : pages.back().get();
     if (page && page->cursorX + needW > page->side) {
         page->shelfY += page->shelfHeight;
         page->shelfHeight = 0;
@@ -170,22 +190,24 @@ const FontFreeType::AtlasGlyph* FontFreeType::getAtlasGlyph(char32_t c) {
             _atlasGlyphs[c] = glyph;
             return nullptr;
         }
-        fresh->pixels.assign(size_t(fresh->side) * fresh->side * 4, 0);
-        _pages.push_back(std::move(fresh));
-        page = _pages.back().get();
+        fresh->texture = Texture2D::createWithPixels(std::vector<uint8_t>(size_t(fresh->side) * fresh->side * 4, 0),
+                                                     fresh->side, fresh->side, true);
+        pages.push_back(std::move(fresh));
+        page = pages.back().get();
     }
     const int x0 = page->cursorX + kPadding, y0 = page->shelfY + kPadding;
+    std::vector<uint8_t> block(size_t(w) * h * 4);
     for (int y = 0; y < h; ++y) {
         const uint8_t* src = bmp.buffer + static_cast<ptrdiff_t>(y) * bmp.pitch;
-        uint8_t* dst = &page->pixels[(size_t(y0 + y) * page->side + x0) * 4];
+        uint8_t* dst = &block[size_t(y) * w * 4];
         for (int x = 0; x < w; ++x, dst += 4) dst[0] = dst[1] = dst[2] = dst[3] = src[x];
     }
+    page->texture->updatePixels(x0, y0, w, h, block.data());
     page->cursorX += needW;
     page->shelfHeight = std::max(page->shelfHeight, needH);
-    page->dirty = true;
 
     const float side = static_cast<float>(page->side);
-    glyph.page = static_cast<int>(_pages.size()) - 1;
+    glyph.page = static_cast<int>(pages.size()) - 1;
     glyph.u0 = x0 / side;
     glyph.v0 = y0 / side;
     glyph.u1 = (x0 + w) / side;
@@ -196,13 +218,8 @@ const FontFreeType::AtlasGlyph* FontFreeType::getAtlasGlyph(char32_t c) {
 }
 
 RefPtr<Texture2D> FontFreeType::getPageTexture(int index) {
-    if (index < 0 || index >= static_cast<int>(_pages.size())) return nullptr;
-    Page& page = *_pages[index];
-    if (page.dirty || !page.snapshot) {
-        page.snapshot = Texture2D::createWithPixels(page.pixels, page.side, page.side, true);
-        page.dirty = false;
-    }
-    return page.snapshot;
+    if (index < 0 || index >= static_cast<int>(_atlas->pages.size())) return nullptr;
+    return _atlas->pages[index]->texture;
 }
 
 }  // namespace kivo

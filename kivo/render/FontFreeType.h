@@ -5,10 +5,11 @@
 // Metrics for layout (advances, line height, ascent) come without rasterising; a glyph is drawn
 // into the atlas the first time a label needs its quad.
 //
-// Atlas pages are RGBA8, white, with the coverage in alpha, premultiplied (a, a, a, a). A page
-// grows while labels ask for new glyphs; `getPageTexture` hands out a Texture2D snapshot of the
-// page as it is now and makes a new snapshot only after the page changed. Labels keep the
-// snapshots they use, so a snapshot never loses a glyph that is on screen.
+// Faces of one file share their atlas pages, whatever their sizes, so the labels of a screen
+// draw from one texture. Pages are RGBA8, white, with the coverage in alpha, premultiplied
+// (a, a, a, a). A page only grows: a new glyph is written into its texture in place (the
+// renderer uploads it again before the next draw), so a glyph on screen is never lost and a
+// label never needs a texture of its own.
 #pragma once
 
 #include <memory>
@@ -55,6 +56,8 @@ public:
 
     ~FontFreeType() override;
 
+    struct Atlas;
+
 private:
     FontFreeType() = default;
     struct Page;
@@ -74,7 +77,7 @@ private:
     bool _hasKerning = false;
     mutable std::unordered_map<char32_t, Metrics> _metrics;
     std::unordered_map<char32_t, AtlasGlyph> _atlasGlyphs;
-    std::vector<std::unique_ptr<Page>> _pages;
+    std::shared_ptr<Atlas> _atlas;
 };
 
 }  // namespace kivo

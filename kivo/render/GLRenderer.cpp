@@ -32,10 +32,7 @@ void ortho(float w, float h, float out[16]) {
 
 }  // namespace
 
-GLRenderer::GLRenderer() {
-    _vertices.reserve(4096);
-    _indices.reserve(6144);
-}
+GLRenderer::GLRenderer() = default;
 
 GLRenderer::~GLRenderer() {
     // With the context still current (the normal order of teardown) the GPU copies go too;
@@ -107,10 +104,7 @@ void GLRenderer::setDesignSize(Size points) {
 
 void GLRenderer::beginFrame() {
     _drawCalls = 0;
-    _batchOpen = false;
-    _vertices.clear();
-    _extras.clear();
-    _indices.clear();
+    _batcher.clear();
     _stencilLayer = 0;
     _stencilMaskPhase = false;
     _scissors.clear();
@@ -172,74 +166,36 @@ int GLRenderer::getTargetHeight() const {
 // ---- batching
 
 void GLRenderer::drawQuads(const DrawState& state, const V2F_C4B_T2F_Quad* quads, size_t count) {
-    appendQuads(state, quads, nullptr, count);
+    drawQuadsWithExtras(state, quads, nullptr, count);
 }
 
 void GLRenderer::drawQuadsWithExtras(const DrawState& state, const V2F_C4B_T2F_Quad* quads,
                                      const Vec4* extras, size_t count) {
-    appendQuads(state, quads, extras, count);
-}
-
-void GLRenderer::appendQuads(const DrawState& state, const V2F_C4B_T2F_Quad* quads, const Vec4* extras,
-                             size_t count) {
     if (count == 0) return;
-    Batch key{prepareTexture(state.texture), state.programState, state.blend, extras != nullptr};
-    // Quads are split into runs that fit one batch's index range.
-    const size_t perBatch = kMaxBatchVertices / 4;
-    while (count > 0) {
-        size_t n = std::min(count, perBatch);
-        append(key, &quads->tl, extras, n * 4, nullptr, 0, static_cast<uint16_t>(n));
-        quads += n;
-        if (extras) extras += n * 4;
-        count -= n;
-    }
+    _batcher.addQuads({prepareTexture(state.texture), state.programState, state.blend, extras != nullptr}, quads,
+                      extras, count);
 }
 
 void GLRenderer::drawTriangles(const DrawState& state, const V2F_C4B_T2F* vertices,
                                size_t vertexCount, const uint16_t* indices, size_t indexCount) {
-    if (vertexCount == 0 || indexCount == 0 || vertexCount > kMaxBatchVertices) return;
-    Batch key{prepareTexture(state.texture), state.programState, state.blend};
-    append(key, vertices, nullptr, vertexCount, indices, indexCount, 0);
-}
-
-void GLRenderer::append(const Batch& key, const V2F_C4B_T2F* vertices, const Vec4* extras,
-                        size_t vertexCount, const uint16_t* indices, size_t indexCount,
-                        uint16_t quadCount) {
-    bool same = _batchOpen && key.texture == _batch.texture && key.state == _batch.state &&
-                key.blend == _batch.blend && key.extras == _batch.extras;
-    if (!same || _vertices.size() + vertexCount > kMaxBatchVertices) {
-        flush();
-        _batch = key;
-        _batchOpen = true;
-    }
-    auto base = static_cast<uint16_t>(_vertices.size());
-    _vertices.insert(_vertices.end(), vertices, vertices + vertexCount);
-    if (extras) _extras.insert(_extras.end(), extras, extras + vertexCount);
-    if (quadCount) {
-        for (uint16_t q = 0; q < quadCount; ++q) {
-            uint16_t v = static_cast<uint16_t>(base + q * 4);
-            // tl, bl, tr / tr, bl, br
-            const uint16_t six[6] = {v, uint16_t(v + 1), uint16_t(v + 2),
-                                     uint16_t(v + 2), uint16_t(v + 1), uint16_t(v + 3)};
-            _indices.insert(_indices.end(), six, six + 6);
-        }
-    } else {
-        for (size_t i = 0; i < indexCount; ++i) _indices.push_back(uint16_t(base + indices[i]));
-    }
+    if (vertexCount == 0 || indexCount == 0) return;
+    _batcher.addTriangles({prepareTexture(state.texture), state.programState, state.blend}, vertices, vertexCount,
+                          indices, indexCount);
 }
 
 void GLRenderer::flush() {
-    if (!_batchOpen || _indices.empty() || !_initialized) {
-        _vertices.clear();
-        _extras.clear();
-        _indices.clear();
-        _batchOpen = false;
-        return;
+    if (_initialized) {
+        for (const DrawBatch& batch : _batcher) drawBatch(batch);
     }
+    _batcher.clear();
+}
+
+void GLRenderer::drawBatch(const DrawBatch& batch) {
+    if (batch.indices.empty()) return;
     GLProgram* program = nullptr;
     bool alphaTest = false;
-    if (_batch.state && _batch.state->getProgram()) {
-        program = _batch.state->getProgram();
+    if (batch.key.state && batch.key.state->getProgram()) {
+        program = batch.key.state->getProgram();
     } else if (_stencilMaskPhase && _stencilAlphaThreshold < 1) {
         program = _alphaTest.get();
         alphaTest = true;
@@ -255,25 +211,25 @@ void GLRenderer::flush() {
     ortho(target.points.width, target.points.height, mvp);
     glUniformMatrix4fv(program->getUniformLocation("u_MVPMatrix"), 1, GL_FALSE, mvp);
     // Uniform textures first: uploading one binds it on unit 0 for a moment.
-    if (_batch.state) applyUniforms(program, _batch.state);
+    if (batch.key.state) applyUniforms(program, batch.key.state);
     glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, _batch.texture ? _batch.texture : _whiteTexture);
+    glBindTexture(GL_TEXTURE_2D, batch.key.texture ? static_cast<GLuint>(batch.key.texture) : _whiteTexture);
     glUniform1i(program->getUniformLocation("u_texture"), 0);
     if (alphaTest) glUniform1f(program->getUniformLocation("u_alphaValue"), _stencilAlphaThreshold);
 
-    if (_batch.blend == BlendFunc::DISABLE) {
+    if (batch.key.blend == BlendFunc::DISABLE) {
         glDisable(GL_BLEND);
     } else {
         glEnable(GL_BLEND);
-        glBlendFunc(_batch.blend.src, _batch.blend.dst);
+        glBlendFunc(batch.key.blend.src, batch.key.blend.dst);
     }
 
     glBindBuffer(GL_ARRAY_BUFFER, _vbo);
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(_vertices.size() * sizeof(V2F_C4B_T2F)), _vertices.data(),
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(batch.vertices.size() * sizeof(V2F_C4B_T2F)), batch.vertices.data(),
                  GL_STREAM_DRAW);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _ibo);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(_indices.size() * sizeof(uint16_t)),
-                 _indices.data(), GL_STREAM_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(batch.indices.size() * sizeof(uint16_t)),
+                 batch.indices.data(), GL_STREAM_DRAW);
     const GLsizei stride = sizeof(V2F_C4B_T2F);
     glEnableVertexAttribArray(GLProgram::ATTRIB_POSITION);
     glEnableVertexAttribArray(GLProgram::ATTRIB_COLOR);
@@ -284,9 +240,9 @@ void GLRenderer::flush() {
                           reinterpret_cast<void*>(offsetof(V2F_C4B_T2F, colors)));
     glVertexAttribPointer(GLProgram::ATTRIB_TEX_COORD, 2, GL_FLOAT, GL_FALSE, stride,
                           reinterpret_cast<void*>(offsetof(V2F_C4B_T2F, texCoords)));
-    if (_batch.extras) {
+    if (batch.key.extras) {
         glBindBuffer(GL_ARRAY_BUFFER, _extraVbo);
-        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(_extras.size() * sizeof(Vec4)), _extras.data(), GL_STREAM_DRAW);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(batch.extras.size() * sizeof(Vec4)), batch.extras.data(), GL_STREAM_DRAW);
         glEnableVertexAttribArray(GLProgram::ATTRIB_EXTRA);
         glVertexAttribPointer(GLProgram::ATTRIB_EXTRA, 4, GL_FLOAT, GL_FALSE, sizeof(Vec4), nullptr);
     } else {
@@ -294,13 +250,8 @@ void GLRenderer::flush() {
         glDisableVertexAttribArray(GLProgram::ATTRIB_EXTRA);
         glVertexAttrib4f(GLProgram::ATTRIB_EXTRA, 0, 0, 0, 1);
     }
-    glDrawElements(GL_TRIANGLES, GLsizei(_indices.size()), GL_UNSIGNED_SHORT, nullptr);
+    glDrawElements(GL_TRIANGLES, GLsizei(batch.indices.size()), GL_UNSIGNED_SHORT, nullptr);
     ++_drawCalls;
-
-    _vertices.clear();
-    _extras.clear();
-    _indices.clear();
-    _batchOpen = false;
 }
 
 void GLRenderer::applyUniforms(GLProgram* program, GLProgramState* state) {
@@ -334,9 +285,9 @@ void GLRenderer::applyUniforms(GLProgram* program, GLProgramState* state) {
 
 uint32_t GLRenderer::prepareTexture(Texture2D* texture) {
     if (!texture || !_initialized) return 0;
+    // Fast path: an uploaded picture whose pixels have not changed since.
+    if (texture->isGpuCopyCurrent()) return texture->getGpuName();
     GLuint name = texture->getGpuName();
-    // Fast path: textures are immutable once made, so an uploaded one stays valid.
-    if (name) return name;
     // A render texture's picture lives only on the GPU: (re)make its target rather than upload
     // the transparent CPU copy. That needs the window bound again afterwards.
     if (RenderTarget* target = RenderTarget::forTexture(texture)) {
@@ -349,7 +300,8 @@ uint32_t GLRenderer::prepareTexture(Texture2D* texture) {
     // The texture outlived its render target, which left the picture in the CPU pixels: from
     // now on it is an ordinary texture.
     it->second.renderTarget = false;
-    glGenTextures(1, &name);
+    // A picture changed since its upload (a glyph atlas page that grew) keeps its name.
+    if (!name) glGenTextures(1, &name);
     glBindTexture(GL_TEXTURE_2D, name);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, texture->getPixelsWide(), texture->getPixelsHigh(), 0,
@@ -635,10 +587,7 @@ void GLRenderer::contextLost() {
     _textures.clear();
     _vbo = _extraVbo = _ibo = _whiteTexture = 0;
     _initialized = false;
-    _batchOpen = false;
-    _vertices.clear();
-    _extras.clear();
-    _indices.clear();
+    _batcher.clear();
 }
 
 bool GLRenderer::contextRecreated(std::string* error) {

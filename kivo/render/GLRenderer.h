@@ -17,6 +17,7 @@
 
 #include "kivo/base/Color.h"
 #include "kivo/base/Geometry.h"
+#include "kivo/render/DrawBatcher.h"
 #include "kivo/render/GLProgramState.h"
 #include "kivo/render/RenderTypes.h"
 #include "kivo/render/RenderTarget.h"
@@ -100,12 +101,6 @@ public:
     uint32_t prepareTexture(Texture2D* texture);
 
 private:
-    struct Batch {
-        uint32_t texture = 0;
-        GLProgramState* state = nullptr;
-        BlendFunc blend;
-        bool extras = false;  // the vertices carry four more values each
-    };
     struct TextureEntry {
         RefPtr<Texture2D> texture;
         bool renderTarget = false;
@@ -127,10 +122,7 @@ private:
         std::vector<Scissor> outerScissors;
     };
 
-    void appendQuads(const DrawState& state, const V2F_C4B_T2F_Quad* quads, const Vec4* extras, size_t count);
-    // `extras`: one per vertex, or null.
-    void append(const Batch& key, const V2F_C4B_T2F* vertices, const Vec4* extras, size_t vertexCount,
-                const uint16_t* indices, size_t indexCount, uint16_t quadCount);
+    void drawBatch(const DrawBatch& batch);
     void applyTarget(const Target& target);
     void applyScissor();
     void applyStencil();
@@ -151,11 +143,7 @@ private:
     Color4F _clearColor{0, 0, 0, 1};
     Color4F _surroundColor{0, 0, 0, 1};
 
-    Batch _batch;
-    bool _batchOpen = false;
-    std::vector<V2F_C4B_T2F> _vertices;
-    std::vector<Vec4> _extras;  // parallel to _vertices when the batch has extras
-    std::vector<uint16_t> _indices;
+    DrawBatcher _batcher;
 
     std::unordered_map<Texture2D*, TextureEntry> _textures;
     unsigned _framesSinceSweep = 0;

@@ -1,5 +1,7 @@
 #include "kivo/render/Texture2D.h"
 
+#include <algorithm>
+
 #include "kivo/core/Director.h"
 
 namespace kivo {
@@ -16,6 +18,15 @@ RefPtr<Texture2D> Texture2D::createWithPixels(std::vector<uint8_t> rgba8, int pi
     float scale = Director::getInstance()->getContentScaleFactor();
     texture->_contentScale = scale > 0 ? scale : 1;
     return texture;
+}
+
+void Texture2D::updatePixels(int x, int y, int width, int height, const uint8_t* rgba8) {
+    if (x < 0 || y < 0 || width <= 0 || height <= 0 || x + width > _pixelsWide || y + height > _pixelsHigh) return;
+    const size_t row = size_t(width) * 4;
+    for (int k = 0; k < height; ++k) {
+        std::copy(rgba8 + k * row, rgba8 + (k + 1) * row, &_pixels[(size_t(y + k) * _pixelsWide + x) * 4]);
+    }
+    ++_revision;
 }
 
 }  // namespace kivo

@@ -28,15 +28,25 @@ public:
     const std::vector<uint8_t>& getPixels() const { return _pixels; }
     bool hasPremultipliedAlpha() const { return _premultipliedAlpha; }
 
-    // Replaces the picture with one of the same size (ignored otherwise). The GPU copy is then
-    // out of date: whoever calls this also clears the GPU name.
+    // Replaces the picture with one of the same size (ignored otherwise), or a block of it:
+    // `rgba8` rows of `width` pixels, top first, placed at (x, y) from the top left (ignored
+    // unless it lies inside). The renderer brings its GPU copy up to date before its next draw.
     void setPixels(std::vector<uint8_t> rgba8) {
-        if (rgba8.size() == _pixels.size()) _pixels = std::move(rgba8);
+        if (rgba8.size() != _pixels.size()) return;
+        _pixels = std::move(rgba8);
+        ++_revision;
     }
+    void updatePixels(int x, int y, int width, int height, const uint8_t* rgba8);
 
-    // The renderer's GPU object for this texture; 0 = not uploaded yet.
+    // The renderer's GPU object for this texture; 0 = not uploaded yet. Setting it records the
+    // picture as uploaded as it is now.
     uint32_t getGpuName() const { return _gpuName; }
-    void setGpuName(uint32_t name) { _gpuName = name; }
+    void setGpuName(uint32_t name) {
+        _gpuName = name;
+        _gpuRevision = _revision;
+    }
+    // True while the GPU copy shows the pixels as they are.
+    bool isGpuCopyCurrent() const { return _gpuName != 0 && _gpuRevision == _revision; }
 
     // Linear (default) or nearest sampling, for the renderer.
     bool isAntiAliased() const { return _antiAliased; }
@@ -54,6 +64,9 @@ private:
     bool _premultipliedAlpha = true;
     bool _antiAliased = true;
     uint32_t _gpuName = 0;
+    // Bumped by every change of the pixels; the value they had when uploaded.
+    unsigned _revision = 0;
+    unsigned _gpuRevision = 0;
 };
 
 }  // namespace kivo

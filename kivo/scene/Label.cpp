@@ -212,7 +212,6 @@ void Label::updateColor() { _colorsDirty = true; }
 void Label::buildQuads() const {
     _quads.clear();
     _textures.clear();
-    _texturePages.clear();
     if (!hasFont()) {
         _quadsDirty = false;
         return;
@@ -238,7 +237,7 @@ void Label::buildQuads() const {
     };
 
     if (_type == Type::TTF) {
-        // Rasterise first: new glyphs change the pages, and the snapshots are taken after.
+        // Rasterise first, so that every glyph has its page before the quads are made.
         std::vector<std::pair<const FontFreeType::AtlasGlyph*, Vec2>> placed;
         for (const LaidOutGlyph& g : _layout.glyphs) {
             if (!lineVisible(g)) continue;
@@ -254,10 +253,7 @@ void Label::buildQuads() const {
                 currentPage = a->page;
                 RefPtr<Texture2D> t = _ttf->getPageTexture(currentPage);
                 texture = t.get();
-                if (t) {
-                    _textures.push_back(t);
-                    _texturePages.push_back(currentPage);
-                }
+                if (t) _textures.push_back(t);
             }
             if (!texture) continue;
             addQuad(texture, Rect(pen + a->box.origin, a->box.size), a->u0, a->v0, a->u1, a->v1);
@@ -291,22 +287,8 @@ void Label::buildQuads() const {
     _colorsDirty = true;
 }
 
-void Label::followAtlasPages() const {
-    // A page only grows, so its newest snapshot holds every glyph an older one had at the same
-    // place: moving to it lets labels drawn while the atlas was still filling batch together.
-    for (size_t i = 0; i < _textures.size(); ++i) {
-        RefPtr<Texture2D> newest = _ttf->getPageTexture(_texturePages[i]);
-        if (!newest || newest == _textures[i]) continue;
-        for (LabelGlyphQuad& q : _quads) {
-            if (q.texture == _textures[i].get()) q.texture = newest.get();
-        }
-        _textures[i] = newest;
-    }
-}
-
 const std::vector<LabelGlyphQuad>& Label::getGlyphQuads() const {
     if (_quadsDirty) buildQuads();
-    if (_type == Type::TTF) followAtlasPages();
     if (_colorsDirty) {
         const Color3B& node = getDisplayedColor();
         const unsigned alpha = unsigned(_textColor.a) * getDisplayedOpacity() / 255;

@@ -120,7 +120,6 @@ private:
     void relayout();
     TextLayout layoutWith(const GlyphMetricsSource& font, const LayoutOptions& options) const;
     void buildQuads() const;
-    void followAtlasPages() const;
 
     Type _type = Type::TTF;
     std::string _text;
@@ -140,8 +139,6 @@ private:
 
     mutable std::vector<LabelGlyphQuad> _quads;
     mutable std::vector<RefPtr<Texture2D>> _textures;
-    // TTF: the atlas page each of _textures is a snapshot of.
-    mutable std::vector<int> _texturePages;
     mutable bool _quadsDirty = true;
     mutable bool _colorsDirty = true;
 };

@@ -239,7 +239,8 @@ TEST_F(RenderTest, SpritesOfOneSheetAreOneDrawCall) {
     };
     const Case cases[] = {
         {"one sheet", 1, false, 1},
-        {"two sheets alternating", 2, false, 200},
+        // Each sprite lies over the one before: painter's order keeps every sheet change.
+        {"two sheets alternating, each over the last", 2, false, 200},
         {"one sheet, flushed after each", 1, true, 200},
     };
     for (const Case& c : cases) {
@@ -251,7 +252,8 @@ TEST_F(RenderTest, SpritesOfOneSheetAreOneDrawCall) {
             demo::DemoSheet& sheet = sheets[size_t(i % c.sheets)];
             SpriteFrame* frames[4] = {sheet.ball, sheet.box, sheet.bar, sheet.trimmed};
             RefPtr<Sprite> sprite = Sprite::createWithSpriteFrame(frames[i % 4]);
-            sprite->setPosition(float(20 + (i * 37) % 280), float(20 + (i * 53) % 440));
+            sprite->setPosition(c.sheets == 1 ? Vec2(float(20 + (i * 37) % 280), float(20 + (i * 53) % 440))
+                                              : Vec2(160, 240));
             sprite->setRotation(float(i * 7));
             scene->addChild(sprite);
             if (c.flushEach) {
@@ -285,10 +287,6 @@ TEST_F(RenderTest, CountingRendererAgreesWithTheGLRenderer) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.scene << " frame " << c.frames);
-        // Labels first drawn while the font's glyph atlas still grows keep older atlas pictures
-        // than later ones; a first run grows the atlas so that both counts see the same one.
-        countHeadless(c.scene, c.frames);
-        SetUp();
         unsigned counted = countHeadless(c.scene, c.frames);
         SetUp();
         render(demo::createSceneByName(c.scene, 7), c.frames);

@@ -150,20 +150,23 @@ TEST_F(LabelTTF, GlyphQuadsComeFromTheCpuAtlas) {
     EXPECT_LT(a.quad.tl.vertices.y - a.quad.bl.vertices.y, 20);
     EXPECT_GT(a.quad.tl.vertices.y - a.quad.bl.vertices.y, 8);
 
-    // A new glyph later gives a fresh snapshot, while the old one still holds its glyphs.
-    RefPtr<Texture2D> before = quads[0].texture;
+    // A new glyph is written into the same page, which keeps the glyphs it had (and tells the
+    // renderer that its GPU copy is out of date); labels of the file, whatever their size, draw
+    // from that one texture, so they batch together.
+    const std::vector<uint8_t> before = page->getPixels();
+    page->setGpuName(1);
     label->setString("A あ 新");
     EXPECT_EQ(label->getGlyphQuads().size(), 3u);
-    EXPECT_NE(label->getGlyphQuads()[0].texture, before.get());
-
-    // A label laid out before the atlas grew moves to the newest page picture too, so that
-    // labels of one font keep sharing one texture (one batch).
-    RefPtr<Label> other = Label::createWithTTF("A", font, 20);
-    Texture2D* first = other->getGlyphQuads()[0].texture;
-    label->setString("A あ 新 語");
-    Texture2D* newest = label->getGlyphQuads()[0].texture;
-    EXPECT_NE(newest, first);
-    EXPECT_EQ(other->getGlyphQuads()[0].texture, newest);
+    EXPECT_EQ(label->getGlyphQuads()[0].texture, page);
+    EXPECT_FALSE(page->isGpuCopyCurrent());
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            const size_t at = (size_t(y) * side + x) * 4 + 3;
+            ASSERT_EQ(page->getPixels()[at], before[at]) << "the first glyph's cell at " << x << "," << y;
+        }
+    RefPtr<Label> other = Label::createWithTTF("語", font, 32);
+    EXPECT_EQ(other->getGlyphQuads()[0].texture, page);
+    page->setGpuName(0);
 }
 
 TEST_F(LabelTTF, MissingGlyphsAndBrokenUtf8DrawNothingButDoNotFail) {
