@@ -1564,7 +1564,8 @@ def bg(ctx, w, h, row, scale):
     theme = row["style"]
     _background(ctx, w, h, theme, row["name"])
     if theme == "prepare":
-        _card(ctx, 6, 424, 308, 52)           # best score (title 462, score 436)
+        _card(ctx, 60, 424, 200, 52)          # best score (title 462, score 436), clear of
+        #                                       the back button (268..320) and recording (8..73)
         _card(ctx, 6, 386, 308, 34)           # lives at 403
         _card(ctx, 6, 306, 308, 78)           # my-coin: title 371, skill text 337
         _card(ctx, 6, 266, 190, 28)           # coins at 280
