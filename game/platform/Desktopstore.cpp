@@ -4,7 +4,6 @@
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
-#include <rapidjson/document.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 #include <unistd.h>
@@ -13,9 +12,13 @@
 #include <memory>
 #include <vector>
 
+#include "game/profile/Nkjson.h"
 #include "kivo/io/Codec.h"
 
 namespace {
+
+// A purchase's data is a product id and a token: far below this.
+constexpr std::size_t kMaxdatabytes = 16 * 1024;
 
 using Key = std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)>;
 using Digest = std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)>;
@@ -124,15 +127,11 @@ bool Desktopstore::verify(const Signedpurchase& purchase, const std::string& pub
         return false;
     }
     rapidjson::Document data;
-    data.Parse(purchase.data.data(), purchase.data.size());
-    if (data.HasParseError() || !data.IsObject()) return false;
-    auto product = data.FindMember("productId");
-    auto purchasetoken = data.FindMember("purchaseToken");
-    if (product == data.MemberEnd() || !product->value.IsString() || purchasetoken == data.MemberEnd() ||
-        !purchasetoken->value.IsString()) {
-        return false;
-    }
-    productid.assign(product->value.GetString(), product->value.GetStringLength());
-    token.assign(purchasetoken->value.GetString(), purchasetoken->value.GetStringLength());
+    if (!Nkjson::parse(purchase.data, kMaxdatabytes, data)) return false;
+    const rapidjson::Value* product = Nkjson::member(data, "productId");
+    const rapidjson::Value* purchasetoken = Nkjson::member(data, "purchaseToken");
+    if (!product || !product->IsString() || !purchasetoken || !purchasetoken->IsString()) return false;
+    productid.assign(product->GetString(), product->GetStringLength());
+    token.assign(purchasetoken->GetString(), purchasetoken->GetStringLength());
     return true;
 }

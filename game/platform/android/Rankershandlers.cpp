@@ -1,19 +1,21 @@
 #include "game/platform/android/Rankershandlers.h"
 
-#include <rapidjson/document.h>
-
 #include <cstdio>
 
 #include "game/platform/Nkosplugin.h"
+#include "game/profile/Nkjson.h"
 
 namespace {
 
 constexpr int kCompetitionresponse = 4;
+// A competition reply is a small object; anything longer is not one.
+constexpr std::size_t kMaxreplybytes = 64 * 1024;
 
-bool successful(const rapidjson::Document& reply) {
-    if (reply.HasParseError() || !reply.IsObject()) return false;
-    auto success = reply.FindMember("success");
-    return success != reply.MemberEnd() && success->value.IsBool() && success->value.GetBool();
+// The reply parsed, with "success" true.
+bool successful(const std::string& body, rapidjson::Document& reply) {
+    if (!Nkjson::parse(body, kMaxreplybytes, reply)) return false;
+    const rapidjson::Value* success = Nkjson::member(reply, "success");
+    return success && success->IsBool() && success->GetBool();
 }
 
 }  // namespace
@@ -25,14 +27,12 @@ void RankersDelegate::startGame(const std::string& /*competitionid*/) {
 void UpdateCompetitionHandler::handler(int responsetype, const std::string& body, const std::string& /*second*/) {
     if (responsetype != kCompetitionresponse) return;
     rapidjson::Document reply;
-    reply.Parse(body.data(), body.size());
-    if (!successful(reply)) return;
-    auto competition = reply.FindMember("competition");
-    if (competition == reply.MemberEnd() || !competition->value.IsObject()) return;
-    auto end = competition->value.FindMember("end_at_unixtime");
-    if (end == competition->value.MemberEnd() || !end->value.IsNumber()) return;
+    if (!successful(body, reply)) return;
+    const rapidjson::Value* competition = Nkjson::member(reply, "competition");
+    const rapidjson::Value* end = competition ? Nkjson::member(*competition, "end_at_unixtime") : nullptr;
+    if (!end || !end->IsNumber()) return;
     // Within some 30,000 years of 1970: anything else is no time the clock can show.
-    double seconds = end->value.GetDouble();
+    double seconds = end->GetDouble();
     if (!(seconds > -1e12 && seconds < 1e12)) return;
     std::string endtime = rankerslocaltime(static_cast<std::time_t>(seconds));
     if (!endtime.empty()) Nkosplugin::sharedInstance()->notecompetitionavailable(endtime);
@@ -40,8 +40,7 @@ void UpdateCompetitionHandler::handler(int responsetype, const std::string& body
 
 void PostScoreHandler::handler(int /*responsetype*/, const std::string& body, const std::string& /*second*/) {
     rapidjson::Document reply;
-    reply.Parse(body.data(), body.size());
-    _succeeded = successful(reply);
+    _succeeded = successful(body, reply);
 }
 
 std::string rankerslocaltime(std::time_t unixtime) {
