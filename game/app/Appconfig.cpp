@@ -67,6 +67,10 @@ void Appconfig::apply(const kivo::ValueMap& settings, std::string* unknownkey) {
             for (const kivo::Value& id : value.asValueVector()) stamprally2achievementids.push_back(id.asString());
             known = true;
         }
+        if (key == "desktoptournaments") {
+            desktoptournaments = value.asBool();
+            known = true;
+        }
         if (key == "leaderboardid0" || key == "leaderboardid1") {
             leaderboardids[key.back() - '0'] = value.asString();
             known = true;

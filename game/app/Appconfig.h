@@ -59,6 +59,11 @@ struct Appconfig {
     std::string zucksendpoint = "http://127.0.0.1:8742";
     std::string storepublickey;                 // Base64 RSA-2048 SubjectPublicKeyInfo
 
+    // The desktop platform side runs its own tournaments (one competition to the end of each
+    // local day) only when the setting "desktoptournaments" is true; the phone's come from the
+    // tournament kit.
+    bool desktoptournaments = false;
+
     static Appconfig& shared();
 
     // Points the three servers, the native-ad endpoint and the pages at one base address.

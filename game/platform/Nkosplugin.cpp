@@ -1,5 +1,7 @@
 #include "game/platform/Nkosplugin.h"
 
+#include <cstdio>
+
 #include "game/frame/Nkrandom.h"
 #include "game/platform/Nkosplugindesktop.h"
 
@@ -72,6 +74,15 @@ void Nkosplugin::noteadnativeresult(const Adnativeresult& result) {
 
 void Nkosplugin::notecompetitionavailable(const std::string& endtime) {
     notifyall([&](Protocol_nkosplugin* l) { l->rankerscompetitionavailable(endtime); });
+}
+
+std::string Nkosplugin::competitionendtime(std::time_t unixtime) {
+    std::tm local{};
+    if (!localtime_r(&unixtime, &local)) return "";
+    char text[64];
+    std::snprintf(text, sizeof text, "%04d/%02d/%02d %d:%02d:%02d", local.tm_year + 1900, local.tm_mon + 1,
+                  local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+    return text;
 }
 
 void Nkosplugin::notestartcompetitiongame() {

@@ -8,6 +8,7 @@
 // remove themselves before they die.
 #pragma once
 
+#include <ctime>
 #include <functional>
 #include <map>
 #include <memory>
@@ -146,6 +147,9 @@ public:
     void notepreviewavailabilityupdated();
     void noteadnativeresult(const Adnativeresult& result);
     void notecompetitionavailable(const std::string& endtime);
+    // A competition's end as listeners get it: "%04d/%02d/%02d %d:%02d:%02d" in local time ("" for
+    // a time the clock cannot show).
+    static std::string competitionendtime(std::time_t unixtime);
     void notestartcompetitiongame();
 
     // The host installs its platform side before the first use; tests install a double and

@@ -1,6 +1,7 @@
 #include "game/platform/Nkosplugindesktop.h"
 
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <filesystem>
 #include <random>
@@ -86,6 +87,22 @@ int Nkosplugindesktop::getzucksnative(const Nkpromotextoftelopx& tickerentry) {
 void Nkosplugindesktop::adstirRunvideoad() {
     std::string token = newtoken();
     answerlater([token] { Purchaseledger::creditvideoreward(kVideoreward, token); });
+}
+
+void Nkosplugindesktop::rankersupdatecompetition() {
+    if (!Appconfig::shared().desktoptournaments) return;
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    local.tm_hour = 23;
+    local.tm_min = 59;
+    local.tm_sec = 59;
+    std::string endtime = competitionendtime(std::mktime(&local));
+    answerlater([this, endtime] { notecompetitionavailable(endtime); });
+}
+
+void Nkosplugindesktop::rankersshowcompetition() {
+    if (Appconfig::shared().desktoptournaments) answerlater([this] { notestartcompetitiongame(); });
 }
 
 void Nkosplugindesktop::firstlaunch(std::function<void()> fn) {

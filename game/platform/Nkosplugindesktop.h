@@ -80,8 +80,10 @@ public:
     void safeDelete(const std::string& key) override;
     std::string getMachineName() override { return "Linux"; }
 
-    void rankersupdatecompetition() override {}
-    void rankersshowcompetition() override {}
+    // With the setting "desktoptournaments": a competition open to the end of the local day is
+    // announced, and showing it starts its game, each on the next frame. Off: nothing happens.
+    void rankersupdatecompetition() override;
+    void rankersshowcompetition() override;
     void rankerspostscore(int) override {}
     void rankersdisposescore() override {}
 

@@ -1,7 +1,5 @@
 #include "game/platform/android/Rankershandlers.h"
 
-#include <cstdio>
-
 #include "game/platform/Nkosplugin.h"
 #include "game/profile/Nkjson.h"
 
@@ -34,22 +32,13 @@ void UpdateCompetitionHandler::handler(int responsetype, const std::string& body
     // Within some 30,000 years of 1970: anything else is no time the clock can show.
     double seconds = end->GetDouble();
     if (!(seconds > -1e12 && seconds < 1e12)) return;
-    std::string endtime = rankerslocaltime(static_cast<std::time_t>(seconds));
+    std::string endtime = Nkosplugin::competitionendtime(static_cast<std::time_t>(seconds));
     if (!endtime.empty()) Nkosplugin::sharedInstance()->notecompetitionavailable(endtime);
 }
 
 void PostScoreHandler::handler(int /*responsetype*/, const std::string& body, const std::string& /*second*/) {
     rapidjson::Document reply;
     _succeeded = successful(body, reply);
-}
-
-std::string rankerslocaltime(std::time_t unixtime) {
-    std::tm local{};
-    if (!localtime_r(&unixtime, &local)) return "";
-    char text[64];
-    std::snprintf(text, sizeof text, "%04d/%02d/%02d %d:%02d:%02d", local.tm_year + 1900, local.tm_mon + 1,
-                  local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
-    return text;
 }
 
 std::string rankersdisplayscore(int score) { return "￥" + std::to_string(score); }

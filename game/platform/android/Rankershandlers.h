@@ -1,7 +1,6 @@
 // The bridge's side of the tournament kit: its delegate and the handlers of its API calls.
 #pragma once
 
-#include <ctime>
 #include <string>
 
 #include "game/platform/android/kits/Rankerskit.h"
@@ -31,7 +30,5 @@ private:
     bool _succeeded = false;
 };
 
-// "%04d/%02d/%02d %d:%02d:%02d" of `unixtime` in the local time zone ("" when it has none).
-std::string rankerslocaltime(std::time_t unixtime);
 // "￥" and the score's digits without separators.
 std::string rankersdisplayscore(int score);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -17,6 +18,7 @@
 #include "game/profile/Engine.h"
 #include "game/platform/Nkosplugindesktop.h"
 #include "game/platform/Securestore.h"
+#include "kivo/core/Director.h"
 #include "kivo/io/FileUtils.h"
 
 namespace fs = std::filesystem;
@@ -267,4 +269,40 @@ TEST_F(DesktopPlatform, OnlyAPurchaseThatVerifiesCreditsAndOnlyOnce) {
     Appconfig::shared().storepublickey = "not base64 at all!";
     EXPECT_FALSE(platform.deliverpurchase(forger.sell(product, "token-7")));
     EXPECT_EQ(user->getProperty(Protocol_user::candies), candies + 48);
+}
+
+TEST_F(DesktopPlatform, TournamentsRunOnlyWhenTheSettingTurnsThemOn) {
+    struct Heard : Protocol_nkosplugin {
+        std::vector<std::string> endtimes;
+        int starts = 0;
+        void rankerscompetitionavailable(const std::string& endtime) override { endtimes.push_back(endtime); }
+        void rankersstartcompetitiongame() override { ++starts; }
+    } heard;
+    Nkosplugindesktop platform;
+    platform.addListener(&heard);
+    auto frames = [] {
+        for (int i = 0; i < 2; ++i) kivo::Director::getInstance()->step(1.0f / 60);
+    };
+    platform.rankersupdatecompetition();
+    platform.rankersshowcompetition();
+    frames();
+    EXPECT_TRUE(heard.endtimes.empty());
+    EXPECT_EQ(heard.starts, 0);
+
+    Appconfig::shared().apply({{"desktoptournaments", kivo::Value(true)}});
+    platform.rankersupdatecompetition();
+    EXPECT_TRUE(heard.endtimes.empty()) << "answered on a later frame, as the kit answers";
+    frames();
+    ASSERT_EQ(heard.endtimes.size(), 1u);
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char today[16];
+    std::strftime(today, sizeof today, "%Y/%m/%d", &local);
+    EXPECT_EQ(heard.endtimes[0], std::string(today) + " 23:59:59");
+    platform.rankersshowcompetition();
+    frames();
+    EXPECT_EQ(heard.starts, 1);
+    platform.removeListener(&heard);
+    kivo::Director::destroyInstance();
 }
