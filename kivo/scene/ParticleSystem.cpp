@@ -44,6 +44,14 @@ Color4F color(const ValueMap& dict, const std::string& prefix, const Color4F& fa
 
 float clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
 
+// One of GL's blend factors (zero, one, or 0x0300 to 0x0308: the colour and alpha factors and
+// their inverses); anything else keeps the default, since the driver would refuse the draw.
+uint32_t blendfactor(const ValueMap& dict, const char* key, uint32_t fallback) {
+    const float f = number(dict, key, static_cast<float>(fallback));
+    if (f == 0 || f == 1 || (f >= 0x0300 && f <= 0x0308 && f == std::floor(f))) return static_cast<uint32_t>(f);
+    return fallback;
+}
+
 // Seeds differ between systems (so glows do not pulse in lockstep) but repeat between runs.
 uint32_t nextSeed() {
     static uint32_t counter = 0;
@@ -95,8 +103,8 @@ bool ParticleSystem::initWithDictionary(const ValueMap& dict, const std::string&
     _angle = number(dict, "angle", 90);
     _angleVar = number(dict, "angleVariance", 0);
     _duration = number(dict, "duration", DURATION_INFINITY);
-    _blendFunc.src = static_cast<uint32_t>(number(dict, "blendFuncSource", BlendFunc::GL_ONE_));
-    _blendFunc.dst = static_cast<uint32_t>(number(dict, "blendFuncDestination", BlendFunc::GL_ONE_MINUS_SRC_ALPHA_));
+    _blendFunc.src = blendfactor(dict, "blendFuncSource", BlendFunc::GL_ONE_);
+    _blendFunc.dst = blendfactor(dict, "blendFuncDestination", BlendFunc::GL_ONE_MINUS_SRC_ALPHA_);
     _startColor = color(dict, "startColor", Color4F(1, 1, 1, 1));
     _startColorVar = color(dict, "startColorVariance", Color4F(0, 0, 0, 0));
     _endColor = color(dict, "finishColor", Color4F(1, 1, 1, 0));

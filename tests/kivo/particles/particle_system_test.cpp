@@ -224,9 +224,13 @@ TEST_F(ParticleTest, DamagedDefinitionsAreSafe) {
     dict["particleLifespan"] = Value(nan);
     dict["speed"] = Value("fast");
     dict["startParticleSize"] = Value(ValueMap{});
+    // Blend factors that GL does not have keep the defaults (a negative one was undefined).
+    dict["blendFuncSource"] = Value(-1);
+    dict["blendFuncDestination"] = Value(770.5);
     auto system = ParticleSystem::createWithDictionary(dict, "");
     ASSERT_TRUE(system);
     EXPECT_EQ(system->getTotalParticles(), ParticleSystem::kMaxParticlesLimit);
+    EXPECT_EQ(system->getBlendFunc(), kivo::BlendFunc::ALPHA_PREMULTIPLIED);
     run(*system, 0.1f);
     EXPECT_LE(system->getParticleCount(), ParticleSystem::kMaxParticlesLimit);
     for (int i = 0; i < system->getParticleCount(); ++i) {
