@@ -19,6 +19,7 @@
 #include "kivo/io/AudioEngine.h"
 #include "kivo/io/FileUtils.h"
 #include "kivo/io/Image.h"
+#include "kivo/physics/PhysicsWorld.h"
 #include "kivo/render/GLRenderer.h"
 
 namespace tinktink::desktop {
@@ -400,12 +401,18 @@ int Loop::run() {
             _renderer->setWindowViewport(viewX, viewY, viewW, viewH, kBackdrop);
             _renderer->setDesignSize(director->getWinSize());
         }
-        director->step(float(dt));
+        const double physicsBefore = kivo::PhysicsWorld::getSecondsSteppingTotal();
+        director->update(float(dt));
+        const double updated = kivo::Clock::monotonicSeconds();
+        const double physics = kivo::PhysicsWorld::getSecondsSteppingTotal() - physicsBefore;
+        director->drawFrame();
         ++frames;
         bool lastFrame = _quit || (_options.frames >= 0 && frames >= _options.frames);
         if (_window && lastFrame && !_options.screenshot.empty()) screenshotTaken = takeScreenshot();
-        double work = kivo::Clock::monotonicSeconds() - start;
-        _report.noteFrame(work * 1000.0);
+        const double drawn = kivo::Clock::monotonicSeconds();
+        _report.noteFrame({.physics = physics * 1000.0,
+                           .update = (updated - start - physics) * 1000.0,
+                           .draw = (drawn - updated) * 1000.0});
         if (_renderer) _report.noteDrawCalls(_renderer->getDrawCallsLastFrame());
         if (_window) _window->swap();
 

@@ -28,6 +28,19 @@ SeriesSummary summarise(std::vector<double> values) {
 
 void Report::add(const std::string& key, Writer writer) { _extra[key] = std::move(writer); }
 
+void Report::noteFrame(const FrameTimes& ms) {
+    _frameMs.push_back(ms.physics + ms.update + ms.draw);
+    _physicsMs.push_back(ms.physics);
+    _updateMs.push_back(ms.update);
+    _drawMs.push_back(ms.draw);
+}
+
+void Report::noteDrawCalls(unsigned calls) {
+    _drawCalls.push_back(double(calls));
+    // Debug starts of kivo's own demo scenes enter no scene of the game's.
+    _drawCallsByScene[_scenes.empty() ? std::string("(no scene)") : _scenes.back()].push_back(double(calls));
+}
+
 namespace {
 
 rapidjson::Value summaryValue(const std::vector<double>& series,
@@ -57,8 +70,19 @@ std::string Report::toJson() const {
         alerts.PushBack(alert, a);
     }
     doc.AddMember("alerts", alerts, a);
-    doc.AddMember("frame_ms", summaryValue(_frameMs, a), a);
-    if (!_drawCalls.empty()) doc.AddMember("draw_calls", summaryValue(_drawCalls, a), a);
+    rapidjson::Value frameMs = summaryValue(_frameMs, a);
+    frameMs.AddMember("physics", summaryValue(_physicsMs, a), a);
+    frameMs.AddMember("update", summaryValue(_updateMs, a), a);
+    frameMs.AddMember("draw", summaryValue(_drawMs, a), a);
+    doc.AddMember("frame_ms", frameMs, a);
+    if (!_drawCalls.empty()) {
+        rapidjson::Value drawCalls = summaryValue(_drawCalls, a);
+        rapidjson::Value byScene(rapidjson::kObjectType);
+        for (const auto& [scene, calls] : _drawCallsByScene)
+            byScene.AddMember(rapidjson::Value(scene.c_str(), a), summaryValue(calls, a), a);
+        drawCalls.AddMember("scenes", byScene, a);
+        doc.AddMember("draw_calls", drawCalls, a);
+    }
     for (const auto& [key, writer] : _extra) {
         rapidjson::Value value;
         writer(value, a);

@@ -1,8 +1,9 @@
 // The run summary written by --report: one JSON object.
 //
-// The host fills "frames", "scenes", "alerts", "frame_ms" and (when drawing) "draw_calls"; any
-// part of the program adds its own key with add(), which is called when the report is written,
-// so the value is whatever it is at the end of the run.
+// The host fills "frames", "scenes", "alerts", "frame_ms" (a frame's whole work, and its parts
+// "physics", "update" and "draw") and, when drawing, "draw_calls" (over the run, and by the scene
+// that was running, under "scenes"); any part of the program adds its own key with add(), which
+// is called when the report is written, so the value is whatever it is at the end of the run.
 #pragma once
 
 #include <cstdint>
@@ -34,8 +35,14 @@ public:
     void noteAlert(const std::string& title, const std::string& message) {
         _alerts.push_back({title, message});
     }
-    void noteFrame(double milliseconds) { _frameMs.push_back(milliseconds); }
-    void noteDrawCalls(unsigned calls) { _drawCalls.push_back(double(calls)); }
+    // One frame's work in milliseconds: physics (the worlds' steps), the rest of the update
+    // (timers, actions, the game's logic), and drawing (with the screenshot, if any).
+    struct FrameTimes {
+        double physics = 0, update = 0, draw = 0;
+    };
+    void noteFrame(const FrameTimes& ms);
+    // The draw calls of the frame just noted, counted for the scene entered last.
+    void noteDrawCalls(unsigned calls);
 
     uint64_t frames() const { return _frameMs.size(); }
     const std::vector<std::string>& scenes() const { return _scenes; }
@@ -48,8 +55,9 @@ private:
     std::map<std::string, Writer> _extra;
     std::vector<std::string> _scenes;
     std::vector<std::pair<std::string, std::string>> _alerts;
-    std::vector<double> _frameMs;
+    std::vector<double> _frameMs, _physicsMs, _updateMs, _drawMs;
     std::vector<double> _drawCalls;
+    std::map<std::string, std::vector<double>> _drawCallsByScene;
 };
 
 }  // namespace tinktink::desktop

@@ -59,10 +59,19 @@ Director::~Director() {
 // ---- frames ----
 
 void Director::step(float dt) {
+    update(dt);
+    drawFrame();
+}
+
+void Director::update(float dt) {
     if (!_animating) return;
     _deltaTime = std::max(0.0f, dt);
     _scheduler->update(_deltaTime);
     if (_nextScene) setNextScene();
+}
+
+void Director::drawFrame() {
+    if (!_animating) return;
     if (_renderer) {
         _renderer->beginFrame();
         if (_runningScene) _runningScene->visit(*_renderer, AffineTransform::IDENTITY, 0);

@@ -45,7 +45,12 @@ public:
     Renderer* getRenderer() const { return _renderer; }
 
     // ---- frames ----
+    // One frame: update(dt), then drawFrame(). A host that times the two calls them itself.
     void step(float dt);
+    // Timers, actions and scheduled updates for dt seconds, then a pending scene change.
+    void update(float dt);
+    // The running scene through the renderer (nothing without one); ends the frame.
+    void drawFrame();
     void setAnimationInterval(double seconds) { _animationInterval = seconds; }
     double getAnimationInterval() const { return _animationInterval; }
     void startAnimation() { _animating = true; }

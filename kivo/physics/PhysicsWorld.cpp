@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "kivo/core/Clock.h"
 #include "kivo/core/Director.h"
 #include "kivo/core/Scheduler.h"
 #include "kivo/physics/PhysicsNative.h"
@@ -251,13 +252,21 @@ void PhysicsWorld::syncBodiesToNodes() {
     }
 }
 
+namespace {
+double secondsStepping = 0;
+}  // namespace
+
+double PhysicsWorld::getSecondsSteppingTotal() { return secondsStepping; }
+
 void PhysicsWorld::step(float dt, int subSteps) {
     const float h = dt * _speed;
     if (!(h > 0) || subSteps < 1) return;
     RefPtr<PhysicsWorld> keepAlive(this);
+    const double started = Clock::monotonicSeconds();
     syncNodesToBodies();
     for (int i = 0; i < subSteps; ++i) _native->world.Step(h, _velocityIterations, _positionIterations);
     syncBodiesToNodes();
+    secondsStepping += Clock::monotonicSeconds() - started;
 
     std::vector<PhysicsContact> contacts;
     contacts.swap(_native->relay.pending);

@@ -59,6 +59,10 @@ public:
     // and written after the last (the game moves nothing in between), then the begin contacts
     // of all of them. The same motion as that many step(dt) calls, at less cost per sub-step.
     void step(float dt, int subSteps);
+    // Monotonic-clock seconds every world has spent in step() since the process began (keeping
+    // nodes and bodies in step and Box2D's solver; not the contact handlers), for a host that
+    // reports how much of a frame was physics.
+    static double getSecondsSteppingTotal();
 
     // `node` may be null. The body's place is taken from the node (its anchor point in world
     // coordinates, its rotation) when there is one. A body already in a world moves over.

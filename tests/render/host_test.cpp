@@ -68,7 +68,10 @@ TEST(Host, HeadlessRunWritesTheReport) {
     ASSERT_GE(doc["scenes"].Size(), 1u) << "the first scene is entered in the first frame";
     for (const auto& name : doc["scenes"].GetArray()) EXPECT_TRUE(name.IsString());
     EXPECT_TRUE(doc["alerts"].IsArray());
-    for (const char* key : {"median", "p99", "max"}) EXPECT_TRUE(doc["frame_ms"][key].IsNumber()) << key;
+    for (const char* key : {"median", "p99", "max"}) {
+        EXPECT_TRUE(doc["frame_ms"][key].IsNumber()) << key;
+        for (const char* part : {"physics", "update", "draw"}) EXPECT_TRUE(doc["frame_ms"][part][key].IsNumber()) << part;
+    }
     EXPECT_FALSE(doc.HasMember("draw_calls")) << "nothing is drawn headless";
 }
 
@@ -82,6 +85,8 @@ TEST(Host, OffscreenRunDrawsAndTakesAScreenshot) {
     ASSERT_TRUE(doc.IsObject());
     ASSERT_TRUE(doc.HasMember("draw_calls"));
     EXPECT_GT(doc["draw_calls"]["median"].GetDouble(), 1);
+    ASSERT_TRUE(doc["draw_calls"]["scenes"].HasMember("(no scene)")) << "the demo is none of the game's scenes";
+    EXPECT_EQ(doc["draw_calls"]["scenes"]["(no scene)"]["median"], doc["draw_calls"]["median"]);
     kivo::Image image;
     ASSERT_TRUE(image.initWithImageFile(shot.string()));
     EXPECT_EQ(image.getWidth(), 360);
@@ -268,9 +273,33 @@ TEST(Report, SummaryOfASeries) {
     }
 }
 
+// A frame's whole time is its parts' sum; draw calls count for the scene that was running.
+TEST(Report, FrameTimesSplitIntoTheirPartsAndDrawCallsByScene) {
+    tinktink::desktop::Report report;
+    report.noteScene("title");
+    report.noteFrame({.physics = 0, .update = 2, .draw = 1});
+    report.noteDrawCalls(7);
+    report.noteScene("game");
+    for (double physics : {0.5, 0.25, 0.75}) {
+        report.noteFrame({.physics = physics, .update = 1, .draw = 2});
+        report.noteDrawCalls(12);
+    }
+    rapidjson::Document doc;
+    doc.Parse(report.toJson().c_str());
+    const rapidjson::Value& frame = doc["frame_ms"];
+    EXPECT_DOUBLE_EQ(frame["max"].GetDouble(), 3.75);
+    EXPECT_DOUBLE_EQ(frame["physics"]["median"].GetDouble(), 0.375);
+    EXPECT_DOUBLE_EQ(frame["update"]["max"].GetDouble(), 2);
+    EXPECT_DOUBLE_EQ(frame["draw"]["median"].GetDouble(), 2);
+    const rapidjson::Value& calls = doc["draw_calls"];
+    EXPECT_DOUBLE_EQ(calls["max"].GetDouble(), 12);
+    EXPECT_DOUBLE_EQ(calls["scenes"]["title"]["max"].GetDouble(), 7);
+    EXPECT_DOUBLE_EQ(calls["scenes"]["game"]["median"].GetDouble(), 12);
+}
+
 TEST(Report, ExtraKeysJoinButNeverReplaceTheHostsOwn) {
     tinktink::desktop::Report report;
-    report.noteFrame(1.0);
+    report.noteFrame({.update = 1.0});
     report.add("score", [](rapidjson::Value& v, auto&) { v.SetInt(77); });
     report.add("frames", [](rapidjson::Value& v, auto&) { v.SetInt(-1); });
     rapidjson::Document doc;
