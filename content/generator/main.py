@@ -21,11 +21,11 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 CONTENT = os.path.dirname(HERE)
 sys.path.insert(0, HERE)
 
+import gamefont  # noqa: E402
 import pngio  # noqa: E402
 import packer  # noqa: E402
 
 SCALES = (("1x", 1), ("2x", 2))
-FONT_SOURCE = "/usr/share/fonts/opentype/mplus/Mplus2-Bold.otf"
 
 
 def read_table(name):
@@ -109,6 +109,7 @@ def main():
         part_jobs = pool.map(particles.build_job,
                              [(p, s) for _, s in SCALES for p in read_table("particles.tsv")])
         sound_files = sounds.finish(sound_jobs)
+    truetype = gamefont.build()
 
     for folder, s in SCALES:
         root = os.path.join(res, folder)
@@ -133,8 +134,7 @@ def main():
                     write_bytes(os.path.join(root, rel), data)
         for rel, data in sound_files:
             write_bytes(os.path.join(root, rel), data)
-        os.makedirs(os.path.join(root, "fonts"), exist_ok=True)
-        shutil.copyfile(FONT_SOURCE, os.path.join(root, "fonts", "rounded-x-mplus-2p-bold.ttf"))
+        write_bytes(os.path.join(root, "fonts", "rounded-x-mplus-2p-bold.ttf"), truetype)
         shutil.copyfile(os.path.join(CONTENT, "pointlight.frag"), os.path.join(root, "pointlight.frag"))
 
     promo.write_all(os.path.join(args.out, "promo"))

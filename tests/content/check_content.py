@@ -196,6 +196,16 @@ class Fonts(unittest.TestCase):
             with open(p, "rb") as f:
                 self.assertIn(f.read(4), (b"OTTO", b"\x00\x01\x00\x00", b"true"))
 
+    def test_truetype_font_has_the_symbols_of_the_game_texts(self):
+        # Texts the game writes in the TrueType font with symbols plain M+ lacks.
+        texts = ("(Lv.2 → Lv.3)", "↓↓アイテムを選んでください。", "両替使用回数＋1回",
+                 "※大会参加時には通常の")
+        from fontTools.ttLib import TTFont
+        for folder, _ in SCALES:
+            cmap = TTFont(find(folder, "fonts/rounded-x-mplus-2p-bold.ttf")).getBestCmap()
+            missing = sorted({c for t in texts for c in t if ord(c) not in cmap})
+            self.assertEqual(missing, [], folder)
+
 
 class Particles(unittest.TestCase):
     def test_every_effect_parses_and_finds_its_texture(self):
