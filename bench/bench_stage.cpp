@@ -11,28 +11,17 @@
 //                     "draw calls"). Budget 20.
 #include <benchmark/benchmark.h>
 #include <box2d/box2d.h>
-#include <unistd.h>
 
-#include <filesystem>
-#include <memory>
 #include <random>
 
-#include "game/app/Appconfig.h"
-#include "game/app/Gameapplication.h"
+#include "Benchworld.h"
 #include "game/frame/Nkrandom.h"
-#include "game/platform/Nkospluginrecorder.h"
-#include "game/profile/Engine.h"
 #include "game/stage/Collectcoin.h"
 #include "game/stage/Mycoin.h"
 #include "game/stage/SceneGame.h"
 #include "game/stage/Tinkcoin.h"
 #include "kivo/core/Director.h"
-#include "kivo/io/AudioEngine.h"
-#include "kivo/io/Device.h"
-#include "kivo/io/FileUtils.h"
 #include "kivo/render/CountingRenderer.h"
-#include "kivo/render/SpriteFrameCache.h"
-#include "kivo/render/TextureCache.h"
 #include "kivo/scene/Scene.h"
 
 using namespace kivo;
@@ -44,35 +33,12 @@ constexpr float kFrame = 1.0f / 60;
 // A headless game world with a started stage whose basket has filled and settled.
 struct Stagebench {
     Stagebench() {
-        namespace fs = std::filesystem;
-        dir = fs::temp_directory_path() / ("bench-stage-" + std::to_string(::getpid()));
-        fs::create_directories(dir);
-        FileUtils::getInstance()->setWritablePath(dir.string());
-        FileUtils::getInstance()->setSearchPaths({std::string(TINKTINK_BINARY_DIR) + "/Resources"});
-        AudioEngine::useSilentBackend();
-        Device::setDPI(320);
-        Nkosplugin::setinstancefortesting(std::make_unique<Nkospluginrecorder>());
-        Appconfig::shared().setserverbase("http://127.0.0.1:9");
-        Gameapplication::setupresolution();
-        Director::getInstance()->setFrameSize(640, 1136);
         Nkrandom::seedforrepeatablerun(11);
         Director::getInstance()->runWithScene(
             SceneGame::createScene(Tinksession(Tinksession::Mode_normal, false, false)));
         // Countdown, fill and settle.
         for (int frame = 0; frame < 60 * 12; ++frame) Director::getInstance()->step(kFrame);
         stage = SceneGame::running();
-    }
-    ~Stagebench() {
-        Director::destroyInstance();
-        SpriteFrameCache::destroyInstance();
-        TextureCache::destroyInstance();
-        AudioEngine::destroyInstance();
-        Engine::resetfortesting();
-        Nkosplugin::setinstancefortesting(nullptr);
-        Appconfig::resetfortesting();
-        FileUtils::destroyInstance();
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
     }
     std::vector<Streakcoin*> coins() const {
         std::vector<Streakcoin*> all;
@@ -81,7 +47,7 @@ struct Stagebench {
         }
         return all;
     }
-    std::filesystem::path dir;
+    Benchworld world{"stage"};
     SceneGame* stage = nullptr;
 };
 

@@ -1,0 +1,103 @@
+// The front-end scenes and the stage, headless, on the generated "2x" content.
+//   BM_SceneBuild   a scene change: the scene made, entered and run for its first frame, with its
+//                   pictures decoded on an earlier visit, or (argument 1) decoded again, as on a
+//                   first visit (the fonts stay cached). Budget 50 ms.
+//   BM_SceneDraw    the draw calls of the scene's busiest frame in its first seconds (counter
+//                   "draw calls", the openings and count-ups included). Budget 20.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <functional>
+
+#include "Benchworld.h"
+#include "game/scenes/ScenePrepare.h"
+#include "game/scenes/SceneResultofgame.h"
+#include "game/scenes/SceneTitle.h"
+#include "game/stage/SceneGame.h"
+#include "kivo/core/Director.h"
+#include "kivo/render/CountingRenderer.h"
+#include "kivo/render/SpriteFrameCache.h"
+#include "kivo/render/TextureCache.h"
+#include "kivo/scene/Scene.h"
+
+using namespace kivo;
+
+namespace {
+
+Resultofgame areceipt() {
+    Resultofgame result;
+    for (auto [figure, value] : {std::pair{Resultfigure::score, 41230}, {Resultfigure::lastbonusscore, 2500},
+                                 {Resultfigure::finalscore, 43730}, {Resultfigure::coinsearned, 437},
+                                 {Resultfigure::coinstotal, 437}, {Resultfigure::xpgained, 120},
+                                 {Resultfigure::xpnextlevel, 400}, {Resultfigure::totalscoreadded, 4373}}) {
+        result.setfigure(figure, value);
+    }
+    result.mycoinlevelbefore = 2;
+    result.mycoinlevelafter = 3;
+    return result;
+}
+
+// Argument 0 of both benchmarks: which scene.
+const struct {
+    const char* name;
+    std::function<RefPtr<Scene>()> create;
+    float seconds;  // how long BM_SceneDraw watches it
+} kScenes[] = {
+    {"title", [] { return SceneTitle::createScene(false, true); }, 8},
+    {"prepare", [] { return ScenePrepare::createScene(Tinksession::Mode_normal, false); }, 4},
+    {"receipt", [] { return SceneResultofgame::createScene(areceipt()); }, 10},
+    {"stage", [] { return SceneGame::createScene(Tinksession(Tinksession::Mode_normal, false, false)); }, 8},
+};
+
+void show(RefPtr<Scene> scene) {
+    Director* director = Director::getInstance();
+    if (director->getRunningScene()) {
+        director->replaceScene(scene);
+    } else {
+        director->runWithScene(scene);
+    }
+    director->step(1.0f / 60);
+}
+
+void BM_SceneBuild(benchmark::State& state) {
+    const auto& scene = kScenes[state.range(0)];
+    const bool cold = state.range(1) != 0;
+    Benchworld world{"scenes"};
+    show(scene.create());
+    for (auto _ : state) {
+        if (cold) {
+            state.PauseTiming();
+            Director::destroyInstance();
+            SpriteFrameCache::getInstance()->removeSpriteFrames();
+            TextureCache::getInstance()->removeAllTextures();
+            Gameapplication::setupresolution();
+            Director::getInstance()->setFrameSize(640, 1136);
+            state.ResumeTiming();
+        }
+        show(scene.create());
+    }
+    state.SetLabel(scene.name);
+}
+
+void BM_SceneDraw(benchmark::State& state) {
+    const auto& scene = kScenes[state.range(0)];
+    unsigned most = 0;
+    for (auto _ : state) {
+        Benchworld world{"scenes"};
+        CountingRenderer counting;
+        Director::getInstance()->setRenderer(&counting);
+        show(scene.create());
+        for (float t = 0; t < scene.seconds; t += 1.0f / 60) {
+            Director::getInstance()->step(1.0f / 60);
+            most = std::max(most, counting.getDrawCallsLastFrame());
+        }
+        Director::getInstance()->setRenderer(nullptr);
+    }
+    state.counters["draw calls"] = most;
+    state.SetLabel(scene.name);
+}
+
+}  // namespace
+
+BENCHMARK(BM_SceneBuild)->ArgsProduct({{0, 1, 2, 3}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SceneDraw)->DenseRange(0, 3)->Iterations(1)->Unit(benchmark::kMillisecond);
