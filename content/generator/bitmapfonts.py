@@ -1,4 +1,9 @@
-"""Bitmap fonts in the text .fnt format with one page PNG each.
+"""Bitmap fonts in the text .fnt format.
+
+A font either has a page PNG of its own or shares a named page with the other fonts of that
+name in the table: fonts shown together on a stage then live in one texture, so their labels
+batch into one draw call. Sharing changes only where a glyph sits on the page, never its
+pixels or metrics.
 
 Glyphs are drawn from the game's rounded bold face with a vertical two-tone fill and a round
 outline; "#", "@" and "!" become a coin, a candy and a star where the font's table says so.
@@ -11,6 +16,7 @@ import numpy as np
 import style  # noqa: F401  (selects the Pango version first)
 from gi.repository import Pango, PangoCairo
 
+import packer
 import pngio
 from style import layout, star, rounded
 
@@ -70,7 +76,9 @@ def _symbol(ctx, ch, x, y, size, fill, fill2, outline, ow):
         ctx.fill()
 
 
-def build(spec, scale):
+def _draw(spec, scale):
+    """The font's glyphs as (char, rgba or None, xoffset, xadvance, yoffset) plus its line
+    metrics, all in page pixels."""
     name = spec["name"]
     size = float(spec["size"]) * scale
     fill, fill2 = _col(spec["fill"]), _col(spec["fill2"])
@@ -120,42 +128,69 @@ def build(spec, scale):
         bottom = int(rows[-1]) + 1 if rows.size else 1
         # keep only the inked rows; yoffset below puts them back at their height in the line
         glyphs.append((ch, img[top:bottom], ox, adv, top - pad))
-    # one row-by-row page, glyphs in code order
-    page_w = 256 * scale if size < 24 * scale else 512 * scale
-    x = y = row_h = 0
-    spots = []
-    for ch, img, ox, adv, oy in glyphs:
-        if img is None:
-            spots.append((0, 0))
+    return {"name": name, "size": int(round(size)), "line_h": line_h, "baseline": baseline,
+            "glyphs": glyphs}
+
+
+def _page_size(sizes):
+    """Glyph positions on the smallest page (power-of-two sides up to 2048) that holds them."""
+    best = None
+    for width in (128, 256, 512, 1024, 2048):
+        placed = packer.skyline(sizes, width)
+        if placed is None:
             continue
-        gh, gw = img.shape[:2]
-        if x + gw + 2 > page_w:
-            x, y, row_h = 0, y + row_h + 2, 0
-        spots.append((x, y))
-        x += gw + 2
-        row_h = max(row_h, gh)
-    page_h = y + row_h
-    page_h = 1 << max(5, (page_h - 1).bit_length())
+        pos, height = placed
+        height = 1 << max(5, (height - 1).bit_length())
+        if height <= 2048 and (best is None or width * height < best[0]):
+            best = (width * height, width, height, pos)
+    if best is None:
+        raise ValueError("bitmap-font glyphs do not fit a 2048 x 2048 page")
+    return best[1:]
+
+
+def build(specs, scale, page_name):
+    """Draws the fonts of specs onto one page fonts/<page_name>.png and writes each one's .fnt."""
+    fonts = [_draw(spec, scale) for spec in specs]
+    inked = [(f, k) for f in fonts for k, g in enumerate(f["glyphs"]) if g[1] is not None]
+    # tallest first, then widest, then by font and code: a fixed order keeps the output stable
+    inked.sort(key=lambda fk: (-fk[0]["glyphs"][fk[1]][1].shape[0],
+                               -fk[0]["glyphs"][fk[1]][1].shape[1], fk[0]["name"], fk[1]))
+    sizes = [(f["glyphs"][k][1].shape[1], f["glyphs"][k][1].shape[0]) for f, k in inked]
+    page_w, page_h, pos = _page_size(sizes)
     page = np.zeros((page_h, page_w, 4), np.uint8)
-    lines = [f'info face="{name}" size={int(round(size))} bold=1 italic=0 charset="" unicode=1 '
-             f'stretchH=100 smooth=1 aa=1 padding=0,0,0,0 spacing=2,2',
-             f"common lineHeight={line_h} base={baseline} scaleW={page_w} scaleH={page_h} "
-             f"pages=1 packed=0",
-             f'page id=0 file="{name}.png"',
-             f"chars count={len(glyphs)}"]
-    for (ch, img, ox, adv, oy), (gx, gy) in zip(glyphs, spots):
-        if img is None:
-            gw = gh = 0
-        else:
-            gh, gw = img.shape[:2]
-            page[gy:gy + gh, gx:gx + gw] = img
-        lines.append(f"char id={ord(ch)} x={gx} y={gy} width={gw} height={gh} xoffset={ox} "
-                     f"yoffset={oy} xadvance={adv} page=0 chnl=15")
-    lines.append("kernings count=0")
-    return [(f"fonts/{name}.fnt", "\n".join(lines) + "\n"),
-            (f"fonts/{name}.png", pngio.encode(page))]
+    spots = {}
+    for (f, k), (gx, gy) in zip(inked, pos):
+        img = f["glyphs"][k][1]
+        page[gy:gy + img.shape[0], gx:gx + img.shape[1]] = img
+        spots[(f["name"], k)] = (gx, gy)
+    files = []
+    for f in fonts:
+        lines = [f'info face="{f["name"]}" size={f["size"]} bold=1 italic=0 charset="" unicode=1 '
+                 f'stretchH=100 smooth=1 aa=1 padding=0,0,0,0 spacing={packer.PAD},{packer.PAD}',
+                 f"common lineHeight={f['line_h']} base={f['baseline']} scaleW={page_w} "
+                 f"scaleH={page_h} pages=1 packed=0",
+                 f'page id=0 file="{page_name}.png"',
+                 f"chars count={len(f['glyphs'])}"]
+        for k, (ch, img, ox, adv, oy) in enumerate(f["glyphs"]):
+            gh, gw = (0, 0) if img is None else img.shape[:2]
+            gx, gy = spots.get((f["name"], k), (0, 0))
+            lines.append(f"char id={ord(ch)} x={gx} y={gy} width={gw} height={gh} xoffset={ox} "
+                         f"yoffset={oy} xadvance={adv} page=0 chnl=15")
+        lines.append("kernings count=0")
+        files.append((f"fonts/{f['name']}.fnt", "\n".join(lines) + "\n"))
+    files.append((f"fonts/{page_name}.png", pngio.encode(page)))
+    return files
+
+
+def pages(table):
+    """The table's fonts grouped by page, in table order: [(page name, [spec, ...]), ...]; a
+    font whose page is "-" has a page of its own under its own name."""
+    groups = {}
+    for spec in table:
+        groups.setdefault(spec["name"] if spec["page"] == "-" else spec["page"], []).append(spec)
+    return list(groups.items())
 
 
 def build_job(job):
-    spec, scale = job
-    return build(spec, scale)
+    page_name, specs, scale = job
+    return build(specs, scale, page_name)

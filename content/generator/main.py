@@ -104,8 +104,9 @@ def main():
         packed = dict(zip([k for k, _ in sheet_jobs], pool.map(pack_job, [j for _, j in sheet_jobs])))
         contact.write_all(pool, os.path.join(args.out, "contact-sheets"), manifest,
                           {k: v[0] for k, v in by_scale[1].items()})
-        font_jobs = pool.map(bitmapfonts.build_job,
-                             [(f, s) for _, s in SCALES for f in read_table("fonts.tsv")])
+        font_keys = [(page, specs, s) for _, s in SCALES
+                     for page, specs in bitmapfonts.pages(read_table("fonts.tsv"))]
+        font_jobs = pool.map(bitmapfonts.build_job, font_keys)
         part_jobs = pool.map(particles.build_job,
                              [(p, s) for _, s in SCALES for p in read_table("particles.tsv")])
         sound_files = sounds.finish(sound_jobs)
@@ -122,8 +123,7 @@ def main():
             if scale == s:
                 write_bytes(os.path.join(root, "res", sheet, sheet + ".png"), tex)
                 write_bytes(os.path.join(root, "res", sheet, sheet + ".plist"), text)
-        for (spec, scale), files in zip([(f, s2) for _, s2 in SCALES for f in read_table("fonts.tsv")],
-                                        font_jobs):
+        for (_, _, scale), files in zip(font_keys, font_jobs):
             if scale == s:
                 for rel, data in files:
                     write_bytes(os.path.join(root, rel), data)

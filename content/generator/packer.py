@@ -39,7 +39,7 @@ def trim(img):
     return int(cols[0]), int(rows[0]), int(cols[-1] - cols[0] + 1), int(rows[-1] - rows[0] + 1)
 
 
-def _skyline(sizes, width):
+def skyline(sizes, width):
     """Places (w, h) boxes; returns positions and used height, or None when a box is too wide."""
     sky = [(0, 0, width)]  # segments (x, y, w)
     pos = []
@@ -101,7 +101,7 @@ def pack(frames, texture_name, keep_whole=()):
     sizes = [(items[i][2][2], items[i][2][3]) for i in order]
     best = None
     for width in (128, 256, 512, 1024, 2048, 4096):
-        r = _skyline(sizes, width)
+        r = skyline(sizes, width)
         if r is None:
             continue
         pos, height = r

@@ -189,6 +189,35 @@ class Fonts(unittest.TestCase):
                     problems.append(f"{folder}: {spec['name']} chars count is wrong")
         self.assertEqual(problems, [])
 
+    def test_fonts_of_a_shared_page_use_it_without_overlap(self):
+        # labels of these fonts batch only if they name one page file; a glyph drawn over
+        # another font's glyph would show the wrong pixels
+        problems = []
+        for folder, _ in SCALES:
+            pages = {}
+            for spec in table("fonts.tsv"):
+                text = open(find(folder, f"fonts/{spec['name']}.fnt"), encoding="utf-8").read()
+                page = re.search(r'page id=0 file="([^"]+)"', text).group(1)
+                want = (spec["name"] if spec["page"] == "-" else spec["page"]) + ".png"
+                if page != want:
+                    problems.append(f"{folder}: {spec['name']} uses page {page}, expected {want}")
+                rects = [tuple(int(v) for v in m.groups()) for m in re.finditer(
+                    r"char id=\d+ x=(\d+) y=(\d+) width=(\d+) height=(\d+)", text)]
+                pages.setdefault(page, []).extend(
+                    (spec["name"], r) for r in rects if r[2] and r[3])
+            for page, glyphs in pages.items():
+                pw, ph = png_info(os.path.join(RES, folder, "fonts", page))
+                if pw > 2048 or ph > 2048:
+                    problems.append(f"{folder}: {page} is {pw} x {ph}")
+                glyphs.sort(key=lambda g: g[1])
+                for i, (na, (ax, ay, aw, ah)) in enumerate(glyphs):
+                    for nb, (bx, by, bw, bh) in glyphs[i + 1:]:
+                        if bx >= ax + aw:
+                            break
+                        if by < ay + ah and ay < by + bh:
+                            problems.append(f"{folder}: {page}: {na} and {nb} overlap at {ax},{ay}")
+        self.assertEqual(problems, [])
+
     def test_truetype_font_is_there(self):
         for folder, _ in SCALES:
             p = find(folder, "fonts/rounded-x-mplus-2p-bold.ttf")
