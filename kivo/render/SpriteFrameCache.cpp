@@ -88,12 +88,13 @@ bool parseSpriteSheet(const ValueMap& plist, SpriteSheetData& out) {
     if (framesIt == plist.end() || framesIt->second.getType() != Value::Type::MAP) return false;
     if (auto meta = plist.find("metadata"); meta != plist.end() && meta->second.getType() == Value::Type::MAP) {
         const ValueMap& m = meta->second.asValueMap();
-        out.format = static_cast<int>(number(m, "format"));
+        // Compared as a number first: a huge value has no int to become.
+        const float format = number(m, "format");
+        if (!(format >= 0 && format <= 3)) return false;
+        out.format = static_cast<int>(format);
         out.textureFileName = text(m, "textureFileName");
         if (out.textureFileName.empty()) out.textureFileName = text(m, "realTextureFileName");
     }
-    if (out.format < 0 || out.format > 3) return false;
-
     for (const auto& [name, value] : framesIt->second.asValueMap()) {
         if (value.getType() != Value::Type::MAP) continue;
         const ValueMap& f = value.asValueMap();

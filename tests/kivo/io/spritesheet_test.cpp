@@ -146,8 +146,12 @@ TEST_F(SpriteSheetTest, MissingOrDamagedSheetsLoadNothing) {
                                                   folder + "notexture.plist");
     FileUtils::getInstance()->writeValueMapToFile({{"frames", ValueMap{}}, {"metadata", ValueMap{{"format", 9}}}},
                                                   folder + "format9.plist");
+    // A format no int can hold (converting it was undefined).
+    FileUtils::getInstance()->writeValueMapToFile({{"frames", ValueMap{}}, {"metadata", ValueMap{{"format", 5.5e18}}}},
+                                                  folder + "formathuge.plist");
     SpriteFrameCache* cache = SpriteFrameCache::getInstance();
-    for (const char* plist : {"res/none.plist", "res/broken.plist", "res/notexture.plist", "res/format9.plist"}) {
+    for (const char* plist :
+         {"res/none.plist", "res/broken.plist", "res/notexture.plist", "res/format9.plist", "res/formathuge.plist"}) {
         SCOPED_TRACE(plist);
         EXPECT_FALSE(cache->addSpriteFramesWithFile(plist));
         EXPECT_FALSE(cache->isSpriteFramesWithFileLoaded(plist));
