@@ -24,19 +24,6 @@ using namespace kivo;
 
 namespace {
 
-Resultofgame areceipt() {
-    Resultofgame result;
-    for (auto [figure, value] : {std::pair{Resultfigure::score, 41230}, {Resultfigure::lastbonusscore, 2500},
-                                 {Resultfigure::finalscore, 43730}, {Resultfigure::coinsearned, 437},
-                                 {Resultfigure::coinstotal, 437}, {Resultfigure::xpgained, 120},
-                                 {Resultfigure::xpnextlevel, 400}, {Resultfigure::totalscoreadded, 4373}}) {
-        result.setfigure(figure, value);
-    }
-    result.mycoinlevelbefore = 2;
-    result.mycoinlevelafter = 3;
-    return result;
-}
-
 // Argument 0 of both benchmarks: which scene.
 const struct {
     const char* name;
@@ -45,7 +32,7 @@ const struct {
 } kScenes[] = {
     {"title", [] { return SceneTitle::createScene(false, true); }, 8},
     {"prepare", [] { return ScenePrepare::createScene(Tinksession::Mode_normal, false); }, 4},
-    {"receipt", [] { return SceneResultofgame::createScene(areceipt()); }, 10},
+    {"receipt", [] { return SceneResultofgame::createScene(SceneResultofgame::sampleresult()); }, 10},
     {"stage", [] { return SceneGame::createScene(Tinksession(Tinksession::Mode_normal, false, false)); }, 8},
 };
 

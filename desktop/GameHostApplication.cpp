@@ -56,25 +56,6 @@ private:
     HostContext& _host;
 };
 
-// A receipt to look at: a new best with a last bonus, a shuffle, a split and a level-up.
-Resultofgame sampleresult() {
-    Resultofgame result;
-    const std::pair<Resultfigure, int> figures[] = {
-        {Resultfigure::score, 41230},         {Resultfigure::lastbonusscore, 2500}, {Resultfigure::shufflepenalty, -500},
-        {Resultfigure::splitpenalty, 300},    {Resultfigure::finalscore, 42930},    {Resultfigure::shuffles, 1},
-        {Resultfigure::coinsearned, 429},     {Resultfigure::coinstotal, 429},      {Resultfigure::xpbefore, 180},
-        {Resultfigure::xpgained, 120},        {Resultfigure::xpgainedwithitems, 120}, {Resultfigure::xpcurrentlevel, 150},
-        {Resultfigure::xpnextlevel, 400},     {Resultfigure::xpafter, 300},         {Resultfigure::totalscorebefore, 0},
-        {Resultfigure::totalscoreadded, 4293},
-    };
-    for (const auto& [key, value] : figures) result.setfigure(key, value);
-    result.reverseconversionsused = 1;
-    result.mycoinlevelbefore = 2;
-    result.mycoinlevelafter = 3;
-    result.reportstatus = 4;
-    return result;
-}
-
 // A normal play with `items`, paid with a life; null when no life is left.
 kivo::RefPtr<kivo::Scene> paidplay(const std::map<int, bool>& items) {
     Tinksession session(Tinksession::Mode_normal, false, items, false);
@@ -103,7 +84,7 @@ const std::vector<Debugstart>& debugstarts() {
         {"stats", [](uint64_t) { return SceneStats::createScene(); }},
         // A normal play, paid with a life, without items; null when no life is left.
         {"game", [](uint64_t) { return paidplay({}); }},
-        {"Resultofgame", [](uint64_t) { return SceneResultofgame::createScene(sampleresult()); }},
+        {"Resultofgame", [](uint64_t) { return SceneResultofgame::createScene(SceneResultofgame::sampleresult()); }},
     };
     return starts;
 }

@@ -115,13 +115,15 @@ public:
     virtual int candiesForIap(const std::string& id) = 0;
     virtual void refreshIapDetails() = 0;
 
-    virtual bool isRecordingAvailable() = 0;
-    virtual void startrecording(bool flag) = 0;
-    virtual void stoprecording(bool flag) = 0;
-    virtual bool isRecording() = 0;
-    virtual bool isPreviewAvailable() = 0;
-    virtual void viewPreview() = 0;
-    virtual void discardRecording() = 0;
+    // Play recording: no platform side here records, so by default it is never available and
+    // the calls do nothing.
+    virtual bool isRecordingAvailable() { return false; }
+    virtual void startrecording(bool) {}
+    virtual void stoprecording(bool) {}
+    virtual bool isRecording() { return false; }
+    virtual bool isPreviewAvailable() { return false; }
+    virtual void viewPreview() {}
+    virtual void discardRecording() {}
 
     virtual void safeSave(const std::string& key, const std::string& value) = 0;
     // "" when the key is absent.

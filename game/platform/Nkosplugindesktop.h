@@ -67,14 +67,6 @@ public:
     int candiesForIap(const std::string& id) override;
     void refreshIapDetails() override {}
 
-    bool isRecordingAvailable() override { return false; }
-    void startrecording(bool) override {}
-    void stoprecording(bool) override {}
-    bool isRecording() override { return false; }
-    bool isPreviewAvailable() override { return false; }
-    void viewPreview() override {}
-    void discardRecording() override {}
-
     void safeSave(const std::string& key, const std::string& value) override;
     std::string safeRead(const std::string& key) override;
     void safeDelete(const std::string& key) override;

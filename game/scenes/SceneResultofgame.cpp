@@ -96,6 +96,24 @@ SceneResultofgame::~SceneResultofgame() {
 
 SceneResultofgame* SceneResultofgame::running() { return runningscene(); }
 
+Resultofgame SceneResultofgame::sampleresult() {
+    Resultofgame result;
+    const std::pair<Resultfigure, int> figures[] = {
+        {Resultfigure::score, 41230},         {Resultfigure::lastbonusscore, 2500}, {Resultfigure::shufflepenalty, -500},
+        {Resultfigure::splitpenalty, 300},    {Resultfigure::finalscore, 42930},    {Resultfigure::shuffles, 1},
+        {Resultfigure::coinsearned, 429},     {Resultfigure::coinstotal, 429},      {Resultfigure::xpbefore, 180},
+        {Resultfigure::xpgained, 120},        {Resultfigure::xpgainedwithitems, 120}, {Resultfigure::xpcurrentlevel, 150},
+        {Resultfigure::xpnextlevel, 400},     {Resultfigure::xpafter, 300},         {Resultfigure::totalscorebefore, 0},
+        {Resultfigure::totalscoreadded, 4293},
+    };
+    for (const auto& [key, value] : figures) result.setfigure(key, value);
+    result.reverseconversionsused = 1;
+    result.mycoinlevelbefore = 2;
+    result.mycoinlevelafter = 3;
+    result.reportstatus = 4;
+    return result;
+}
+
 RefPtr<Scene> SceneResultofgame::createScene(const Resultofgame& result) {
     RefPtr<SceneResultofgame> layer(new SceneResultofgame(result));
     if (!layer->init()) return nullptr;

@@ -29,6 +29,9 @@ public:
     // ---- building ----
     // Null only when the scene base cannot be built.
     static kivo::RefPtr<kivo::Scene> createScene(const Resultofgame& result);
+    // A receipt to look at (a new best with a last bonus, a shuffle, a split and a level-up), for
+    // the desktop's debug start, benchmarks and tests.
+    static Resultofgame sampleresult();
     std::string scenenamefortracking() const override { return "Resultofgame"; }
 
     // ---- the receipt's vocabulary ----

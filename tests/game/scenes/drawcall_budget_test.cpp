@@ -23,19 +23,6 @@ namespace {
 
 constexpr unsigned kBudget = 20;
 
-Resultofgame areceipt() {
-    Resultofgame result;
-    for (auto [figure, value] : {std::pair{Resultfigure::score, 41230}, {Resultfigure::lastbonusscore, 2500},
-                                 {Resultfigure::finalscore, 43730}, {Resultfigure::coinsearned, 437},
-                                 {Resultfigure::coinstotal, 437}, {Resultfigure::xpgained, 120},
-                                 {Resultfigure::xpnextlevel, 400}, {Resultfigure::totalscoreadded, 4373}}) {
-        result.setfigure(figure, value);
-    }
-    result.mycoinlevelbefore = 2;
-    result.mycoinlevelafter = 3;
-    return result;
-}
-
 // Every coin on the stage lit, as the last bonus and the lighting skills show it.
 void lightthestage() {
     SceneGame* stage = SceneGame::running();
@@ -59,7 +46,7 @@ TEST_F(Drawcallbudget, TheStageTitlePrepareAndReceiptDrawInTwentyCallsOrFewer) {
     } cases[] = {
         {"title", [] { return SceneTitle::createScene(false, true); }, 8},
         {"prepare", [] { return ScenePrepare::createScene(Tinksession::Mode_normal, false); }, 4},
-        {"receipt", [] { return SceneResultofgame::createScene(areceipt()); }, 10},
+        {"receipt", [] { return SceneResultofgame::createScene(SceneResultofgame::sampleresult()); }, 10},
         // Countdown, the basket filling, and play with every coin lit.
         {"stage",
          [] { return SceneGame::createScene(Tinksession(Tinksession::Mode_normal, false, false)); },
