@@ -1,8 +1,11 @@
 # The commands a developer types. Each one first installs what is missing (scripts/install-deps).
 PRESET ?= dev
 FUZZ_SECONDS ?= 30
+# make soak: games in all, and games one host process plays before it quits and starts again.
+GAMES ?= 200
+GAMES_PER_RUN ?= 10
 
-.PHONY: deps configure build test bench fuzz play clean
+.PHONY: deps configure build test soak bench fuzz play clean
 
 deps:
 	@scripts/install-deps
@@ -15,6 +18,13 @@ build: configure
 
 test: build
 	ctest --preset $(PRESET)
+
+# Autoplayed games under the sanitizers against the real server; see scripts/soak.
+soak: deps
+	cmake --preset asan
+	cmake --build --preset asan --target tinktink tinktink-server
+	scripts/soak --games $(GAMES) --per-run $(GAMES_PER_RUN) --dir build/asan/soak \
+	  build/asan/server/tinktink-server build/asan/server/content build/asan/desktop/tinktink
 
 bench: deps
 	cmake --preset release

@@ -256,7 +256,11 @@ void GameHostApplication::addstagereport(Report& report) {
     });
     SceneGame::setendedobserver([this](const SceneGame& stage) {
         int skill = User::skillOfMycoin(Engine::sharedInstance()->user()->mycoin());
-        _games.push_back({stage.statesentered(), stage.session().getResult(), skill});
+        int spent = 0;
+        for (const auto& [item, chosen] : stage.session().selecteditems()) {
+            if (chosen) spent += Sessionitems::costofitem(item);
+        }
+        _games.push_back({stage.statesentered(), stage.session().getResult(), skill, spent});
     });
     report.add("games", [this](rapidjson::Value& out, Allocator& allocator) {
         out.SetArray();
@@ -271,6 +275,7 @@ void GameHostApplication::addstagereport(Report& report) {
             entry.AddMember("lastbonus_score", game.result.figure(Resultfigure::lastbonusscore), allocator);
             entry.AddMember("final_score", game.result.figure(Resultfigure::finalscore), allocator);
             entry.AddMember("coins_earned", game.result.figure(Resultfigure::coinstotal), allocator);
+            entry.AddMember("coins_spent", game.coinsspent, allocator);
             writechains(chainsoftwoormore(game.result), chains, allocator);
             entry.AddMember("chains", chains, allocator);
             for (int k = 0; k < game.result.mycoinuses; ++k) skills.PushBack(game.skill, allocator);
@@ -280,9 +285,39 @@ void GameHostApplication::addstagereport(Report& report) {
     });
 }
 
+Coinledger::Coinledger(User& user, const Report& report)
+    : _user(user), _report(report), _start(user.getProperty(Protocol_user::coins)), _now(_start) {
+    _user.addListener(this);
+}
+
+Coinledger::~Coinledger() { _user.removeListener(this); }
+
+void Coinledger::userPropertyUpdated(Userproperty property) {
+    if (property != Protocol_user::coins) return;
+    int coins = _user.getProperty(Protocol_user::coins);
+    const std::vector<std::string>& scenes = _report.scenes();
+    _changes.push_back({scenes.empty() ? std::string("(no scene)") : scenes.back(), coins - _now});
+    _now = coins;
+}
+
+void Coinledger::write(rapidjson::Value& out, Allocator& allocator) const {
+    out.SetObject();
+    out.AddMember("start", _start, allocator);
+    rapidjson::Value changes(rapidjson::kArrayType);
+    for (const Change& change : _changes) {
+        rapidjson::Value entry(rapidjson::kObjectType);
+        entry.AddMember("scene", rapidjson::Value(change.scene.c_str(), allocator), allocator);
+        entry.AddMember("by", change.by, allocator);
+        changes.PushBack(entry, allocator);
+    }
+    out.AddMember("changes", changes, allocator);
+}
+
 // "profile": the player's standing when the report is written, so a run can be checked against
-// the documents it saved and the next run's reading of them.
+// the documents it saved and the next run's reading of them; "coins": how the coins got there.
 void GameHostApplication::addprofilereport(Report& report) {
+    _coins = std::make_unique<Coinledger>(*Engine::sharedInstance()->user(), report);
+    report.add("coins", [this](rapidjson::Value& out, Allocator& allocator) { _coins->write(out, allocator); });
     report.add("profile", [](rapidjson::Value& out, Allocator& allocator) {
         User* user = Engine::sharedInstance()->user();
         const std::pair<const char*, Protocol_user::Userproperty> fields[] = {

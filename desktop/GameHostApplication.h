@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "desktop/HostApplication.h"
+#include "desktop/Report.h"
 #include "game/app/Gameapplication.h"
 #include "game/bot/Playerbot.h"
+#include "game/profile/User.h"
 #include "game/session/Tinksession.h"
 
 namespace tinktink::desktop {
@@ -29,7 +31,32 @@ struct Stagesummary {
 struct Finishedgame {
     std::vector<Tinksession::State> states;
     Resultofgame result;
-    int skill = 0;  // the my-coin's skill, listed once per use
+    int skill = 0;       // the my-coin's skill, listed once per use
+    int coinsspent = 0;  // what the play's items cost
+};
+
+// Every change of the player's coins while the game runs, with the scene then running: the
+// report's "coins", so that a run's coins can be summed up against what its plays earned and
+// spent and the prizes it was given.
+class Coinledger : public Protocol_user {
+public:
+    Coinledger(User& user, const Report& report);
+    ~Coinledger() override;
+    Coinledger(const Coinledger&) = delete;
+    Coinledger& operator=(const Coinledger&) = delete;
+
+    void userPropertyUpdated(Userproperty property) override;
+    void write(rapidjson::Value& out, rapidjson::Document::AllocatorType& allocator) const;
+
+private:
+    struct Change {
+        std::string scene;
+        int by = 0;
+    };
+    User& _user;
+    const Report& _report;
+    int _start = 0, _now = 0;
+    std::vector<Change> _changes;
 };
 
 class GameHostApplication : public HostApplication {
@@ -53,6 +80,7 @@ private:
     Gameapplication _game;
     std::optional<Stagesummary> _laststage;
     std::vector<Finishedgame> _games;
+    std::unique_ptr<Coinledger> _coins;
     // --autoplay's player.
     std::unique_ptr<Playerbot> _bot;
 };

@@ -1,14 +1,20 @@
 # Sourced by the server's script tests: a tinktink-server on a free loopback port, serving a
-# scratch copy of a content folder, stopped and removed when the test exits.
+# scratch copy of a content folder, stopped and removed when the test exits (a caller that sets
+# scratch_keep=DIR before sourcing works in DIR instead, and it is kept).
 #   scratch_content CONTENT_DIR   copies the folder to $work/content (1x1 stand-ins for promotion
 #                                 pictures the content generator has not drawn in this tree)
 #   start_server SERVER_BINARY    starts it on $work/content and sets $base; its stdout and
 #                                 stderr (the access log) are $work/out and $work/err
-work=$(mktemp -d)
+if [ -n "${scratch_keep:-}" ]; then
+  work=$scratch_keep
+  mkdir -p "$work"
+else
+  work=$(mktemp -d)
+fi
 server_pid=
 cleanup() {
   if [ -n "$server_pid" ]; then kill -TERM "$server_pid" 2>/dev/null || true; wait "$server_pid" 2>/dev/null || true; fi
-  rm -rf "$work"
+  [ -n "${scratch_keep:-}" ] || rm -rf "$work"
 }
 trap cleanup EXIT
 
