@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <csetjmp>
 #include <cstring>
+#include <utility>
 
 #include "kivo/io/FileUtils.h"
 
@@ -162,6 +163,50 @@ void Image::premultiplyAlpha() {
         for (int c = 0; c < 3; ++c) _data[i + c] = static_cast<uint8_t>((_data[i + c] * a + 127) / 255);
     }
     _premultiplied = true;
+}
+
+size_t bytesPerPixel(PixelFormat format) { return format == PixelFormat::RGBA8888 ? 4 : 2; }
+
+bool pixelFormatFromName(const std::string& name, PixelFormat* format) {
+    static constexpr std::pair<const char*, PixelFormat> kNames[] = {
+        {"RGBA8888", PixelFormat::RGBA8888}, {"RGB565", PixelFormat::RGB565}, {"RGBA4444", PixelFormat::RGBA4444}};
+    for (const auto& [text, value] : kNames) {
+        if (name != text) continue;
+        *format = value;
+        return true;
+    }
+    return false;
+}
+
+std::vector<uint8_t> Image::texturePixels(PixelFormat format) const {
+    const size_t count = _data.size() / 4;
+    std::vector<uint8_t> out(count * bytesPerPixel(format));
+    // An 8-bit value to `bits`, rounded to the nearest step.
+    auto to = [](unsigned v, unsigned bits) {
+        const unsigned top = (1u << bits) - 1;
+        return (v * top + 127) / 255;
+    };
+    for (size_t i = 0; i < count; ++i) {
+        const uint8_t* p = &_data[i * 4];
+        const unsigned a = p[3];
+        unsigned rgb[3] = {p[0], p[1], p[2]};
+        if (!_premultiplied && a != 255) {
+            for (unsigned& c : rgb) c = (c * a + 127) / 255;
+        }
+        if (format == PixelFormat::RGBA8888) {
+            out[i * 4 + 0] = static_cast<uint8_t>(rgb[0]);
+            out[i * 4 + 1] = static_cast<uint8_t>(rgb[1]);
+            out[i * 4 + 2] = static_cast<uint8_t>(rgb[2]);
+            out[i * 4 + 3] = static_cast<uint8_t>(a);
+            continue;
+        }
+        const uint16_t packed = format == PixelFormat::RGB565
+                                    ? static_cast<uint16_t>(to(rgb[0], 5) << 11 | to(rgb[1], 6) << 5 | to(rgb[2], 5))
+                                    : static_cast<uint16_t>(to(rgb[0], 4) << 12 | to(rgb[1], 4) << 8 |
+                                                            to(rgb[2], 4) << 4 | to(a, 4));
+        std::memcpy(&out[i * 2], &packed, 2);
+    }
+    return out;
 }
 
 std::vector<uint8_t> Image::encodePNG(bool withAlpha) const {

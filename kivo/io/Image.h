@@ -19,6 +19,17 @@
 
 namespace kivo {
 
+// How a texture holds its pixels in memory and on the GPU. The 16-bit formats keep one
+// native-endian uint16 per pixel, red in the top bits, as GL ES 2 uploads them
+// (GL_UNSIGNED_SHORT_5_6_5, GL_UNSIGNED_SHORT_4_4_4_4): half the memory of RGBA8, for pictures
+// that are opaque (RGB565) or flat colours with alpha (RGBA4444), where the coarser steps do
+// not show.
+enum class PixelFormat { RGBA8888, RGB565, RGBA4444 };
+
+size_t bytesPerPixel(PixelFormat format);
+// Sheet metadata's names: "RGBA8888", "RGB565", "RGBA4444". False for anything else.
+bool pixelFormatFromName(const std::string& name, PixelFormat* format);
+
 class Image : public Ref {
 public:
     static constexpr int kMaxSide = 8192;
@@ -43,6 +54,9 @@ public:
     bool hasTransparency() const;
     bool isPremultipliedAlpha() const { return _premultiplied; }
     void premultiplyAlpha();
+    // The pixels as a texture keeps them: premultiplied by alpha (whatever this image holds)
+    // and packed into `format`, each channel rounded to its nearest step. RGB565 drops alpha.
+    std::vector<uint8_t> texturePixels(PixelFormat format) const;
 
     // PNG bytes (RGBA, or RGB when `withAlpha` is false); empty on failure.
     std::vector<uint8_t> encodePNG(bool withAlpha = true) const;

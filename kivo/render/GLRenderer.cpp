@@ -300,12 +300,23 @@ uint32_t GLRenderer::prepareTexture(Texture2D* texture) {
     // The texture outlived its render target, which left the picture in the CPU pixels: from
     // now on it is an ordinary texture.
     it->second.renderTarget = false;
+    // A picture whose pixels went after an upload to a lost context decodes its file again;
+    // one that cannot be had draws untextured rather than from memory that is not there.
+    if (!texture->ensurePixels()) return 0;
     // A picture changed since its upload (a glyph atlas page that grew) keeps its name.
     if (!name) glGenTextures(1, &name);
     glBindTexture(GL_TEXTURE_2D, name);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, texture->getPixelsWide(), texture->getPixelsHigh(), 0,
-                 GL_RGBA, GL_UNSIGNED_BYTE, texture->getPixels().data());
+    GLenum format = GL_RGBA, type = GL_UNSIGNED_BYTE;
+    switch (texture->getPixelFormat()) {
+        case PixelFormat::RGBA8888: break;
+        case PixelFormat::RGB565: format = GL_RGB, type = GL_UNSIGNED_SHORT_5_6_5; break;
+        case PixelFormat::RGBA4444: type = GL_UNSIGNED_SHORT_4_4_4_4; break;
+    }
+    glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format), texture->getPixelsWide(), texture->getPixelsHigh(), 0,
+                 format, type, texture->getPixels().data());
+    // The GPU holds the picture now; one with a file behind it comes back from there if needed.
+    texture->releasePixels();
     GLint filter = texture->isAntiAliased() ? GL_LINEAR : GL_NEAREST;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);

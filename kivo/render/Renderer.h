@@ -99,6 +99,9 @@ public:
 
     // Draw calls issued since beginFrame.
     virtual unsigned getDrawCalls() const { return 0; }
+    // Whether this renderer copies textures' pixels to a GPU (and so needs them once); pictures
+    // loaded while none does give their pixels up at once.
+    virtual bool uploadsTextures() const { return false; }
 };
 
 // A node-space quad moved into world points.

@@ -2,8 +2,10 @@
 
 #include <memory>
 
+#include "kivo/core/Director.h"
 #include "kivo/io/FileUtils.h"
 #include "kivo/io/Image.h"
+#include "kivo/render/Renderer.h"
 
 namespace kivo {
 
@@ -15,15 +17,14 @@ std::unique_ptr<TextureCache>& sharedSlot() {
 
 RefPtr<Texture2D> textureFromImage(Image& image) {
     if (image.getWidth() <= 0 || image.getHeight() <= 0) return nullptr;
-    std::vector<uint8_t> pixels = image.getData();
-    if (!image.isPremultipliedAlpha()) {
-        for (size_t i = 0; i + 3 < pixels.size(); i += 4) {
-            unsigned a = pixels[i + 3];
-            if (a == 255) continue;
-            for (int c = 0; c < 3; ++c) pixels[i + c] = static_cast<uint8_t>((pixels[i + c] * a + 127) / 255);
-        }
-    }
-    return Texture2D::createWithPixels(std::move(pixels), image.getWidth(), image.getHeight(), true);
+    return Texture2D::createWithPixels(image.texturePixels(PixelFormat::RGBA8888), image.getWidth(),
+                                       image.getHeight(), true);
+}
+
+// Without a renderer that uploads (headless runs), nothing would ever take the pixels.
+bool pixelsWillBeUploaded() {
+    Director* director = Director::peekInstance();
+    return director && director->getRenderer() && director->getRenderer()->uploadsTextures();
 }
 }  // namespace
 
@@ -35,14 +36,15 @@ TextureCache* TextureCache::getInstance() {
 
 void TextureCache::destroyInstance() { sharedSlot().reset(); }
 
-RefPtr<Texture2D> TextureCache::addImage(const std::string& path) {
+RefPtr<Texture2D> TextureCache::addImage(const std::string& path, PixelFormat format) {
     const std::string full = FileUtils::getInstance()->fullPathForFilename(path);
     if (full.empty()) return nullptr;
     if (auto it = _textures.find(full); it != _textures.end()) return it->second;
-    auto image = makeRef<Image>();
-    if (!image->initWithImageFile(full)) return nullptr;
-    RefPtr<Texture2D> texture = textureFromImage(*image);
-    if (texture) _textures[full] = texture;
+    RefPtr<Texture2D> texture = Texture2D::createWithFile(full, format);
+    if (!texture) return nullptr;
+    texture->setKeepsPixels(_keepsPixels);
+    if (!pixelsWillBeUploaded()) texture->releasePixels();
+    _textures[full] = texture;
     return texture;
 }
 

@@ -2,7 +2,9 @@
 //
 // Files are keyed by their resolved full path, so "a.png" and the same file through another
 // search path are one texture. PNG pixels are premultiplied by alpha on load (the renderer's
-// blend convention). The shared cache serves the scenes; other owners (the promotion client)
+// blend convention). A picture loaded from a file gives its pixels up once the renderer has
+// them (at once when the Director's renderer uploads nothing) and decodes them again when a
+// new GL context needs them; pictures added from an Image keep theirs. The shared cache serves the scenes; other owners (the promotion client)
 // keep an instance of their own, so dropping one never drops the other's pictures.
 #pragma once
 
@@ -25,8 +27,9 @@ public:
     TextureCache(const TextureCache&) = delete;
     TextureCache& operator=(const TextureCache&) = delete;
 
-    // Null when the file is missing or not a readable PNG.
-    RefPtr<Texture2D> addImage(const std::string& path);
+    // Null when the file is missing or not a readable PNG. `format` applies when the file is
+    // loaded now; a picture already loaded stays as it is.
+    RefPtr<Texture2D> addImage(const std::string& path, PixelFormat format = PixelFormat::RGBA8888);
     // Under `key`; an existing texture of that key is returned as it is. Null for an empty image.
     RefPtr<Texture2D> addImage(Image* image, const std::string& key);
     // By key or by the file it was loaded from.
@@ -37,9 +40,12 @@ public:
     void removeUnusedTextures();
     void removeAllTextures();
     size_t getTextureCount() const { return _textures.size(); }
+    // Pictures loaded from now on keep their pixels in memory (for callers that read them).
+    void setKeepsPixels(bool keep) { _keepsPixels = keep; }
 
 private:
     std::unordered_map<std::string, RefPtr<Texture2D>> _textures;
+    bool _keepsPixels = false;
 };
 
 }  // namespace kivo

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <cstring>
 #include <string>
 
 #include "TempDir.h"
@@ -210,4 +211,42 @@ TEST(Image, AbsurdSizesAreRefusedBeforeDecoding) {
 
     EXPECT_FALSE(img.initWithRawData(Pixels(12), 2, 2));
     EXPECT_FALSE(img.initWithRawData({}, 0, 0));
+}
+
+TEST(Image, TexturePixelsArePremultipliedThenPackedToTheNearestStep) {
+    // One straight pixel each: opaque orange, half-transparent white, a dark grey whose
+    // channels round to the lowest steps differently, and clear.
+    Image image;
+    ASSERT_TRUE(image.initWithRawData({255, 128, 0, 255, 255, 255, 255, 128, 8, 9, 10, 255, 200, 100, 50, 0}, 4, 1));
+    auto shorts = [](const std::vector<uint8_t>& bytes) {
+        std::vector<uint16_t> out(bytes.size() / 2);
+        std::memcpy(out.data(), bytes.data(), bytes.size());
+        return out;
+    };
+    EXPECT_EQ(image.texturePixels(PixelFormat::RGBA8888),
+              (Pixels{255, 128, 0, 255, 128, 128, 128, 128, 8, 9, 10, 255, 0, 0, 0, 0}));
+    // 565: 128 is 15.5 of 31 -> 16, 32 of 63; 128 (premultiplied white) likewise.
+    EXPECT_EQ(shorts(image.texturePixels(PixelFormat::RGB565)),
+              (std::vector<uint16_t>{31 << 11 | 32 << 5 | 0, 16 << 11 | 32 << 5 | 16, 1 << 11 | 2 << 5 | 1, 0}));
+    // 4444 keeps colour no brighter than alpha, so the premultiplied convention holds.
+    EXPECT_EQ(shorts(image.texturePixels(PixelFormat::RGBA4444)),
+              (std::vector<uint16_t>{0xF80F, 0x8888, 0x011F, 0x0}));
+}
+
+TEST(Image, PixelFormatsByTheirMetadataNames) {
+    struct Case {
+        const char* name;
+        bool known;
+        PixelFormat format;
+    };
+    for (Case c : {Case{"RGBA8888", true, PixelFormat::RGBA8888}, Case{"RGB565", true, PixelFormat::RGB565},
+                   Case{"RGBA4444", true, PixelFormat::RGBA4444}, Case{"rgb565", false, PixelFormat::RGBA8888},
+                   Case{"PVRTC4", false, PixelFormat::RGBA8888}, Case{"", false, PixelFormat::RGBA8888}}) {
+        PixelFormat format = PixelFormat::RGBA8888;
+        EXPECT_EQ(pixelFormatFromName(c.name, &format), c.known) << c.name;
+        EXPECT_EQ(format, c.format) << c.name;
+    }
+    EXPECT_EQ(bytesPerPixel(PixelFormat::RGBA8888), 4u);
+    EXPECT_EQ(bytesPerPixel(PixelFormat::RGB565), 2u);
+    EXPECT_EQ(bytesPerPixel(PixelFormat::RGBA4444), 2u);
 }

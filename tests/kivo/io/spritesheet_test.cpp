@@ -217,6 +217,7 @@ TEST(TextureCacheTest, SharedAndSeparateInstancesKeepTheirOwnTextures) {
     ASSERT_TRUE(image.saveToFile(dir / "pic.png"));
 
     TextureCache own;
+    own.setKeepsPixels(true);
     RefPtr<Texture2D> shared = TextureCache::getInstance()->addImage(dir / "pic.png");
     RefPtr<Texture2D> mine = own.addImage(dir / "pic.png");
     ASSERT_TRUE(shared);
@@ -224,8 +225,8 @@ TEST(TextureCacheTest, SharedAndSeparateInstancesKeepTheirOwnTextures) {
     EXPECT_NE(shared.get(), mine.get());
     EXPECT_EQ(TextureCache::getInstance()->addImage(dir / "pic.png").get(), shared.get());
     // Premultiplied on load: the half-transparent red pixel becomes (128, 0, 0, 128).
-    EXPECT_TRUE(shared->hasPremultipliedAlpha());
-    EXPECT_EQ(shared->getPixels(), (std::vector<uint8_t>{128, 0, 0, 128, 0, 0, 255, 255}));
+    EXPECT_TRUE(mine->hasPremultipliedAlpha());
+    EXPECT_EQ(mine->getPixels(), (std::vector<uint8_t>{128, 0, 0, 128, 0, 0, 255, 255}));
 
     own.removeAllTextures();
     EXPECT_EQ(own.getTextureForKey(dir / "pic.png"), nullptr);

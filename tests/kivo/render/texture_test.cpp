@@ -1,0 +1,120 @@
+// Which pictures keep their pixels in memory: one loaded from a file gives them up once they are
+// uploaded (at once when nothing uploads) and decodes them again when asked; pictures without a
+// file, and caches asked to, keep theirs.
+#include <gtest/gtest.h>
+
+#include "kivo/core/Director.h"
+#include "kivo/io/Image.h"
+#include "kivo/render/Renderer.h"
+#include "kivo/render/TextureCache.h"
+#include "tests/kivo/io/TempDir.h"
+
+using namespace kivo;
+
+namespace {
+
+// A renderer that takes textures' pixels the way the GL one does, without GL.
+struct UploadingRenderer : Renderer {
+    void beginFrame() override {}
+    void endFrame() override {}
+    bool uploadsTextures() const override { return true; }
+};
+
+class TextureResidency : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Image image;
+        ASSERT_TRUE(image.initWithRawData({255, 0, 0, 128, 0, 0, 255, 255, 9, 9, 9, 255, 0, 0, 0, 0}, 2, 2));
+        ASSERT_TRUE(image.saveToFile(_dir / "pic.png"));
+    }
+    void TearDown() override { Director::getInstance()->setRenderer(nullptr); }
+
+    const std::vector<uint8_t> _premultiplied{128, 0, 0, 128, 0, 0, 255, 255, 9, 9, 9, 255, 0, 0, 0, 0};
+    TempDir _dir;
+    TextureCache _cache;
+};
+
+TEST_F(TextureResidency, HeadlessAPictureFromAFileKeepsItsSizeButNotItsPixels) {
+    RefPtr<Texture2D> texture = _cache.addImage(_dir / "pic.png");
+    ASSERT_TRUE(texture);
+    EXPECT_TRUE(texture->getPixels().empty());
+    EXPECT_EQ(texture->getPixelsWide(), 2);
+    EXPECT_EQ(texture->getPixelsHigh(), 2);
+    EXPECT_EQ(texture->getSourceFile(), _dir / "pic.png");
+
+    // Whoever needs them after all gets the same pixels as a first load.
+    ASSERT_TRUE(texture->ensurePixels());
+    EXPECT_EQ(texture->getPixels(), _premultiplied);
+}
+
+TEST_F(TextureResidency, WithAnUploadingRendererThePixelsStayUntilTheUpload) {
+    UploadingRenderer renderer;
+    Director::getInstance()->setRenderer(&renderer);
+    RefPtr<Texture2D> texture = _cache.addImage(_dir / "pic.png");
+    ASSERT_TRUE(texture);
+    EXPECT_EQ(texture->getPixels(), _premultiplied);
+    texture->releasePixels();
+    EXPECT_TRUE(texture->getPixels().empty());
+}
+
+TEST_F(TextureResidency, ACacheAskedToKeepPixelsKeepsThem) {
+    _cache.setKeepsPixels(true);
+    RefPtr<Texture2D> texture = _cache.addImage(_dir / "pic.png");
+    ASSERT_TRUE(texture);
+    texture->releasePixels();
+    EXPECT_EQ(texture->getPixels(), _premultiplied);
+}
+
+TEST_F(TextureResidency, PicturesWithoutAFileKeepTheirPixels) {
+    Image image;
+    ASSERT_TRUE(image.initWithRawData({1, 2, 3, 255}, 1, 1));
+    RefPtr<Texture2D> fromMemory = _cache.addImage(&image, "promo:1");
+    RefPtr<Texture2D> made = Texture2D::createWithPixels({4, 5, 6, 255}, 1, 1);
+    for (Texture2D* texture : {fromMemory.get(), made.get()}) {
+        ASSERT_TRUE(texture);
+        texture->releasePixels();
+        EXPECT_FALSE(texture->getPixels().empty());
+        EXPECT_TRUE(texture->getSourceFile().empty());
+    }
+}
+
+TEST_F(TextureResidency, PixelsChangedInMemoryNoLongerComeFromTheFile) {
+    UploadingRenderer renderer;
+    Director::getInstance()->setRenderer(&renderer);
+    RefPtr<Texture2D> texture = _cache.addImage(_dir / "pic.png");
+    ASSERT_TRUE(texture);
+    const uint8_t white[4] = {255, 255, 255, 255};
+    texture->updatePixels(1, 1, 1, 1, white);
+    texture->releasePixels();
+    ASSERT_EQ(texture->getPixels().size(), 16u);
+    EXPECT_EQ(texture->getPixels()[15], 255) << "the changed pixel is still there";
+}
+
+TEST_F(TextureResidency, AFileThatWentOrChangedSizeGivesNoPixels) {
+    RefPtr<Texture2D> texture = _cache.addImage(_dir / "pic.png");
+    ASSERT_TRUE(texture);
+    Image bigger;
+    ASSERT_TRUE(bigger.initWithRawData(std::vector<uint8_t>(3 * 3 * 4, 255), 3, 3));
+    ASSERT_TRUE(bigger.saveToFile(_dir / "pic.png"));
+    EXPECT_FALSE(texture->ensurePixels());
+    std::filesystem::remove(_dir / "pic.png");
+    EXPECT_FALSE(texture->ensurePixels());
+    EXPECT_TRUE(texture->getPixels().empty());
+}
+
+TEST_F(TextureResidency, APictureLoadsInTheFormatAskedForFirst) {
+    RefPtr<Texture2D> texture = _cache.addImage(_dir / "pic.png", PixelFormat::RGBA4444);
+    ASSERT_TRUE(texture);
+    EXPECT_EQ(texture->getPixelFormat(), PixelFormat::RGBA4444);
+    ASSERT_TRUE(texture->ensurePixels());
+    EXPECT_EQ(texture->getPixels().size(), 4u * 2);
+    EXPECT_EQ(_cache.addImage(_dir / "pic.png", PixelFormat::RGB565).get(), texture.get());
+    // 16-bit pictures are not edited in RGBA8 blocks.
+    const uint8_t white[4] = {255, 255, 255, 255};
+    texture->updatePixels(0, 0, 1, 1, white);
+    EXPECT_EQ(texture->getSourceFile(), _dir / "pic.png");
+    EXPECT_FALSE(Texture2D::createWithPixels(std::vector<uint8_t>(16), 2, 2, true, PixelFormat::RGB565));
+    EXPECT_TRUE(Texture2D::createWithPixels(std::vector<uint8_t>(8), 2, 2, true, PixelFormat::RGB565));
+}
+
+}  // namespace
