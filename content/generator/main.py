@@ -24,6 +24,8 @@ sys.path.insert(0, HERE)
 import gamefont  # noqa: E402
 import pngio  # noqa: E402
 import packer  # noqa: E402
+import pixelformat  # noqa: E402
+import plist  # noqa: E402
 
 SCALES = (("1x", 1), ("2x", 2))
 
@@ -39,13 +41,15 @@ def read_table(name):
 
 
 def render_job(job):
-    """One picture at one scale; runs in a worker process. A file comes back encoded (and as
-    pixels at 1x, for the contact sheets); a sheet frame comes back as pixels to be packed."""
+    """One picture at one scale; runs in a worker process. A file comes back encoded in its
+    pixel format (and as pixels at 1x, for the contact sheets) with that format's name; a sheet
+    frame comes back as pixels to be packed."""
     import pictures
-    row, scale = job
+    row, scale, exact = job
     img = pictures.render(row, scale)
     if row["sheet"] == "-":
-        return (img if scale == 1 else None), pngio.encode(img)
+        fmt, img = pixelformat.settle(img, exact)
+        return (img if scale == 1 else None), (pngio.encode(img), fmt)
     return img, None
 
 
@@ -54,10 +58,27 @@ def render_job(job):
 LIT_KINDS = {"yen", "basket"}
 
 
+def exact_pixels(row, names):
+    """Normal maps and the pictures lit with them keep every bit of their pixels."""
+    name = row["name"]
+    return (row["kind"] in LIT_KINDS or row["kind"].startswith("normal") or name.endswith("_n.png")
+            or name[:-4] + "_n.png" in names)
+
+
 def pack_job(job):
-    frames, name, whole = job
-    tex, text = packer.pack(frames, name, whole)
+    frames, name, whole, exact = job
+    tex, text = packer.pack(frames, name, whole, exact)
     return pngio.encode(tex), text
+
+
+def pixel_format_manifests(files):
+    """{folder: plist text} naming the pictures of each folder that are not RGBA8888."""
+    folders = {}
+    for rel, fmt in sorted(files):
+        if fmt != pixelformat.RGBA8888:
+            folder, name = os.path.split(rel)
+            folders.setdefault(folder, {})[name] = fmt
+    return {folder: plist.dumps(names) for folder, names in folders.items()}
 
 
 def write_bytes(path, data):
@@ -76,7 +97,8 @@ def main():
     t0 = time.monotonic()
     res = os.path.join(args.out, "Resources")
     manifest = read_table("manifest.tsv")
-    jobs = [(row, s) for _, s in SCALES for row in manifest]
+    names = {row["name"] for row in manifest}
+    jobs = [(row, s, exact_pixels(row, names)) for _, s in SCALES for row in manifest]
 
     import sounds
     import bitmapfonts
@@ -90,7 +112,7 @@ def main():
         sound_jobs = sounds.start(pool, read_table("sounds.tsv"))
         images = pool.map(render_job, jobs, chunksize=4)
         by_scale = {s: {} for _, s in SCALES}
-        for (row, s), img in zip(jobs, images):
+        for (row, s, _), img in zip(jobs, images):
             by_scale[s][(row["sheet"], row["name"])] = img
         sheet_jobs = []
         for _, s in SCALES:
@@ -99,7 +121,8 @@ def main():
                 if sheet != "-":
                     sheets.setdefault(sheet, []).append((name, img))
             whole = {r["name"] for r in manifest if r["kind"] in LIT_KINDS}
-            sheet_jobs += [((s, sheet), (sheets[sheet], sheet + ".png", whole))
+            exact = {r["sheet"] for r in manifest if r["sheet"] != "-" and exact_pixels(r, names)}
+            sheet_jobs += [((s, sheet), (sheets[sheet], sheet + ".png", whole, sheet in exact))
                            for sheet in sorted(sheets)]
         packed = dict(zip([k for k, _ in sheet_jobs], pool.map(pack_job, [j for _, j in sheet_jobs])))
         contact.write_all(pool, os.path.join(args.out, "contact-sheets"), manifest,
@@ -116,9 +139,14 @@ def main():
         root = os.path.join(res, folder)
         if os.path.isdir(root):
             shutil.rmtree(root)
-        for (sheet, name), (img, data) in by_scale[s].items():
+        formats = []
+        for (sheet, name), (img, encoded) in by_scale[s].items():
             if sheet == "-":
+                data, fmt = encoded
                 write_bytes(os.path.join(root, name), data)
+                formats.append((name, fmt))
+        for folder, text in pixel_format_manifests(formats).items():
+            write_bytes(os.path.join(root, folder, "pixelformats.plist"), text)
         for (scale, sheet), (tex, text) in sorted(packed.items()):
             if scale == s:
                 write_bytes(os.path.join(root, "res", sheet, sheet + ".png"), tex)

@@ -8,6 +8,7 @@ Conventions of the plist (all in texture pixels, y down inside the texture):
 """
 import numpy as np
 
+import pixelformat
 from plist import dumps
 
 PAD = 2  # pixels between frames, so linear filtering never bleeds a neighbour in
@@ -86,9 +87,11 @@ def skyline(sizes, width):
     return pos, height
 
 
-def pack(frames, texture_name, keep_whole=()):
+def pack(frames, texture_name, keep_whole=(), exact=False):
     """frames: list of (name, rgba); names in keep_whole are stored untrimmed (lit frames,
-    whose normal map covers the whole picture). Returns (texture rgba, plist text)."""
+    whose normal map covers the whole picture); `exact` keeps the texture RGBA8888 (a sheet of
+    lit frames or normal maps), otherwise pixelformat decides. Returns (texture rgba, plist
+    text)."""
     items = []
     for name, img in frames:
         if name in keep_whole:
@@ -120,6 +123,7 @@ def pack(frames, texture_name, keep_whole=()):
         tex[py:py + h, px:px + w] = img[y:y + h, x:x + w]
         _extrude(tex, px, py, w, h)
         placed[name] = (px, py, x, y, w, h, img.shape[1], img.shape[0])
+    fmt, tex = pixelformat.settle(tex, exact)
     fr = {}
     for name, _, _ in sorted(items, key=lambda t: t[0]):
         px, py, x, y, w, h, sw, sh = placed[name]
@@ -132,7 +136,7 @@ def pack(frames, texture_name, keep_whole=()):
             "sourceColorRect": f"{{{{{x},{y}}},{{{w},{h}}}}}",
             "sourceSize": f"{{{sw},{sh}}}",
         }
-    meta = {"format": 2, "realTextureFileName": texture_name, "size": f"{{{tw},{th}}}",
+    meta = {"format": 2, "pixelFormat": fmt, "realTextureFileName": texture_name, "size": f"{{{tw},{th}}}",
             "textureFileName": texture_name}
     return tex, dumps({"frames": fr, "metadata": meta})
 

@@ -62,6 +62,13 @@ bool saneRect(const Rect& r) {
            r.origin.x <= kMax && r.origin.y <= kMax && r.size.width <= kMax && r.size.height <= kMax;
 }
 
+// The sheet's "pixelFormat"; RGBA8888 when it names none or one we do not know.
+PixelFormat pixelFormatOf(const ValueMap& plist) {
+    PixelFormat format = PixelFormat::RGBA8888;
+    if (auto meta = plist.find("metadata"); meta != plist.end() && meta->second.getType() == Value::Type::MAP)
+        pixelFormatFromName(text(meta->second.asValueMap(), "pixelFormat"), &format);
+    return format;
+}
 }  // namespace
 
 Rect rectFromString(const std::string& s) {
@@ -94,6 +101,7 @@ bool parseSpriteSheet(const ValueMap& plist, SpriteSheetData& out) {
         out.format = static_cast<int>(format);
         out.textureFileName = text(m, "textureFileName");
         if (out.textureFileName.empty()) out.textureFileName = text(m, "realTextureFileName");
+        out.pixelFormat = pixelFormatOf(plist);
     }
     for (const auto& [name, value] : framesIt->second.asValueMap()) {
         if (value.getType() != Value::Type::MAP) continue;
@@ -165,7 +173,7 @@ bool SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist) {
     } else {
         textureFile = folder + textureFile;
     }
-    RefPtr<Texture2D> texture = TextureCache::getInstance()->addImage(textureFile);
+    RefPtr<Texture2D> texture = TextureCache::getInstance()->addImage(textureFile, pixelFormatOf(dict));
     if (!texture) return false;
     return addFrames(full, dict, texture);
 }
@@ -174,9 +182,10 @@ bool SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist, const s
     const std::string full = resolvePlist(plist);
     if (full.empty()) return false;
     if (_sheets.count(full)) return true;
-    RefPtr<Texture2D> texture = TextureCache::getInstance()->addImage(textureFile);
+    ValueMap dict = FileUtils::getInstance()->getValueMapFromFile(full);
+    RefPtr<Texture2D> texture = TextureCache::getInstance()->addImage(textureFile, pixelFormatOf(dict));
     if (!texture) return false;
-    return addFrames(full, FileUtils::getInstance()->getValueMapFromFile(full), texture);
+    return addFrames(full, dict, texture);
 }
 
 bool SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist, Texture2D* texture) {

@@ -8,7 +8,8 @@
 // The sheet is in pixels of its texture; frames are kept in points (divided by the texture's
 // content scale factor), so a "2x" sheet gives the same point sizes as its "1x" twin. The
 // texture file is relative to the plist's folder (its own name with ".png" when the metadata
-// names none). Damaged sheets load the frames that make sense and skip the rest.
+// names none), loaded in the metadata's "pixelFormat". Damaged sheets load the frames that make
+// sense and skip the rest.
 #pragma once
 
 #include <string>
@@ -17,6 +18,7 @@
 
 #include "kivo/base/Geometry.h"
 #include "kivo/base/Value.h"
+#include "kivo/io/Image.h"
 #include "kivo/scene/SpriteFrame.h"
 
 namespace kivo {
@@ -33,6 +35,8 @@ struct SpriteSheetFrame {
 struct SpriteSheetData {
     int format = 0;
     std::string textureFileName;
+    // metadata "pixelFormat" ("RGBA8888", "RGB565", "RGBA4444"); RGBA8888 when absent or unknown.
+    PixelFormat pixelFormat = PixelFormat::RGBA8888;
     std::vector<SpriteSheetFrame> frames;
 };
 

@@ -36,11 +36,11 @@ TextureCache* TextureCache::getInstance() {
 
 void TextureCache::destroyInstance() { sharedSlot().reset(); }
 
-RefPtr<Texture2D> TextureCache::addImage(const std::string& path, PixelFormat format) {
+RefPtr<Texture2D> TextureCache::addImage(const std::string& path, std::optional<PixelFormat> format) {
     const std::string full = FileUtils::getInstance()->fullPathForFilename(path);
     if (full.empty()) return nullptr;
     if (auto it = _textures.find(full); it != _textures.end()) return it->second;
-    RefPtr<Texture2D> texture = Texture2D::createWithFile(full, format);
+    RefPtr<Texture2D> texture = Texture2D::createWithFile(full, format ? *format : formatFromFolder(full));
     if (!texture) return nullptr;
     texture->setKeepsPixels(_keepsPixels);
     if (!pixelsWillBeUploaded()) texture->releasePixels();
@@ -54,6 +54,25 @@ RefPtr<Texture2D> TextureCache::addImage(Image* image, const std::string& key) {
     RefPtr<Texture2D> texture = textureFromImage(*image);
     if (texture) _textures[key] = texture;
     return texture;
+}
+
+PixelFormat TextureCache::formatFromFolder(const std::string& fullPath) {
+    const size_t slash = fullPath.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "" : fullPath.substr(0, slash + 1);
+    auto [it, fresh] = _folderFormats.try_emplace(folder);
+    if (fresh) {
+        FileUtils* files = FileUtils::getInstance();
+        const std::string manifest = folder + "pixelformats.plist";
+        if (files->isFileExist(manifest)) {
+            for (const auto& [name, value] : files->getValueMapFromFile(manifest)) {
+                PixelFormat format = PixelFormat::RGBA8888;
+                if (value.getType() == Value::Type::STRING && pixelFormatFromName(value.asString(), &format))
+                    it->second[name] = format;
+            }
+        }
+    }
+    auto named = it->second.find(fullPath.substr(folder.size()));
+    return named == it->second.end() ? PixelFormat::RGBA8888 : named->second;
 }
 
 Texture2D* TextureCache::getTextureForKey(const std::string& key) const {

@@ -4,10 +4,15 @@
 // search path are one texture. PNG pixels are premultiplied by alpha on load (the renderer's
 // blend convention). A picture loaded from a file gives its pixels up once the renderer has
 // them (at once when the Director's renderer uploads nothing) and decodes them again when a
-// new GL context needs them; pictures added from an Image keep theirs. The shared cache serves the scenes; other owners (the promotion client)
+// new GL context needs them; pictures added from an Image keep theirs.
+//
+// A folder of pictures may hold "pixelformats.plist": a dictionary from a picture's file name
+// to the pixel format it is kept in ("RGB565", "RGBA4444"); pictures it does not name, and
+// folders without one, stay RGBA8888. The shared cache serves the scenes; other owners (the promotion client)
 // keep an instance of their own, so dropping one never drops the other's pictures.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -27,9 +32,10 @@ public:
     TextureCache(const TextureCache&) = delete;
     TextureCache& operator=(const TextureCache&) = delete;
 
-    // Null when the file is missing or not a readable PNG. `format` applies when the file is
-    // loaded now; a picture already loaded stays as it is.
-    RefPtr<Texture2D> addImage(const std::string& path, PixelFormat format = PixelFormat::RGBA8888);
+    // Null when the file is missing or not a readable PNG. `format` (else the one its folder's
+    // pixelformats.plist names) applies when the file is loaded now; a picture already loaded
+    // stays as it is.
+    RefPtr<Texture2D> addImage(const std::string& path, std::optional<PixelFormat> format = std::nullopt);
     // Under `key`; an existing texture of that key is returned as it is. Null for an empty image.
     RefPtr<Texture2D> addImage(Image* image, const std::string& key);
     // By key or by the file it was loaded from.
@@ -44,7 +50,11 @@ public:
     void setKeepsPixels(bool keep) { _keepsPixels = keep; }
 
 private:
+    PixelFormat formatFromFolder(const std::string& fullPath);
+
     std::unordered_map<std::string, RefPtr<Texture2D>> _textures;
+    // Folder (ending in "/") -> its pixelformats.plist, read once; empty when it has none.
+    std::unordered_map<std::string, std::unordered_map<std::string, PixelFormat>> _folderFormats;
     bool _keepsPixels = false;
 };
 

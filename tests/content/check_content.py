@@ -163,6 +163,81 @@ class Sheets(unittest.TestCase):
                 self.assertFalse(fr["rotated"])
 
 
+def png_pixels(path):
+    """(width, height, rows of RGBA bytes) of an 8-bit RGBA PNG, filters undone."""
+    with open(path, "rb") as f:
+        data = f.read()
+    pos, idat = 8, b""
+    while pos < len(data):
+        n, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        if kind == b"IHDR":
+            w, h, depth, ctype = struct.unpack(">IIBB", data[pos + 8:pos + 18])
+            assert (depth, ctype) == (8, 6), f"{path}: not 8-bit RGBA"
+        elif kind == b"IDAT":
+            idat += data[pos + 8:pos + 8 + n]
+        pos += 12 + n
+    raw, stride, rows, prev = zlib.decompress(idat), w * 4, [], bytearray(w * 4)
+    for r in range(h):
+        kind, line = raw[r * (stride + 1)], bytearray(raw[r * (stride + 1) + 1:(r + 1) * (stride + 1)])
+        for i in range(stride):
+            a = line[i - 4] if i >= 4 else 0
+            b, c = prev[i], prev[i - 4] if i >= 4 else 0
+            pred = (0, a, b, (a + b) // 2)[kind] if kind < 4 else \
+                (a if abs(b - c) <= abs(a - c) and abs(b - c) <= abs(a + b - 2 * c) else
+                 b if abs(a - c) <= abs(a + b - 2 * c) else c)
+            line[i] = (line[i] + pred) & 0xFF
+        rows.append(line)
+        prev = line
+    return w, h, rows
+
+
+class PixelFormats(unittest.TestCase):
+    FORMATS = {"RGBA8888", "RGB565", "RGBA4444"}
+
+    def test_every_sheet_names_a_format_and_lit_sheets_keep_rgba8888(self):
+        lit = {r["sheet"] for r in table("manifest.tsv")
+               if r["sheet"] != "-" and (r["kind"] in ("yen", "basket") or r["name"].endswith("_n.png"))}
+        for folder, _ in SCALES:
+            for sheet in sorted({r["sheet"] for r in table("manifest.tsv") if r["sheet"] != "-"}):
+                with open(find(folder, f"res/{sheet}/{sheet}.plist"), "rb") as f:
+                    fmt = plistlib.load(f)["metadata"].get("pixelFormat")
+                self.assertIn(fmt, self.FORMATS, f"{folder}/{sheet}")
+                if sheet in lit:
+                    self.assertEqual(fmt, "RGBA8888", f"{folder}/{sheet}")
+
+    def test_pictures_named_in_a_folders_formats_exist_and_are_never_lit(self):
+        names = {r["name"] for r in table("manifest.tsv")}
+        listed = 0
+        for folder, _ in SCALES:
+            for root, _, files in os.walk(os.path.join(RES, folder)):
+                if "pixelformats.plist" not in files:
+                    continue
+                with open(os.path.join(root, "pixelformats.plist"), "rb") as f:
+                    formats = plistlib.load(f)
+                rel = os.path.relpath(root, os.path.join(RES, folder))
+                for name, fmt in formats.items():
+                    listed += 1
+                    self.assertIn(fmt, self.FORMATS - {"RGBA8888"}, name)
+                    self.assertIn(f"{rel}/{name}", names)
+                    self.assertFalse(name.endswith("_n.png") or f"{rel}/{name[:-4]}_n.png" in names, name)
+        self.assertGreater(listed, 0)
+
+    def test_rgb565_pictures_are_opaque_and_already_on_the_formats_levels(self):
+        # so the engine's conversion changes nothing the contact sheets do not show
+        levels = [{round(k * 255 / (2 ** b - 1)) for k in range(2 ** b)} for b in (5, 6, 5)]
+        w, h, rows = png_pixels(find("1x", "standaloneimages/game_game_back01.png"))
+        with open(find("1x", "standaloneimages/pixelformats.plist"), "rb") as f:
+            self.assertEqual(plistlib.load(f)["game_game_back01.png"], "RGB565")
+        for row in rows:
+            self.assertTrue(all(v == 255 for v in row[3::4]))
+            for c in range(3):
+                self.assertTrue(set(row[c::4]) <= levels[c])
+
+    def test_the_game_sheet_fits_2048(self):
+        for folder, _ in SCALES:
+            self.assertLessEqual(max(png_info(find(folder, "res/game/game.png"))), 2048, folder)
+
+
 class Fonts(unittest.TestCase):
     def test_every_font_has_its_glyphs_on_its_page(self):
         needed = {ord(c) for c in "0123456789¥#@!,.:-/+%jxLvMA ()"}

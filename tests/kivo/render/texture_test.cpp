@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "kivo/core/Director.h"
+#include "kivo/io/FileUtils.h"
 #include "kivo/io/Image.h"
 #include "kivo/render/Renderer.h"
+#include "kivo/render/SpriteFrameCache.h"
 #include "kivo/render/TextureCache.h"
 #include "tests/kivo/io/TempDir.h"
 
@@ -115,6 +117,40 @@ TEST_F(TextureResidency, APictureLoadsInTheFormatAskedForFirst) {
     EXPECT_EQ(texture->getSourceFile(), _dir / "pic.png");
     EXPECT_FALSE(Texture2D::createWithPixels(std::vector<uint8_t>(16), 2, 2, true, PixelFormat::RGB565));
     EXPECT_TRUE(Texture2D::createWithPixels(std::vector<uint8_t>(8), 2, 2, true, PixelFormat::RGB565));
+}
+
+TEST_F(TextureResidency, SheetsAndFoldersNameTheFormatsOfTheirPictures) {
+    FileUtils* files = FileUtils::getInstance();
+    Image image;
+    ASSERT_TRUE(image.initWithRawData(std::vector<uint8_t>(4 * 4 * 4, 255), 4, 4));
+    for (const char* name : {"flat.png", "plain.png", "odd.png", "sheet.png", "sheet2.png"})
+        ASSERT_TRUE(image.saveToFile(_dir / name));
+    ASSERT_TRUE(files->writeValueMapToFile({{"flat.png", "RGB565"}, {"odd.png", "PVRTC4"}}, _dir / "pixelformats.plist"));
+    auto writeSheet = [&](const std::string& plist, const std::string& texture, const std::string& format) {
+        ValueMap frames{{"a.png", ValueMap{{"frame", "{{0,0},{4,4}}"}, {"offset", "{0,0}"}, {"rotated", false},
+                                           {"sourceSize", "{4,4}"}}}};
+        ValueMap meta{{"format", 2}, {"textureFileName", texture}, {"pixelFormat", format}};
+        ASSERT_TRUE(files->writeValueMapToFile({{"frames", frames}, {"metadata", meta}}, _dir / plist));
+    };
+    writeSheet("sheet.plist", "sheet.png", "RGBA4444");
+    writeSheet("sheet2.plist", "sheet2.png", "rgba4444");
+
+    struct Case {
+        const char* file;
+        PixelFormat expected;
+    };
+    ASSERT_TRUE(SpriteFrameCache::getInstance()->addSpriteFramesWithFile(_dir / "sheet.plist"));
+    ASSERT_TRUE(SpriteFrameCache::getInstance()->addSpriteFramesWithFile(_dir / "sheet2.plist"));
+    TextureCache* shared = TextureCache::getInstance();
+    for (Case c : {Case{"sheet.png", PixelFormat::RGBA4444}, Case{"sheet2.png", PixelFormat::RGBA8888},
+                   Case{"flat.png", PixelFormat::RGB565}, Case{"plain.png", PixelFormat::RGBA8888},
+                   Case{"odd.png", PixelFormat::RGBA8888}}) {
+        RefPtr<Texture2D> texture = shared->addImage(_dir / c.file);
+        ASSERT_TRUE(texture) << c.file;
+        EXPECT_EQ(texture->getPixelFormat(), c.expected) << c.file;
+    }
+    SpriteFrameCache::destroyInstance();
+    TextureCache::destroyInstance();
 }
 
 }  // namespace
