@@ -20,6 +20,9 @@ public:
     void update(float dt) override { setRotation(getRotation() + dt * 90); }
 };
 
+// What the actions' callbacks count: it outlives the scene-building call whose actions run later.
+int callbacks = 0;
+
 // 50 groups of `nodes / 50` children each; the first `actions` children run a looping mix of
 // moves, eases, fades and callbacks; the first `updates` have a per-frame update.
 void buildScene(int nodes, int actions, int updates) {
@@ -35,7 +38,6 @@ void buildScene(int nodes, int actions, int updates) {
         scene->addChild(parent, g % 3);
         parents.push_back(parent);
     }
-    int counter = 0;
     for (int i = 0; i < nodes - groups; ++i) {
         RefPtr<Spinner> node = Spinner::create();
         node->setContentSize({20, 20});
@@ -45,7 +47,7 @@ void buildScene(int nodes, int actions, int updates) {
             float d = 0.5f + float(i % 7) * 0.1f;
             node->runAction(RepeatForever::create(Sequence::create(
                 EaseInOut::create(MoveBy::create(d, {30, 10}), 2), FadeTo::create(d / 2, 100),
-                CallFunc::create([&counter] { ++counter; }), MoveBy::create(d, {-30, -10}),
+                CallFunc::create([] { ++callbacks; }), MoveBy::create(d, {-30, -10}),
                 FadeTo::create(d / 2, 255))));
         }
         if (i < updates) node->scheduleUpdate();
