@@ -29,7 +29,8 @@ soak: deps
 bench: deps
 	cmake --preset release
 	cmake --build --preset release
-	scripts/bench build/release
+	status=0; scripts/bench build/release || status=$$?; \
+	  scripts/bench_table.py build/release/bench-results bench/README.md && exit $$status
 
 fuzz: deps
 	cmake --preset fuzz
