@@ -1,6 +1,7 @@
 #include "desktop/GLWindow.h"
 
 #include <SDL2/SDL.h>
+#include <GLES2/gl2.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -54,6 +55,7 @@ std::unique_ptr<GLWindow> GLWindow::create(const Options& options, std::string* 
         return nullptr;
     }
     window->_vsync = options.vsync;
+    window->_offscreen = videoDriver() == "offscreen";
     if (!window->createContext(error)) return nullptr;
     return window;
 }
@@ -78,7 +80,13 @@ GLWindow::~GLWindow() {
     if (--s_windows == 0) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-void GLWindow::swap() { SDL_GL_SwapWindow(_window); }
+void GLWindow::swap() {
+    SDL_GL_SwapWindow(_window);
+    // Nothing throttles an offscreen swap: without waiting here, frames drawn faster than the
+    // software rasteriser finishes them pile up in its queue (over a gigabyte in a game run
+    // back to back).
+    if (_offscreen) glFinish();
+}
 
 bool GLWindow::vsyncPaces(double interval) const {
     if (!_vsync || SDL_GL_GetSwapInterval() == 0 || videoDriver() == "offscreen") return false;

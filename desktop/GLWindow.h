@@ -53,6 +53,7 @@ private:
     SDL_Window* _window = nullptr;
     void* _context = nullptr;
     bool _vsync = true;
+    bool _offscreen = false;
 };
 
 // True when SDL could open a window here: a display is named in the environment or the

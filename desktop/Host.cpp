@@ -179,6 +179,8 @@ bool Loop::setUp(std::string* error) {
         GLWindow::Options wo;
         wo.width = _options.width;
         wo.height = _options.height;
+        // Frames back to back (measuring a whole game) must not wait for the display either.
+        wo.vsync = !_options.unpaced;
         _window = GLWindow::create(wo, error);
         if (!_window) return false;
         _renderer = std::make_unique<kivo::GLRenderer>();
@@ -357,7 +359,7 @@ int Loop::run() {
     }
 
     using clock = std::chrono::steady_clock;
-    const bool paced = !(_options.headless && _options.unpaced);
+    const bool paced = !_options.unpaced;
     auto deadline = clock::now();
     double last = kivo::Clock::monotonicSeconds();
     int64_t frames = 0;
@@ -488,10 +490,6 @@ int hostMain(int argc, char** argv, const ApplicationFactory& makeApplication) {
             return 2;
         }
         options.scene = known;
-    }
-    if (options.unpaced && !options.headless) {
-        std::fprintf(stderr, "%s: --unpaced only applies with --headless\n", program.c_str());
-        return 2;
     }
     if (!options.headless && !displayAvailable()) {
         std::fprintf(stderr,

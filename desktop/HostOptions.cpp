@@ -122,7 +122,7 @@ std::string listSceneNames(const std::vector<std::string>& scenes) {
 std::string hostUsage(const std::string& program, const std::vector<std::string>& scenes) {
     return "usage: " + program + R"( [options]
   --headless         no window and no GL; audio is silent. Frames keep the frame interval
-  --unpaced          with --headless: run frames back to back
+  --unpaced          run frames back to back (with a window: without vsync)
   --frames N         stop after N frames
   --fixed-dt         every frame advances exactly the frame interval (repeatable runs)
   --seed N           seed every random source (repeatable runs)

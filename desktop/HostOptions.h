@@ -13,7 +13,7 @@ namespace tinktink::desktop {
 
 struct HostOptions {
     bool headless = false;       // no window, no GL, silent audio
-    bool unpaced = false;        // headless frames back to back instead of at the frame interval
+    bool unpaced = false;        // frames back to back instead of at the frame interval
     int64_t frames = -1;         // stop after this many frames; -1 = run until the window closes
     bool fixedDt = false;        // every frame advances exactly the frame interval
     std::optional<uint64_t> seed;

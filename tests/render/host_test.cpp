@@ -146,7 +146,7 @@ TEST(Host, CommandLineErrorsAreOneLineAndStatusTwo) {
     const char* cases[] = {
         "--headless --bogus", "--headless --frames", "--headless --frames x", "--headless --frames -1",
         "--headless --dpi 0", "--headless --server ftp://example", "--headless=yes",
-        "--headless --screenshot s.png", "--unpaced --frames 1",
+        "--headless --screenshot s.png",
     };
     for (const char* args : cases) {
         SCOPED_TRACE(args);
