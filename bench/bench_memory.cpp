@@ -7,8 +7,8 @@
 // from wait4's rusage of the child (ru_maxrss). Memory figures do not depend on the machine's
 // load the way times do.
 //
-// Counters: peak_mb (the whole process), gl_context_mb (the empty context), game_share_mb
-// (peak less the empty context with a window; the whole peak headless), budget_mb.
+// Counters: peak_MB (the whole process), gl_context_MB (the empty context), own_MB
+// (peak less the empty context with a window; the whole peak headless), budget_MB.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -110,10 +110,10 @@ void BM_PeakMemoryOfAGame(benchmark::State& state) {
         state.SkipWithError((run.ok ? empty.failure : run.failure).c_str());
         return;
     }
-    state.counters["peak_mb"] = run.peakMb;
-    state.counters["gl_context_mb"] = empty.peakMb;
-    state.counters["game_share_mb"] = run.peakMb - empty.peakMb;
-    state.counters["budget_mb"] = kBudgetMb;
+    state.counters["peak_MB"] = run.peakMb;
+    state.counters["gl_context_MB"] = empty.peakMb;
+    state.counters["own_MB"] = run.peakMb - empty.peakMb;
+    state.counters["budget_MB"] = kBudgetMb;
     state.SetLabel(window ? "window" : "headless");
 }
 BENCHMARK(BM_PeakMemoryOfAGame)->ArgName("window")->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
