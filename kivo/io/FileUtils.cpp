@@ -129,8 +129,11 @@ bool FileUtils::createDirectory(const std::string& fullPath) const {
 bool FileUtils::removeFile(const std::string& fullPath) const { return ::unlink(fullPath.c_str()) == 0; }
 
 std::vector<uint8_t> FileUtils::getDataFromFile(const std::string& filename) const {
+    return readFile(fullPathForFilename(filename));
+}
+
+std::vector<uint8_t> FileUtils::readFile(const std::string& path) {
     std::vector<uint8_t> out;
-    std::string path = fullPathForFilename(filename);
     if (path.empty()) return out;
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return out;

@@ -48,6 +48,9 @@ public:
 
     // The whole file, or empty when it is missing, unreadable or larger than 256 MB.
     std::vector<uint8_t> getDataFromFile(const std::string& filename) const;
+    // The same for a full path, without the search: it touches no FileUtils state, so any
+    // thread may call it (the picture decoder's worker does).
+    static std::vector<uint8_t> readFile(const std::string& fullPath);
     std::string getStringFromFile(const std::string& filename) const;
 
     // Ends with "/". Default: $XDG_DATA_HOME/tinktink/ (when set to an absolute path), else

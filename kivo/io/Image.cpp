@@ -135,7 +135,11 @@ bool Image::initWithImageData(const uint8_t* data, size_t size) {
 }
 
 bool Image::initWithImageFile(const std::string& path) {
-    std::vector<uint8_t> bytes = FileUtils::getInstance()->getDataFromFile(path);
+    return initWithFullPath(FileUtils::getInstance()->fullPathForFilename(path));
+}
+
+bool Image::initWithFullPath(const std::string& fullPath) {
+    std::vector<uint8_t> bytes = FileUtils::readFile(fullPath);
     return !bytes.empty() && initWithImageData(bytes.data(), bytes.size());
 }
 

@@ -43,6 +43,9 @@ public:
     const std::string& getError() const { return _error; }
     // Resolved through FileUtils (search paths and the resolution folder).
     bool initWithImageFile(const std::string& path);
+    // A file at its full path, no search: safe on any thread, as long as this Image is touched
+    // by that thread alone meanwhile.
+    bool initWithFullPath(const std::string& fullPath);
     // Takes `rgba` (width * height * 4 bytes) as it is; false when the size does not match.
     bool initWithRawData(std::vector<uint8_t> rgba, int width, int height, bool premultiplied = false);
 

@@ -40,6 +40,14 @@ RefPtr<Texture2D> Texture2D::createWithFile(const std::string& fullPath, PixelFo
     return texture;
 }
 
+RefPtr<Texture2D> Texture2D::createWithImage(const Image& image, const std::string& fullPath, PixelFormat format) {
+    if (image.getWidth() <= 0 || image.getHeight() <= 0) return nullptr;
+    RefPtr<Texture2D> texture =
+        createWithPixels(image.texturePixels(format), image.getWidth(), image.getHeight(), true, format);
+    if (texture) texture->_sourceFile = fullPath;
+    return texture;
+}
+
 void Texture2D::setPixels(std::vector<uint8_t> rgba8) {
     if (_format != PixelFormat::RGBA8888 || rgba8.size() != byteCount()) return;
     _pixels = std::move(rgba8);

@@ -29,6 +29,9 @@ public:
     // A picture of `format` decoded from `fullPath` (premultiplied); it can give its pixels up
     // and decode them again. Null when the file is missing or not a readable picture.
     static RefPtr<Texture2D> createWithFile(const std::string& fullPath, PixelFormat format);
+    // The same from `image`, already decoded from `fullPath` (ahead, on a worker); null when the
+    // decode failed.
+    static RefPtr<Texture2D> createWithImage(const Image& image, const std::string& fullPath, PixelFormat format);
 
     int getPixelsWide() const { return _pixelsWide; }
     int getPixelsHigh() const { return _pixelsHigh; }

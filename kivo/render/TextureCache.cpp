@@ -40,7 +40,11 @@ RefPtr<Texture2D> TextureCache::addImage(const std::string& path, std::optional<
     const std::string full = FileUtils::getInstance()->fullPathForFilename(path);
     if (full.empty()) return nullptr;
     if (auto it = _textures.find(full); it != _textures.end()) return it->second;
-    RefPtr<Texture2D> texture = Texture2D::createWithFile(full, format ? *format : formatFromFolder(full));
+    const PixelFormat chosen = format ? *format : formatFromFolder(full);
+    // A picture decoded ahead only makes its texture; a failed decode is null either way.
+    RefPtr<Image> ahead = _prefetcher.take(full);
+    RefPtr<Texture2D> texture =
+        ahead ? Texture2D::createWithImage(*ahead, full, chosen) : Texture2D::createWithFile(full, chosen);
     if (!texture) return nullptr;
     texture->setKeepsPixels(_keepsPixels);
     if (!pixelsWillBeUploaded()) texture->releasePixels();
@@ -101,6 +105,25 @@ void TextureCache::removeUnusedTextures() {
     }
 }
 
-void TextureCache::removeAllTextures() { _textures.clear(); }
+void TextureCache::prefetchImages(const std::vector<std::string>& paths) {
+    std::vector<std::string> wanted;
+    for (const std::string& path : paths) {
+        std::string full = FileUtils::getInstance()->fullPathForFilename(path);
+        if (!full.empty() && !_textures.count(full)) wanted.push_back(std::move(full));
+    }
+    _prefetcher.request(wanted);
+}
+
+void TextureCache::removeAllTextures() {
+    _prefetcher.stop();
+    _textures.clear();
+}
+
+std::vector<std::string> TextureCache::getTextureKeys() const {
+    std::vector<std::string> keys;
+    keys.reserve(_textures.size());
+    for (const auto& entry : _textures) keys.push_back(entry.first);
+    return keys;
+}
 
 }  // namespace kivo

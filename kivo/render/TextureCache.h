@@ -10,13 +10,18 @@
 // to the pixel format it is kept in ("RGB565", "RGBA4444"); pictures it does not name, and
 // folders without one, stay RGBA8888. The shared cache serves the scenes; other owners (the promotion client)
 // keep an instance of their own, so dropping one never drops the other's pictures.
+//
+// prefetchImages() has files decoded ahead on a worker thread (ImagePrefetcher); addImage takes
+// a picture decoded ahead instead of decoding it, with the same result either way.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "kivo/base/Ref.h"
+#include "kivo/render/ImagePrefetcher.h"
 #include "kivo/render/Texture2D.h"
 
 namespace kivo {
@@ -36,6 +41,10 @@ public:
     // pixelformats.plist names) applies when the file is loaded now; a picture already loaded
     // stays as it is.
     RefPtr<Texture2D> addImage(const std::string& path, std::optional<PixelFormat> format = std::nullopt);
+    // Names as addImage takes them: the pictures the next scene loads, decoded on a worker while
+    // this one runs. Files already loaded or missing are skipped. Replaces the last request:
+    // what it decoded and this one does not name is dropped.
+    void prefetchImages(const std::vector<std::string>& paths);
     // Under `key`; an existing texture of that key is returned as it is. Null for an empty image.
     RefPtr<Texture2D> addImage(Image* image, const std::string& key);
     // By key or by the file it was loaded from.
@@ -44,10 +53,17 @@ public:
     void removeTexture(Texture2D* texture);
     // Drops textures that nothing outside the cache holds any more.
     void removeUnusedTextures();
+    // Also drops every picture decoded ahead and joins the worker.
     void removeAllTextures();
     size_t getTextureCount() const { return _textures.size(); }
     // Pictures loaded from now on keep their pixels in memory (for callers that read them).
     void setKeepsPixels(bool keep) { _keepsPixels = keep; }
+    // The keys of the textures held, in no order (tests: which files a scene loaded).
+    std::vector<std::string> getTextureKeys() const;
+    // Pictures asked for by prefetchImages and not loaded yet.
+    size_t getPrefetchPendingCount() const { return _prefetcher.getPendingCount(); }
+    // Blocks until the worker has decoded everything asked for (tests and benchmarks).
+    void waitForPrefetch() { _prefetcher.waitUntilIdle(); }
 
 private:
     PixelFormat formatFromFolder(const std::string& fullPath);
@@ -56,6 +72,8 @@ private:
     // Folder (ending in "/") -> its pixelformats.plist, read once; empty when it has none.
     std::unordered_map<std::string, std::unordered_map<std::string, PixelFormat>> _folderFormats;
     bool _keepsPixels = false;
+    // Declared last, so it is stopped and joined first when the cache goes.
+    ImagePrefetcher _prefetcher;
 };
 
 }  // namespace kivo
