@@ -1,5 +1,6 @@
 #include "game/collection/Collectionscene.h"
 
+#include "game/app/Scenepictures.h"
 #include "game/frame/Nkkivohelper.h"
 #include "game/frame/Nksound.h"
 #include "game/frame/Shrinkbutton.h"
@@ -34,6 +35,8 @@ bool Collectionscene::buildframe(const std::vector<Popuptype>& popups, const std
 void Collectionscene::onEnterTransitionDidFinish() {
     handlebannersthroughnkpromo(_screenname);
     Masterscene::onEnterTransitionDidFinish();
+    // Every collection screen leads back to the title.
+    Scenepictures::decodeahead({Scenepictures::title});
     if (!_music.empty()) Nksound::bgmplay(_music, true);
 }
 

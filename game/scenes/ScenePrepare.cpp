@@ -1,5 +1,6 @@
 #include "game/scenes/ScenePrepare.h"
 
+#include "game/app/Scenepictures.h"
 #include "game/collection/SceneZukanmycoin.h"
 #include "game/frame/Nkkivohelper.h"
 #include "game/frame/Nksound.h"
@@ -520,6 +521,7 @@ void ScenePrepare::onEnter() {
 void ScenePrepare::onEnterTransitionDidFinish() {
     prepareAsScreen("screenprepare", canvas()->getContentSize(), canvas(), nullptr);
     Masterscene::onEnterTransitionDidFinish();
+    Scenepictures::decodeahead({Scenepictures::loadinggame, Scenepictures::stage});
     Nksound::bgmplay("item.ogg", true);
     refreshrecordingvisibility();
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <ctime>
 
+#include "game/app/Scenepictures.h"
 #include "game/frame/Nkkivohelper.h"
 #include "game/frame/Nksound.h"
 #include "game/frame/Shrinkbutton.h"
@@ -692,6 +693,8 @@ void SceneResultofgame::onEnterTransitionDidFinish() {
     handlebannersthroughnkpromo("screenresultofgame");
     Nkosplugin::sharedInstance()->stoprecording(false);
     Masterscene::onEnterTransitionDidFinish();
+    // Back to the title, or another game.
+    Scenepictures::decodeahead({Scenepictures::title, Scenepictures::prepare});
     _entered = true;
     if (_pendingtournamentstart) {
         runAction(Sequence::create(DelayTime::create(0.01f), CallFunc::create([this] { starttournamentgame(); })));

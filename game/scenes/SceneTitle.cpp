@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "game/app/Appconfig.h"
+#include "game/app/Scenepictures.h"
 #include "game/collection/SceneGacha.h"
 #include "game/collection/SceneStats.h"
 #include "game/collection/SceneZukancollector.h"
@@ -323,6 +324,9 @@ void SceneTitle::onEnterTransitionDidFinish() {
     // The tickers wait for the end of the opening.
     stoptelops();
     Masterscene::onEnterTransitionDidFinish();
+    Scenepictures::decodeahead({Scenepictures::prepare, Engine::sharedInstance()->lastzukan() == 2
+                                                            ? Scenepictures::collectorbook
+                                                            : Scenepictures::mycoinbook});
     if (!_withintro) {
         flysmallpieceshome();
         openinganimationsended();

@@ -4,6 +4,7 @@
 
 #include <cfloat>
 
+#include "game/app/Scenepictures.h"
 #include "game/frame/Nkkivohelper.h"
 #include "game/frame/Nkrandom.h"
 #include "game/frame/Nksound.h"
@@ -266,6 +267,7 @@ void SceneGame::buildwall() {
 
 void SceneGame::onEnterTransitionDidFinish() {
     Masterscene::onEnterTransitionDidFinish();
+    Scenepictures::decodeahead({Scenepictures::receipt});
     _worldtaken = true;
     _session.start();
     requestendofgamead();
