@@ -4,8 +4,9 @@
 //
 // Cases: the six scenes on a full profile (every my-coin owned, every collector coin collected
 // and seen), built cold (nothing cached: the alert and shop sheets and the fonts are read too)
-// or from the title (the title is running, as when the player taps its button, and holds what
-// it uses).
+// or from the title (the title is built, as when the player taps its button, and holds what
+// it uses), or from the title as a play has it: running, with the pictures it asks for decoded
+// ahead by the worker (the books').
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -84,17 +85,28 @@ const std::function<RefPtr<Scene>()> scenes[] = {
 };
 const char* names[] = {"gacha", "zukancollector", "zukanmycoin", "Stamprally1", "Stamprally2", "stats"};
 
-// Arguments: the scene (0..5), from the title (0/1).
+// Argument "fromtitle".
+enum From { cold, titlebuilt, titlerunning };
+
+// Arguments: the scene (0..5), where from (From).
 void BM_BuildCollectionScene(benchmark::State& state) {
     Collectionbench world(true);
     const auto& build = scenes[state.range(0)];
-    bool fromtitle = state.range(1) != 0;
+    const auto from = static_cast<From>(state.range(1));
     state.SetLabel(names[state.range(0)]);
     for (auto _ : state) {
         state.PauseTiming();
+        Director::destroyInstance();
         SpriteFrameCache::destroyInstance();
         TextureCache::destroyInstance();
-        RefPtr<Scene> title = fromtitle ? SceneTitle::createScene(false, false) : nullptr;
+        Gameapplication::setupresolution();
+        Director::getInstance()->setFrameSize(640, 1136);
+        RefPtr<Scene> title = from != cold ? SceneTitle::createScene(false, false) : nullptr;
+        if (from == titlerunning) {
+            Director::getInstance()->runWithScene(title);
+            Director::getInstance()->step(0);
+            TextureCache::getInstance()->waitForPrefetch();
+        }
         state.ResumeTiming();
         benchmark::DoNotOptimize(build());
     }
@@ -104,5 +116,5 @@ void BM_BuildCollectionScene(benchmark::State& state) {
 
 BENCHMARK(BM_BuildCollectionScene)
     ->ArgNames({"scene", "fromtitle"})
-    ->ArgsProduct({{0, 1, 2, 3, 4, 5}, {0, 1}})
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5}, {cold, titlebuilt, titlerunning}})
     ->Unit(benchmark::kMillisecond);

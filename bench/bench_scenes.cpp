@@ -1,7 +1,9 @@
 // The front-end scenes and the stage, headless, on the generated "2x" content.
 //   BM_SceneBuild   a scene change: the scene made, entered and run for its first frame, with its
-//                   pictures decoded on an earlier visit, or (argument 1) decoded again, as on a
-//                   first visit (the fonts stay cached). Budget 50 ms.
+//                   pictures decoded on an earlier visit (argument 0), decoded again as on a first
+//                   visit (1), or on a first visit with its pictures decoded ahead by the worker
+//                   while the scene before played (2), as a real play has them. The fonts stay
+//                   cached. Budget 50 ms.
 //   BM_SceneDraw    the draw calls of the scene's busiest frame in its first seconds (counter
 //                   "draw calls", the openings and count-ups included). Budget 20.
 #include <benchmark/benchmark.h>
@@ -10,6 +12,7 @@
 #include <functional>
 
 #include "Benchworld.h"
+#include "game/app/Scenepictures.h"
 #include "game/scenes/ScenePrepare.h"
 #include "game/scenes/SceneResultofgame.h"
 #include "game/scenes/SceneTitle.h"
@@ -29,12 +32,18 @@ const struct {
     const char* name;
     std::function<RefPtr<Scene>()> create;
     float seconds;  // how long BM_SceneDraw watches it
+    Scenepictures::Scene pictures;
 } kScenes[] = {
-    {"title", [] { return SceneTitle::createScene(false, true); }, 8},
-    {"prepare", [] { return ScenePrepare::createScene(Tinksession::Mode_normal, false); }, 4},
-    {"receipt", [] { return SceneResultofgame::createScene(SceneResultofgame::sampleresult()); }, 10},
-    {"stage", [] { return SceneGame::createScene(Tinksession(Tinksession::Mode_normal, false, false)); }, 8},
+    {"title", [] { return SceneTitle::createScene(false, true); }, 8, Scenepictures::title},
+    {"prepare", [] { return ScenePrepare::createScene(Tinksession::Mode_normal, false); }, 4, Scenepictures::prepare},
+    {"receipt", [] { return SceneResultofgame::createScene(SceneResultofgame::sampleresult()); }, 10,
+     Scenepictures::receipt},
+    {"stage", [] { return SceneGame::createScene(Tinksession(Tinksession::Mode_normal, false, false)); }, 8,
+     Scenepictures::stage},
 };
+
+// Argument 1 of BM_SceneBuild.
+enum Visit { later, first, firstdecodedahead };
 
 void show(RefPtr<Scene> scene) {
     Director* director = Director::getInstance();
@@ -48,17 +57,21 @@ void show(RefPtr<Scene> scene) {
 
 void BM_SceneBuild(benchmark::State& state) {
     const auto& scene = kScenes[state.range(0)];
-    const bool cold = state.range(1) != 0;
+    const auto visit = static_cast<Visit>(state.range(1));
     Benchworld world{"scenes"};
     show(scene.create());
     for (auto _ : state) {
-        if (cold) {
+        if (visit != later) {
             state.PauseTiming();
             Director::destroyInstance();
             SpriteFrameCache::getInstance()->removeSpriteFrames();
             TextureCache::getInstance()->removeAllTextures();
             Gameapplication::setupresolution();
             Director::getInstance()->setFrameSize(640, 1136);
+            if (visit == firstdecodedahead) {
+                Scenepictures::decodeahead({scene.pictures});
+                TextureCache::getInstance()->waitForPrefetch();
+            }
             state.ResumeTiming();
         }
         show(scene.create());
@@ -86,5 +99,5 @@ void BM_SceneDraw(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_SceneBuild)->ArgsProduct({{0, 1, 2, 3}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SceneBuild)->ArgsProduct({{0, 1, 2, 3}, {later, first, firstdecodedahead}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SceneDraw)->DenseRange(0, 3)->Iterations(1)->Unit(benchmark::kMillisecond);

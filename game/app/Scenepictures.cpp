@@ -43,6 +43,8 @@ std::vector<std::string> Scenepictures::of(Scene scene) {
             return {"res/zukan/zukan.png", "res/mycoinatlas/mycoinatlas.png", kAlerts, kStagefonts};
         case collectorbook:
             return {"res/zukan/zukan.png", kAlerts};
+        case gacha:
+            return {"res/gacha/gacha.png", "particles/particle_star.png", kAlerts, kPurchase, kStagefonts};
     }
     return {};
 }

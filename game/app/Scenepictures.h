@@ -13,9 +13,9 @@
 
 class Scenepictures {
 public:
-    // The scenes of a play and the books the title leads to most; the others are rarer and
-    // decode when they are built, rather than keep pictures waiting in memory.
-    enum Scene : int { title, prepare, loadinggame, stage, receipt, mycoinbook, collectorbook };
+    // The scenes of a play and the collection screens the title leads to most; the others are
+    // rarer and decode when they are built, rather than keep pictures waiting in memory.
+    enum Scene : int { title, prepare, loadinggame, stage, receipt, mycoinbook, collectorbook, gacha };
 
     // File names as the scene loads them; the parts that follow the profile (the current
     // my-coin and its skill) as the profile stands now.

@@ -324,9 +324,11 @@ void SceneTitle::onEnterTransitionDidFinish() {
     // The tickers wait for the end of the opening.
     stoptelops();
     Masterscene::onEnterTransitionDidFinish();
-    Scenepictures::decodeahead({Scenepictures::prepare, Engine::sharedInstance()->lastzukan() == 2
-                                                            ? Scenepictures::collectorbook
-                                                            : Scenepictures::mycoinbook});
+    // A play, or the book the player looked at last, or the gacha.
+    Scenepictures::decodeahead({Scenepictures::prepare,
+                                Engine::sharedInstance()->lastzukan() == 2 ? Scenepictures::collectorbook
+                                                                           : Scenepictures::mycoinbook,
+                                Scenepictures::gacha});
     if (!_withintro) {
         flysmallpieceshome();
         openinganimationsended();

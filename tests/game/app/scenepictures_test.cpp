@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "../Gametestsupport.h"
+#include "game/collection/SceneGacha.h"
 #include "game/collection/SceneZukancollector.h"
 #include "game/collection/SceneZukanmycoin.h"
 #include "game/scenes/SceneLoadinggame.h"
@@ -37,6 +38,7 @@ TEST_F(Scenepicturestest, EverySceneLoadsOnlyPicturesOnItsList) {
         {Scenepictures::receipt, [] { return SceneResultofgame::createScene(SceneResultofgame::sampleresult()); }},
         {Scenepictures::mycoinbook, [] { return SceneZukanmycoin::createScene({Masterscene::title}); }},
         {Scenepictures::collectorbook, [] { return SceneZukancollector::createScene(); }},
+        {Scenepictures::gacha, [] { return SceneGacha::createScene({Masterscene::title}); }},
     };
     for (const auto& [which, create] : scenes) {
         SCOPED_TRACE(which);
