@@ -7,9 +7,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <thread>
+
+#include <unistd.h>
 
 #include "desktop/GLWindow.h"
 #include "desktop/Report.h"
@@ -54,6 +59,30 @@ std::string defaultSettingsFile() {
         return {};
     }
     return base + "/tinktink/settings.plist";
+}
+
+// Seconds of kivo's monotonic clock at which this process started: the kernel's record of the
+// start (in clock ticks since boot, so to 10 ms on most systems) set against the boot-time
+// clock now. Exec, the dynamic loader and static constructors are inside, as a player waits
+// through them too. 0 (the clock's epoch, so "since process start" reads as very large) when
+// /proc cannot be read.
+double processStartMonotonic() {
+    std::ifstream stat("/proc/self/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return 0;
+    // The command name (field 2) may hold spaces and parentheses: fields count on after its last ')'.
+    const size_t name = line.rfind(')');
+    if (name == std::string::npos) return 0;
+    std::istringstream fields(line.substr(name + 1));
+    std::string field;
+    // Fields 3 to 21, then the start time.
+    for (int k = 3; k <= 21; ++k) fields >> field;
+    unsigned long long ticks = 0;
+    timespec boot{};
+    if (!(fields >> ticks) || ::clock_gettime(CLOCK_BOOTTIME, &boot) != 0) return 0;
+    const double sinceStart =
+        double(boot.tv_sec) + double(boot.tv_nsec) * 1e-9 - double(ticks) / double(::sysconf(_SC_CLK_TCK));
+    return kivo::Clock::monotonicSeconds() - sinceStart;
 }
 
 }  // namespace
@@ -122,6 +151,8 @@ private:
     bool _quit = false;
     int _status = 0;
     bool _background = false;
+    // kivo's monotonic clock at the process's start, for the report's launch times.
+    const double _processStart = processStartMonotonic();
 };
 
 bool Loop::setUp(std::string* error) {
@@ -414,7 +445,8 @@ int Loop::run() {
         const double drawn = kivo::Clock::monotonicSeconds();
         _report.noteFrame({.physics = physics * 1000.0,
                            .update = (updated - start - physics) * 1000.0,
-                           .draw = (drawn - updated) * 1000.0});
+                           .draw = (drawn - updated) * 1000.0,
+                           .endedAt = (drawn - _processStart) * 1000.0});
         if (_renderer) _report.noteDrawCalls(_renderer->getDrawCallsLastFrame());
         if (_window) _window->swap();
 

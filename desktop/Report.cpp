@@ -33,6 +33,7 @@ void Report::noteFrame(const FrameTimes& ms) {
     _physicsMs.push_back(ms.physics);
     _updateMs.push_back(ms.update);
     _drawMs.push_back(ms.draw);
+    _frameEnds.push_back(ms.endedAt);
 }
 
 void Report::noteDrawCalls(unsigned calls) {
@@ -52,6 +53,11 @@ rapidjson::Value summaryValue(const std::vector<double>& series,
     v.AddMember("max", s.max, a);
     return v;
 }
+
+// A scene is usually built in the frame before the one it is entered in, and its pictures are
+// uploaded when it first shows, up to a fade later: a change spans the frame before its entry
+// to this long after it (or to the next change).
+constexpr double kSceneChangeMs = 1000;
 
 }  // namespace
 
@@ -83,6 +89,32 @@ std::string Report::toJson() const {
         drawCalls.AddMember("scenes", byScene, a);
         doc.AddMember("draw_calls", drawCalls, a);
     }
+    if (!_frameEnds.empty()) {
+        rapidjson::Value launch(rapidjson::kObjectType), byScene(rapidjson::kObjectType);
+        launch.AddMember("first_frame", _frameEnds.front(), a);
+        for (size_t i = 0; i < _scenes.size(); ++i) {
+            if (_sceneFrames[i] >= _frameEnds.size() || byScene.HasMember(_scenes[i].c_str())) continue;
+            byScene.AddMember(rapidjson::Value(_scenes[i].c_str(), a), rapidjson::Value(_frameEnds[_sceneFrames[i]]), a);
+        }
+        launch.AddMember("scenes", byScene, a);
+        doc.AddMember("launch_ms", launch, a);
+    }
+    rapidjson::Value changes(rapidjson::kArrayType);
+    for (size_t i = 0; i < _scenes.size(); ++i) {
+        const size_t entered = _sceneFrames[i];
+        // Up to the frame before the next change's entry, where that one's window starts.
+        const size_t end = i + 1 < _scenes.size() ? std::max(_sceneFrames[i + 1], entered + 2) - 1 : _frameMs.size();
+        double longest = 0;
+        for (size_t f = entered > 0 ? entered - 1 : 0; f < std::min(end, _frameMs.size()); ++f) {
+            if (f > entered && _frameEnds[f] - _frameEnds[entered] > kSceneChangeMs) break;
+            longest = std::max(longest, _frameMs[f]);
+        }
+        rapidjson::Value change(rapidjson::kObjectType);
+        change.AddMember("scene", rapidjson::Value(_scenes[i].c_str(), a), a);
+        change.AddMember("longest_frame_ms", longest, a);
+        changes.PushBack(change, a);
+    }
+    doc.AddMember("scene_changes", changes, a);
     for (const auto& [key, writer] : _extra) {
         rapidjson::Value value;
         writer(value, a);

@@ -297,6 +297,37 @@ TEST(Report, FrameTimesSplitIntoTheirPartsAndDrawCallsByScene) {
     EXPECT_DOUBLE_EQ(calls["scenes"]["game"]["median"].GetDouble(), 12);
 }
 
+// Launch times are the ends of the first frames; a scene change's longest frame counts from the
+// frame before the entry (the build) and stops short of the next change.
+TEST(Report, LaunchTimesAndTheLongestFrameOfEachSceneChange) {
+    tinktink::desktop::Report report;
+    double now = 100;
+    auto frame = [&](double ms) {
+        now += ms;
+        report.noteFrame({.update = ms, .endedAt = now});
+    };
+    report.noteScene("Versioncheck");
+    frame(20);
+    frame(5);
+    frame(70);  // the title's build, in the check's last frame
+    report.noteScene("title");
+    frame(8);
+    frame(30);  // its pictures' upload
+    frame(5);
+    report.noteScene("title");
+    frame(4);
+    rapidjson::Document doc;
+    doc.Parse(report.toJson().c_str());
+    EXPECT_DOUBLE_EQ(doc["launch_ms"]["first_frame"].GetDouble(), 120);
+    EXPECT_DOUBLE_EQ(doc["launch_ms"]["scenes"]["title"].GetDouble(), 203);
+    const rapidjson::Value& changes = doc["scene_changes"];
+    ASSERT_EQ(changes.Size(), 3u);
+    EXPECT_DOUBLE_EQ(changes[0]["longest_frame_ms"].GetDouble(), 20);
+    EXPECT_DOUBLE_EQ(changes[1]["longest_frame_ms"].GetDouble(), 70);
+    EXPECT_STREQ(changes[2]["scene"].GetString(), "title");
+    EXPECT_DOUBLE_EQ(changes[2]["longest_frame_ms"].GetDouble(), 5);
+}
+
 TEST(Report, ExtraKeysJoinButNeverReplaceTheHostsOwn) {
     tinktink::desktop::Report report;
     report.noteFrame({.update = 1.0});
