@@ -1,0 +1,109 @@
+// Launch through the real host executable, from process start to the end of its first frame
+// (the host's report key "launch_ms", measured from the kernel's record of the process start,
+// so exec, loading the libraries and static set-up count). Budget 300 ms.
+//   BM_Launch/<window>/<start>   window 0: --headless; 1: drawn with SDL_VIDEODRIVER=offscreen.
+//                                start 0: the title as the debug start (--scene title), the
+//                                figure the budget names; 1: the normal start, whose first
+//                                scene is the version check (its picture over the title's
+//                                colours) while the server answers.
+// Each run has a fresh data folder (a first launch). Skipped when the host is not built.
+#include <benchmark/benchmark.h>
+
+#include <rapidjson/document.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+const std::string kHost = std::string(TINKTINK_BINARY_DIR) + "/desktop/tinktink";
+
+// The host's launch_ms for one run, or a negative value with `why` set.
+double launchOnce(bool window, bool debugstart, const std::filesystem::path& dir, std::string* why) {
+    std::filesystem::remove_all(dir / "data");
+    const std::string report = (dir / "report.json").string();
+    std::vector<std::string> args = {kHost, "--frames", "1", "--data-dir", (dir / "data").string(), "--report", report};
+    if (!window) args.push_back("--headless");
+    if (debugstart) args.insert(args.end(), {"--scene", "title"});
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        if (std::string(*e).rfind("SDL_VIDEODRIVER=", 0) != 0) env.emplace_back(*e);
+    }
+    if (window) env.emplace_back("SDL_VIDEODRIVER=offscreen");
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    posix_spawn_file_actions_t quiet;
+    posix_spawn_file_actions_init(&quiet);
+    posix_spawn_file_actions_addopen(&quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&quiet, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, kHost.c_str(), &quiet, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&quiet);
+    if (spawned != 0) {
+        *why = "cannot start " + kHost;
+        return -1;
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        *why = "the host failed (status " + std::to_string(status) + ")";
+        return -1;
+    }
+    std::stringstream text;
+    text << std::ifstream(report).rdbuf();
+    rapidjson::Document doc;
+    doc.Parse(text.str().c_str());
+    if (doc.HasParseError() || !doc.IsObject() || !doc.HasMember("launch_ms") ||
+        !doc["launch_ms"]["first_frame"].IsNumber()) {
+        *why = "the report has no launch_ms";
+        return -1;
+    }
+    return doc["launch_ms"]["first_frame"].GetDouble();
+}
+
+void BM_Launch(benchmark::State& state) {
+    const bool window = state.range(0) != 0;
+    const bool debugstart = state.range(1) == 0;
+    state.SetLabel(std::string(window ? "offscreen window" : "headless") + (debugstart ? ", title" : ", version check"));
+    if (!std::filesystem::exists(kHost)) {
+        state.SkipWithError(("the host is not built: " + kHost).c_str());
+        return;
+    }
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("bench-launch-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    double total = 0;
+    for (auto _ : state) {
+        std::string why;
+        const double ms = launchOnce(window, debugstart, dir, &why);
+        if (ms < 0) {
+            state.SkipWithError(why.c_str());
+            break;
+        }
+        state.SetIterationTime(ms / 1000);
+        total += ms;
+    }
+    if (state.iterations() > 0) state.counters["launch_ms"] = total / double(state.iterations());
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+}
+
+}  // namespace
+
+BENCHMARK(BM_Launch)->ArgsProduct({{0, 1}, {0, 1}})->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
