@@ -9,11 +9,10 @@
 
 #include <GLES2/gl2.h>
 
-#include <cstdlib>
 #include <memory>
 #include <string>
 
-#include "desktop/GLWindow.h"
+#include "desktop/OffscreenGL.h"
 #include "game/stage/EffectSprite.h"
 #include "game/stage/LightEffect.h"
 #include "kivo/core/Director.h"
@@ -25,31 +24,12 @@
 
 namespace {
 
-struct GLContext {
-    std::unique_ptr<tinktink::desktop::GLWindow> window;
-    std::unique_ptr<kivo::GLRenderer> renderer;
-    std::string error;
-};
-
-GLContext& glContext() {
-    static GLContext c = [] {
-        GLContext made;
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        tinktink::desktop::GLWindow::Options options;
-        options.width = 320;
-        options.height = 568;
-        options.visible = false;
-        options.vsync = false;
-        made.window = tinktink::desktop::GLWindow::create(options, &made.error);
-        if (made.window) {
-            made.renderer = std::make_unique<kivo::GLRenderer>();
-            if (!made.renderer->initialize(&made.error)) made.renderer.reset();
-            made.renderer->setFramebufferSize(320, 568);
-            made.renderer->setDesignSize(kivo::Size(320, 568));
-        }
-        return made;
-    }();
-    return c;
+// One context for every case: the design area 1:1.
+tinktink::desktop::OffscreenGL& glContext(std::string* error) {
+    static std::string why;
+    static tinktink::desktop::OffscreenGL gl = tinktink::desktop::OffscreenGL::create(320, 568, &why);
+    *error = why;
+    return gl;
 }
 
 // Coins of every value scattered over the design area at fixed places, each turned its own way.
@@ -82,12 +62,13 @@ void BM_LitCoinsFrame(benchmark::State& state) {
     kivo::CountingRenderer counting;
     kivo::Renderer* renderer = &counting;
     if (gl) {
-        GLContext& c = glContext();
-        if (!c.renderer) {
-            state.SkipWithError(("no GL context: " + c.error).c_str());
+        std::string error;
+        tinktink::desktop::OffscreenGL& gl = glContext(&error);
+        if (!gl) {
+            state.SkipWithError(("no GL context: " + error).c_str());
             return;
         }
-        renderer = c.renderer.get();
+        renderer = gl.renderer.get();
     }
     kivo::Director* director = kivo::Director::getInstance();
     director->setFrameSize(320, 568);

@@ -18,12 +18,10 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "desktop/GLWindow.h"
-#include "kivo/render/GLRenderer.h"
+#include "desktop/OffscreenGL.h"
 
 namespace {
 
@@ -122,18 +120,11 @@ BENCHMARK(BM_PeakMemoryOfAGame)->ArgName("window")->Arg(0)->Arg(1)->Iterations(1
 // programs and buffers, one empty frame.
 int emptyGLContext() {
     std::string error;
-    tinktink::desktop::GLWindow::Options options;
-    options.width = kWindowWidth;
-    options.height = kWindowHeight;
-    options.vsync = false;
-    std::unique_ptr<tinktink::desktop::GLWindow> window = tinktink::desktop::GLWindow::create(options, &error);
-    if (!window) return 1;
-    kivo::GLRenderer renderer;
-    if (!renderer.initialize(&error)) return 1;
-    renderer.setFramebufferSize(kWindowWidth, kWindowHeight);
-    renderer.beginFrame();
-    renderer.endFrame();
-    window->swap();
+    tinktink::desktop::OffscreenGL gl = tinktink::desktop::OffscreenGL::create(kWindowWidth, kWindowHeight, &error);
+    if (!gl) return 1;
+    gl.renderer->beginFrame();
+    gl.renderer->endFrame();
+    gl.window->swap();
     return 0;
 }
 

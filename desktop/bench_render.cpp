@@ -7,11 +7,10 @@
 
 #include <GLES2/gl2.h>
 
-#include <cstdlib>
 #include <memory>
 #include <string>
 
-#include "desktop/GLWindow.h"
+#include "desktop/OffscreenGL.h"
 #include "desktop/demo/DemoScene.h"
 #include "kivo/core/Director.h"
 #include "kivo/render/GLRenderer.h"
@@ -20,44 +19,28 @@
 
 namespace {
 
-struct Context {
-    std::unique_ptr<tinktink::desktop::GLWindow> window;
-    std::unique_ptr<kivo::GLRenderer> renderer;
-    std::string error;
-};
-
-Context& context() {
-    static Context c = [] {
-        Context made;
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        tinktink::desktop::GLWindow::Options options;
-        options.width = 360;
-        options.height = 640;
-        options.visible = false;
-        options.vsync = false;
-        made.window = tinktink::desktop::GLWindow::create(options, &made.error);
-        if (made.window) {
-            made.renderer = std::make_unique<kivo::GLRenderer>();
-            if (!made.renderer->initialize(&made.error)) made.renderer.reset();
-        }
-        return made;
-    }();
-    return c;
+// One context for every case, the host's default window size.
+tinktink::desktop::OffscreenGL& glContext(std::string* error) {
+    static std::string why;
+    static tinktink::desktop::OffscreenGL gl = tinktink::desktop::OffscreenGL::create(360, 640, &why);
+    *error = why;
+    return gl;
 }
 
 void BM_SpriteFieldFrame(benchmark::State& state) {
-    Context& c = context();
-    if (!c.renderer) {
-        state.SkipWithError(("no GL context: " + c.error).c_str());
+    std::string error;
+    tinktink::desktop::OffscreenGL& gl = glContext(&error);
+    if (!gl) {
+        state.SkipWithError(("no GL context: " + error).c_str());
         return;
     }
     kivo::Director* director = kivo::Director::getInstance();
     director->setFrameSize(360, 640);
     director->setContentScaleFactor(2);
     director->setDesignResolutionSize(320, 568, kivo::ResolutionPolicy::EXACT_FIT);
-    director->setRenderer(c.renderer.get());
-    c.renderer->setFramebufferSize(360, 640);
-    c.renderer->setDesignSize(kivo::Size(320, 568));
+    director->setRenderer(gl.renderer.get());
+    gl.renderer->setFramebufferSize(360, 640);
+    gl.renderer->setDesignSize(kivo::Size(320, 568));
     kivo::RefPtr<kivo::Scene> scene = tinktink::demo::createSpriteFieldScene(
         int(state.range(0)), int(state.range(1)), int(state.range(2)));
     director->runWithScene(scene);
@@ -73,9 +56,9 @@ void BM_SpriteFieldFrame(benchmark::State& state) {
         for (const auto& child : scene->getChildren()) child->setRotation(child->getRotation() + 1);
         director->step(1.0f / 60);
         glFinish();
-        drawCalls = c.renderer->getDrawCallsLastFrame();
+        drawCalls = gl.renderer->getDrawCallsLastFrame();
     }
-    c.window->swap();
+    gl.window->swap();
     state.counters["draw_calls"] = drawCalls;
     kivo::Director::destroyInstance();
 }

@@ -8,37 +8,28 @@
 
 namespace tinktink::rendertest {
 
-std::unique_ptr<desktop::GLWindow> RenderTest::s_window;
-std::unique_ptr<kivo::GLRenderer> RenderTest::s_renderer;
+desktop::OffscreenGL RenderTest::s_gl;
 
 void RenderTest::SetUpTestSuite() {
-    if (s_window) return;
+    if (s_gl) return;
     std::string error;
-    desktop::GLWindow::Options options;
-    options.width = kWidth;
-    options.height = kHeight;
-    options.visible = false;
-    options.resizable = false;
-    options.vsync = false;
-    s_window = desktop::GLWindow::create(options, &error);
-    ASSERT_TRUE(s_window) << error;
-    s_renderer = std::make_unique<kivo::GLRenderer>();
-    ASSERT_TRUE(s_renderer->initialize(&error)) << error;
+    s_gl = desktop::OffscreenGL::create(kWidth, kHeight, &error);
+    ASSERT_TRUE(s_gl) << error;
 }
 
 void RenderTest::TearDownTestSuite() {}
 
 void RenderTest::SetUp() {
-    ASSERT_TRUE(s_window && s_renderer);
-    s_window->makeCurrent();
+    ASSERT_TRUE(s_gl);
+    s_gl.window->makeCurrent();
     kivo::Director* director = kivo::Director::getInstance();
     director->setFrameSize(kWidth, kHeight);
     director->setContentScaleFactor(1);
     director->setDesignResolutionSize(kWidth, kHeight, kivo::ResolutionPolicy::EXACT_FIT);
-    director->setRenderer(s_renderer.get());
-    s_renderer->setFramebufferSize(kWidth, kHeight);
-    s_renderer->setDesignSize(kivo::Size(kWidth, kHeight));
-    s_renderer->setClearColor({0, 0, 0, 1});
+    director->setRenderer(s_gl.renderer.get());
+    s_gl.renderer->setFramebufferSize(kWidth, kHeight);
+    s_gl.renderer->setDesignSize(kivo::Size(kWidth, kHeight));
+    s_gl.renderer->setClearColor({0, 0, 0, 1});
 }
 
 void RenderTest::TearDown() {
@@ -51,8 +42,8 @@ void RenderTest::render(kivo::Scene* scene, int frames) {
     kivo::Director* director = kivo::Director::getInstance();
     if (director->getRunningScene() != scene) director->runWithScene(scene);
     for (int i = 0; i < frames; ++i) director->step(1.0f / 60);
-    _pixels = s_renderer->readPixels(0, 0, kWidth, kHeight);
-    s_window->swap();
+    _pixels = s_gl.renderer->readPixels(0, 0, kWidth, kHeight);
+    s_gl.window->swap();
 }
 
 Pixel RenderTest::at(float x, float y) const {

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "desktop/GLWindow.h"
+#include "desktop/OffscreenGL.h"
 #include "kivo/render/GLRenderer.h"
 #include "kivo/scene/Scene.h"
 
@@ -36,14 +36,13 @@ protected:
     // Whether the pixel differs from the clear colour (black) at all.
     bool drawn(float x, float y) const { return at(x, y).brightness() > 0; }
 
-    static desktop::GLWindow* window() { return s_window.get(); }
-    static kivo::GLRenderer* renderer() { return s_renderer.get(); }
+    static desktop::GLWindow* window() { return s_gl.window.get(); }
+    static kivo::GLRenderer* renderer() { return s_gl.renderer.get(); }
 
     std::vector<uint8_t> _pixels;  // top row first
 
 private:
-    static std::unique_ptr<desktop::GLWindow> s_window;
-    static std::unique_ptr<kivo::GLRenderer> s_renderer;
+    static desktop::OffscreenGL s_gl;
 };
 
 }  // namespace tinktink::rendertest
