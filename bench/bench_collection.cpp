@@ -114,7 +114,11 @@ void BM_BuildCollectionScene(benchmark::State& state) {
 
 }  // namespace
 
+// A fixed count: the set-up outside the timing (a title built, its pictures decoded) costs up to
+// 50 times the build it prepares, so letting the library pick the count from the timed share alone
+// ran a fast case for minutes.
 BENCHMARK(BM_BuildCollectionScene)
     ->ArgNames({"scene", "fromtitle"})
     ->ArgsProduct({{0, 1, 2, 3, 4, 5}, {cold, titlebuilt, titlerunning}})
+    ->Iterations(10)
     ->Unit(benchmark::kMillisecond);
