@@ -4,6 +4,7 @@
 
 #include "game/app/Appconfig.h"
 #include "game/app/Appsettings.h"
+#include "game/app/Scenepictures.h"
 #include "game/frame/Masterscene.h"
 #include "game/frame/Nksound.h"
 #include "game/platform/Nkosplugin.h"
@@ -58,6 +59,9 @@ bool Gameapplication::applicationDidFinishLaunching() {
     Director* director = Director::getInstance();
     director->setAnimationInterval(1.0 / 60);
     const float factor = setupresolution();
+    // The first scene waits for its own pictures, the first of them; the title's decode beside
+    // them and on through the rest of the launch and the version check.
+    Scenepictures::decodeahead({Scenepictures::versioncheck, Scenepictures::title});
     director->runWithScene(SceneVersioncheck::createScene());
     Nksaves::shared().setfailurenotice(tellthatprogresscannotbesaved);
 

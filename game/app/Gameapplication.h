@@ -1,8 +1,9 @@
 // Gameapplication: what the engine's host drives — launch, background, foreground, resize.
 //
 // The launch brings the game up in a fixed order: frame interval, resource folder and design
-// resolution, the first scene (the version check), the sound volumes, the profile, the server
-// clock and the lives regenerated while the game was closed.
+// resolution, the decoding ahead of the first scene's and the title's pictures, the first scene
+// (the version check), the sound volumes, the profile, the server clock and the lives
+// regenerated while the game was closed.
 #pragma once
 
 class Gameapplication {

@@ -21,8 +21,10 @@ std::string currentmycoin() {
 
 std::vector<std::string> Scenepictures::of(Scene scene) {
     switch (scene) {
+        case versioncheck:
+            return {kAlerts, "standaloneimages/versioncheck_ver_loading.png"};
         case title:
-            return {"res/title/title.png", kAlerts, kPurchase, "res/setup/setup.png", kStagefonts};
+            return {kPurchase, kStagefonts, kAlerts, "res/title/title.png", "res/setup/setup.png"};
         case prepare:
             return {"res/prepare/prepare.png", "res/items/items.png", kAlerts, kPurchase, kStagefonts, currentmycoin()};
         case loadinggame:

@@ -13,12 +13,13 @@
 
 class Scenepictures {
 public:
-    // The scenes of a play and the collection screens the title leads to most; the others are
-    // rarer and decode when they are built, rather than keep pictures waiting in memory.
-    enum Scene : int { title, prepare, loadinggame, stage, receipt, mycoinbook, collectorbook, gacha };
+    // The first scene, the scenes of a play and the collection screens the title leads to most;
+    // the others are rarer and decode when they are built, rather than keep pictures waiting in
+    // memory.
+    enum Scene : int { versioncheck, title, prepare, loadinggame, stage, receipt, mycoinbook, collectorbook, gacha };
 
-    // File names as the scene loads them; the parts that follow the profile (the current
-    // my-coin and its skill) as the profile stands now.
+    // File names in the order the scene loads them (the order they decode in); the parts that
+    // follow the profile (the current my-coin and its skill) as the profile stands now.
     static std::vector<std::string> of(Scene scene);
     // The pictures of the scenes that may come next, replacing the last such request.
     static void decodeahead(std::initializer_list<Scene> next);

@@ -3,50 +3,58 @@
 #include <algorithm>
 #include <system_error>
 
+#include "kivo/render/Texture2D.h"
+
 namespace kivo {
 
 ImagePrefetcher::~ImagePrefetcher() { stop(); }
 
-void ImagePrefetcher::request(const std::vector<std::string>& fullPaths) {
+unsigned ImagePrefetcher::workerCount() { return std::clamp(std::thread::hardware_concurrency(), 1u, kMaxWorkers); }
+
+void ImagePrefetcher::request(const std::vector<File>& files) {
     std::lock_guard<std::mutex> lock(_mutex);
-    const std::unordered_set<std::string> named(fullPaths.begin(), fullPaths.end());
+    std::unordered_set<std::string> named;
+    for (const File& file : files) named.insert(file.first);
     std::erase_if(_decoded, [&named](const auto& entry) { return !named.count(entry.first); });
     _queue.clear();
     std::unordered_set<std::string> queued;
-    for (const std::string& path : fullPaths) {
-        if (path.empty() || path == _inHand || _decoded.count(path) || !queued.insert(path).second) continue;
-        _queue.push_back(path);
+    for (const File& file : files) {
+        const std::string& path = file.first;
+        if (path.empty() || _inHand.count(path) || _decoded.count(path) || !queued.insert(path).second) continue;
+        _queue.push_back(file);
     }
     // A file in hand that this request does not name is dropped when it is done.
-    _wanted = named;
-    if (_queue.empty()) return;
-    if (!_worker.joinable()) {
+    _wanted = std::move(named);
+    const size_t wanted = std::min<size_t>(workerCount(), _queue.size() + _inHand.size());
+    while (_workers.size() < wanted) {
         try {
-            _worker = std::thread([this] { run(); });
+            _workers.emplace_back([this] { run(); });
         } catch (const std::system_error&) {
-            // No thread to be had: every picture is decoded when it is loaded, as without this.
-            _queue.clear();
-            return;
+            // No more threads to be had: the ones there are do the work. With none at all every
+            // picture is decoded when it is loaded, as without this.
+            if (_workers.empty()) _queue.clear();
+            break;
         }
     }
-    _work.notify_one();
+    _work.notify_all();
 }
 
-RefPtr<Image> ImagePrefetcher::take(const std::string& fullPath) {
+std::optional<DecodedPicture> ImagePrefetcher::take(const std::string& fullPath) {
     std::unique_lock<std::mutex> lock(_mutex);
-    _finished.wait(lock, [&] { return _inHand != fullPath; });
+    _finished.wait(lock, [&] { return !_inHand.count(fullPath); });
     _wanted.erase(fullPath);
     if (auto it = _decoded.find(fullPath); it != _decoded.end()) {
-        RefPtr<Image> image = std::move(it->second);
+        DecodedPicture picture = std::move(it->second);
         _decoded.erase(it);
-        return image;
+        return picture;
     }
-    if (auto it = std::find(_queue.begin(), _queue.end(), fullPath); it != _queue.end()) _queue.erase(it);
-    return nullptr;
+    auto queued = std::find_if(_queue.begin(), _queue.end(), [&](const File& file) { return file.first == fullPath; });
+    if (queued != _queue.end()) _queue.erase(queued);
+    return std::nullopt;
 }
 
 void ImagePrefetcher::stop() {
-    std::unordered_map<std::string, RefPtr<Image>> dropped;
+    std::unordered_map<std::string, DecodedPicture> dropped;
     {
         std::lock_guard<std::mutex> lock(_mutex);
         _stopping = true;
@@ -54,8 +62,9 @@ void ImagePrefetcher::stop() {
         _wanted.clear();
         dropped.swap(_decoded);
     }
-    _work.notify_one();
-    if (_worker.joinable()) _worker.join();
+    _work.notify_all();
+    for (std::thread& worker : _workers) worker.join();
+    _workers.clear();
     std::lock_guard<std::mutex> lock(_mutex);
     _stopping = false;
 }
@@ -67,7 +76,7 @@ void ImagePrefetcher::waitUntilIdle() {
 
 size_t ImagePrefetcher::getPendingCount() const {
     std::lock_guard<std::mutex> lock(_mutex);
-    return _queue.size() + (_inHand.empty() ? 0 : 1) + _decoded.size();
+    return _queue.size() + _inHand.size() + _decoded.size();
 }
 
 void ImagePrefetcher::run() {
@@ -75,19 +84,20 @@ void ImagePrefetcher::run() {
     for (;;) {
         _work.wait(lock, [this] { return _stopping || !_queue.empty(); });
         if (_stopping) return;
-        _inHand = std::move(_queue.front());
+        const File file = std::move(_queue.front());
         _queue.pop_front();
-        const std::string path = _inHand;
+        _inHand.insert(file.first);
         lock.unlock();
 
-        // The one stretch without the lock: only this thread knows `image` until it is handed
-        // over below.
-        RefPtr<Image> image = makeRef<Image>();
-        if (image->initWithFullPath(path)) image->premultiplyAlpha();
+        // The one stretch without the lock: only this thread knows `picture` until it is
+        // handed over below.
+        DecodedPicture picture;
+        picture.format = file.second;
+        picture.pixels = Texture2D::decodeFile(file.first, file.second, &picture.width, &picture.height);
 
         lock.lock();
-        _inHand.clear();
-        if (!_stopping && _wanted.count(path)) _decoded[path] = std::move(image);
+        _inHand.erase(file.first);
+        if (!_stopping && _wanted.count(file.first)) _decoded[file.first] = std::move(picture);
         _finished.notify_all();
         // A picture no longer wanted is freed here, never having left this thread.
     }

@@ -1,75 +1,97 @@
-// ImagePrefetcher: picture files decoded ahead on one worker thread, for the TextureCache.
+// ImagePrefetcher: picture files decoded ahead on worker threads, for the TextureCache.
 //
-// A scene names the pictures the next scene will load; the worker reads, decodes and
-// premultiplies them while the current scene plays, so the next scene's build only makes
-// textures of them. Decoding only: textures and GL uploads stay with the main thread.
+// A scene names the pictures the next scene will load; the workers read, decode, premultiply
+// and pack them into their texture's pixel format while the current scene plays, so the next
+// scene's build only makes textures of them. Decoding only: textures and GL uploads stay with
+// the main thread.
 //
-// Threads. The main thread calls every method; the worker runs run() alone. Everything below
-// the mutex is shared and touched only with it held. While decoding, the worker holds the one
-// Image it is filling and nothing else: the path it decodes is a copy, it reads the file at its
-// full path (no FileUtils, Director or any other singleton), and libpng keeps its state per
-// call. A finished Image is handed over through _decoded under the mutex, which orders the
+// Threads. The main thread calls every method; each worker runs run() alone. Everything below
+// the mutex is shared and touched only with it held. While decoding, a worker holds the one
+// picture it is filling and nothing else: the path it decodes is a copy, it reads the file at
+// its full path (Texture2D::decodeFile: no FileUtils, Director or any other singleton), and
+// libpng keeps its state per call, so workers never share anything but the mutex's fields. A
+// path is in hand with one worker at most (a request queues each path once, and never one in
+// hand). A finished picture is handed over through _decoded under the mutex, which orders the
 // worker's writes to it before any read by the main thread; from then on only the main thread
-// touches it (its reference count included), so Ref's plain count is safe. The worker never
-// waits for the main thread, and each side sleeps on its own condition variable, never spins.
+// touches it. No worker waits for the main thread, and each side sleeps on its own condition
+// variable, never spins.
 #pragma once
 
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
-#include "kivo/base/Ref.h"
 #include "kivo/io/Image.h"
 
 namespace kivo {
 
+// A picture file's pixels as a texture keeps them (Texture2D::decodeFile); no pixels when the
+// file could not be read or decoded.
+struct DecodedPicture {
+    std::vector<uint8_t> pixels;
+    int width = 0;
+    int height = 0;
+    PixelFormat format = PixelFormat::RGBA8888;
+};
+
 class ImagePrefetcher {
 public:
+    // A full path and the pixel format to pack it in.
+    using File = std::pair<std::string, PixelFormat>;
+
     ImagePrefetcher() = default;
-    // Stops and joins the worker.
+    // Stops and joins the workers.
     ~ImagePrefetcher();
     ImagePrefetcher(const ImagePrefetcher&) = delete;
     ImagePrefetcher& operator=(const ImagePrefetcher&) = delete;
 
-    // Full paths, decoded in this order. Each request replaces the last: what the last one
-    // queued or decoded and this one does not name is dropped unclaimed, so at most one
-    // scene's next pictures wait in memory. The worker starts on the first request.
-    void request(const std::vector<std::string>& fullPaths);
-    // The picture decoded for `fullPath`, a failed one included (empty, with Image::getError
-    // set, exactly as a decode on the caller's thread leaves it). Waits only while the worker is
-    // decoding this very file. Null when it was not asked for, or is still queued (the caller
-    // decodes it sooner itself than behind the others). The file is forgotten either way.
-    RefPtr<Image> take(const std::string& fullPath);
-    // Drops the queue and the unclaimed pictures, waits for the file in hand and joins the
-    // worker. A later request starts a new one.
+    // Decoded in this order, several at a time. Each request replaces the last: what the last
+    // one queued or decoded and this one does not name is dropped unclaimed, so at most one
+    // scene's next pictures wait in memory. Workers start on the first request.
+    void request(const std::vector<File>& files);
+    // The picture decoded for `fullPath`, a failed one included (no pixels, as a decode on the
+    // caller's thread gives). Waits only while a worker is decoding this very file. Nothing
+    // when it was not asked for, or is still queued (the caller decodes it sooner itself than
+    // behind the others). The file is forgotten either way.
+    std::optional<DecodedPicture> take(const std::string& fullPath);
+    // Drops the queue and the unclaimed pictures, waits for the files in hand and joins the
+    // workers. A later request starts new ones.
     void stop();
 
     // Blocks until nothing is queued or in hand (tests and benchmarks).
     void waitUntilIdle();
     // Files queued, in hand or decoded and unclaimed (tests).
     size_t getPendingCount() const;
+    // How many workers decode at once: the machine's cores, at most kMaxWorkers.
+    static unsigned workerCount();
+    // Enough for the title's pictures to decode side by side at launch, where the first frame
+    // waits for the longest of them, not for their sum.
+    static constexpr unsigned kMaxWorkers = 4;
 
 private:
     void run();
 
     mutable std::mutex _mutex;
-    // Wakes the worker: work queued, or stopping.
+    // Wakes the workers: work queued, or stopping.
     std::condition_variable _work;
-    // Wakes a take() that waits for the file in hand, and waitUntilIdle().
+    // Wakes a take() that waits for a file in hand, and waitUntilIdle().
     std::condition_variable _finished;
-    std::deque<std::string> _queue;
-    // The file the worker decodes now; "" when idle.
-    std::string _inHand;
-    std::unordered_map<std::string, RefPtr<Image>> _decoded;
+    std::deque<File> _queue;
+    // The files the workers decode now.
+    std::unordered_set<std::string> _inHand;
+    std::unordered_map<std::string, DecodedPicture> _decoded;
     // What the last request named and take() has not claimed yet.
     std::unordered_set<std::string> _wanted;
     bool _stopping = false;
-    std::thread _worker;
+    std::vector<std::thread> _workers;
 };
 
 }  // namespace kivo

@@ -6,16 +6,13 @@
 
 namespace kivo {
 
-namespace {
-// A picture file's pixels as a texture holds them; empty when it cannot be read.
-std::vector<uint8_t> decodeFile(const std::string& fullPath, PixelFormat format, int* wide, int* high) {
-    auto image = makeRef<Image>();
-    if (!image->initWithImageFile(fullPath) || image->getWidth() <= 0 || image->getHeight() <= 0) return {};
-    *wide = image->getWidth();
-    *high = image->getHeight();
-    return image->texturePixels(format);
+std::vector<uint8_t> Texture2D::decodeFile(const std::string& fullPath, PixelFormat format, int* wide, int* high) {
+    Image image;
+    if (!image.initWithFullPath(fullPath) || image.getWidth() <= 0 || image.getHeight() <= 0) return {};
+    *wide = image.getWidth();
+    *high = image.getHeight();
+    return image.texturePixels(format);
 }
-}  // namespace
 
 RefPtr<Texture2D> Texture2D::createWithPixels(std::vector<uint8_t> pixels, int pixelsWide, int pixelsHigh,
                                               bool premultipliedAlpha, PixelFormat format) {
@@ -35,15 +32,12 @@ RefPtr<Texture2D> Texture2D::createWithPixels(std::vector<uint8_t> pixels, int p
 RefPtr<Texture2D> Texture2D::createWithFile(const std::string& fullPath, PixelFormat format) {
     int wide = 0, high = 0;
     std::vector<uint8_t> pixels = decodeFile(fullPath, format, &wide, &high);
-    RefPtr<Texture2D> texture = createWithPixels(std::move(pixels), wide, high, true, format);
-    if (texture) texture->_sourceFile = fullPath;
-    return texture;
+    return createWithFilePixels(std::move(pixels), wide, high, format, fullPath);
 }
 
-RefPtr<Texture2D> Texture2D::createWithImage(const Image& image, const std::string& fullPath, PixelFormat format) {
-    if (image.getWidth() <= 0 || image.getHeight() <= 0) return nullptr;
-    RefPtr<Texture2D> texture =
-        createWithPixels(image.texturePixels(format), image.getWidth(), image.getHeight(), true, format);
+RefPtr<Texture2D> Texture2D::createWithFilePixels(std::vector<uint8_t> pixels, int pixelsWide, int pixelsHigh,
+                                                  PixelFormat format, const std::string& fullPath) {
+    RefPtr<Texture2D> texture = createWithPixels(std::move(pixels), pixelsWide, pixelsHigh, true, format);
     if (texture) texture->_sourceFile = fullPath;
     return texture;
 }

@@ -29,9 +29,13 @@ public:
     // A picture of `format` decoded from `fullPath` (premultiplied); it can give its pixels up
     // and decode them again. Null when the file is missing or not a readable picture.
     static RefPtr<Texture2D> createWithFile(const std::string& fullPath, PixelFormat format);
-    // The same from `image`, already decoded from `fullPath` (ahead, on a worker); null when the
-    // decode failed.
-    static RefPtr<Texture2D> createWithImage(const Image& image, const std::string& fullPath, PixelFormat format);
+    // The same from pixels decodeFile gave for `fullPath` (ahead, on a worker); null for none.
+    static RefPtr<Texture2D> createWithFilePixels(std::vector<uint8_t> pixels, int pixelsWide, int pixelsHigh,
+                                                  PixelFormat format, const std::string& fullPath);
+    // A picture file's pixels as a texture of `format` holds them (premultiplied, packed), with
+    // its size; empty when it cannot be read. Safe on any thread: the file is read at its full
+    // path, through no singleton.
+    static std::vector<uint8_t> decodeFile(const std::string& fullPath, PixelFormat format, int* wide, int* high);
 
     int getPixelsWide() const { return _pixelsWide; }
     int getPixelsHigh() const { return _pixelsHigh; }

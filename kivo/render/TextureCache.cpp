@@ -40,11 +40,7 @@ RefPtr<Texture2D> TextureCache::addImage(const std::string& path, std::optional<
     const std::string full = FileUtils::getInstance()->fullPathForFilename(path);
     if (full.empty()) return nullptr;
     if (auto it = _textures.find(full); it != _textures.end()) return it->second;
-    const PixelFormat chosen = format ? *format : formatFromFolder(full);
-    // A picture decoded ahead only makes its texture; a failed decode is null either way.
-    RefPtr<Image> ahead = _prefetcher.take(full);
-    RefPtr<Texture2D> texture =
-        ahead ? Texture2D::createWithImage(*ahead, full, chosen) : Texture2D::createWithFile(full, chosen);
+    RefPtr<Texture2D> texture = textureAheadOrFromFile(full, format ? *format : formatFromFolder(full));
     if (!texture) return nullptr;
     texture->setKeepsPixels(_keepsPixels);
     if (!pixelsWillBeUploaded()) texture->releasePixels();
@@ -58,6 +54,22 @@ RefPtr<Texture2D> TextureCache::addImage(Image* image, const std::string& key) {
     RefPtr<Texture2D> texture = textureFromImage(*image);
     if (texture) _textures[key] = texture;
     return texture;
+}
+
+RefPtr<Texture2D> TextureCache::textureAheadOrFromFile(const std::string& fullPath, PixelFormat format) {
+    std::optional<DecodedPicture> ahead = _prefetcher.take(fullPath);
+    if (!ahead) return Texture2D::createWithFile(fullPath, format);
+    // A failed decode is null either way.
+    if (ahead->pixels.empty()) return nullptr;
+    if (ahead->format != format) {
+        // Packed in its folder's format, while the caller (a sheet's metadata) names another:
+        // RGBA8 still holds every bit, a 16-bit format does not.
+        if (ahead->format != PixelFormat::RGBA8888) return Texture2D::createWithFile(fullPath, format);
+        Image premultiplied;
+        premultiplied.initWithRawData(std::move(ahead->pixels), ahead->width, ahead->height, true);
+        ahead->pixels = premultiplied.texturePixels(format);
+    }
+    return Texture2D::createWithFilePixels(std::move(ahead->pixels), ahead->width, ahead->height, format, fullPath);
 }
 
 PixelFormat TextureCache::formatFromFolder(const std::string& fullPath) {
@@ -101,21 +113,28 @@ void TextureCache::removeTexture(Texture2D* texture) {
 
 void TextureCache::removeUnusedTextures() {
     for (auto it = _textures.begin(); it != _textures.end();) {
-        it = it->second->getReferenceCount() == 1 ? _textures.erase(it) : std::next(it);
+        const bool unused = it->second->getReferenceCount() == 1 && !_announced.count(it->first);
+        it = unused ? _textures.erase(it) : std::next(it);
     }
 }
 
 void TextureCache::prefetchImages(const std::vector<std::string>& paths) {
-    std::vector<std::string> wanted;
+    _announced.clear();
+    std::vector<ImagePrefetcher::File> wanted;
     for (const std::string& path : paths) {
         std::string full = FileUtils::getInstance()->fullPathForFilename(path);
-        if (!full.empty() && !_textures.count(full)) wanted.push_back(std::move(full));
+        if (full.empty()) continue;
+        _announced.insert(full);
+        if (_textures.count(full)) continue;
+        const PixelFormat format = formatFromFolder(full);
+        wanted.emplace_back(std::move(full), format);
     }
     _prefetcher.request(wanted);
 }
 
 void TextureCache::removeAllTextures() {
     _prefetcher.stop();
+    _announced.clear();
     _textures.clear();
 }
 

@@ -11,13 +11,15 @@
 // folders without one, stay RGBA8888. The shared cache serves the scenes; other owners (the promotion client)
 // keep an instance of their own, so dropping one never drops the other's pictures.
 //
-// prefetchImages() has files decoded ahead on a worker thread (ImagePrefetcher); addImage takes
-// a picture decoded ahead instead of decoding it, with the same result either way.
+// prefetchImages() has files decoded ahead on worker threads (ImagePrefetcher), packed in their
+// folder's pixel format; addImage takes a picture decoded ahead instead of decoding it, with the
+// same result either way.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "kivo/base/Ref.h"
@@ -41,9 +43,10 @@ public:
     // pixelformats.plist names) applies when the file is loaded now; a picture already loaded
     // stays as it is.
     RefPtr<Texture2D> addImage(const std::string& path, std::optional<PixelFormat> format = std::nullopt);
-    // Names as addImage takes them: the pictures the next scene loads, decoded on a worker while
-    // this one runs. Files already loaded or missing are skipped. Replaces the last request:
-    // what it decoded and this one does not name is dropped.
+    // Names as addImage takes them: the pictures the next scene loads, decoded on the workers
+    // while this one runs. Files already loaded are kept through removeUnusedTextures until the
+    // next request, missing ones skipped. Replaces the last request: what it decoded and this
+    // one does not name is dropped.
     void prefetchImages(const std::vector<std::string>& paths);
     // Under `key`; an existing texture of that key is returned as it is. Null for an empty image.
     RefPtr<Texture2D> addImage(Image* image, const std::string& key);
@@ -51,9 +54,10 @@ public:
     Texture2D* getTextureForKey(const std::string& key) const;
     void removeTextureForKey(const std::string& key);
     void removeTexture(Texture2D* texture);
-    // Drops textures that nothing outside the cache holds any more.
+    // Drops textures that nothing outside the cache holds any more, but for those the last
+    // prefetchImages named: the next scene is about to load them again.
     void removeUnusedTextures();
-    // Also drops every picture decoded ahead and joins the worker.
+    // Also drops every picture decoded ahead and joins the workers.
     void removeAllTextures();
     size_t getTextureCount() const { return _textures.size(); }
     // Pictures loaded from now on keep their pixels in memory (for callers that read them).
@@ -62,15 +66,19 @@ public:
     std::vector<std::string> getTextureKeys() const;
     // Pictures asked for by prefetchImages and not loaded yet.
     size_t getPrefetchPendingCount() const { return _prefetcher.getPendingCount(); }
-    // Blocks until the worker has decoded everything asked for (tests and benchmarks).
+    // Blocks until the workers have decoded everything asked for (tests and benchmarks).
     void waitForPrefetch() { _prefetcher.waitUntilIdle(); }
 
 private:
     PixelFormat formatFromFolder(const std::string& fullPath);
+    // The texture of a file: from the picture decoded ahead if there is one, else decoded now.
+    RefPtr<Texture2D> textureAheadOrFromFile(const std::string& fullPath, PixelFormat format);
 
     std::unordered_map<std::string, RefPtr<Texture2D>> _textures;
     // Folder (ending in "/") -> its pixelformats.plist, read once; empty when it has none.
     std::unordered_map<std::string, std::unordered_map<std::string, PixelFormat>> _folderFormats;
+    // The full paths the last prefetchImages named.
+    std::unordered_set<std::string> _announced;
     bool _keepsPixels = false;
     // Declared last, so it is stopped and joined first when the cache goes.
     ImagePrefetcher _prefetcher;

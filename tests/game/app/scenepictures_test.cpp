@@ -15,6 +15,7 @@
 #include "game/scenes/ScenePrepare.h"
 #include "game/scenes/SceneResultofgame.h"
 #include "game/scenes/SceneTitle.h"
+#include "game/scenes/SceneVersioncheck.h"
 #include "game/stage/SceneGame.h"
 #include "kivo/render/BMFont.h"
 #include "kivo/scene/Scene.h"
@@ -30,6 +31,7 @@ bool drawnatrandom(const std::string& file) { return file.find("/game_collectorc
 
 TEST_F(Scenepicturestest, EverySceneLoadsOnlyPicturesOnItsList) {
     const std::pair<Scenepictures::Scene, std::function<RefPtr<Scene>()>> scenes[] = {
+        {Scenepictures::versioncheck, [] { return SceneVersioncheck::createScene(); }},
         {Scenepictures::title, [] { return SceneTitle::createScene(false, true); }},
         {Scenepictures::prepare, [] { return ScenePrepare::createScene(Tinksession::Mode_normal, false); }},
         {Scenepictures::loadinggame,

@@ -1,8 +1,10 @@
-// Pictures decoded ahead on the worker: a texture made from one is the texture a plain load
-// makes, failures included, and no worker outlives a purge or the cache.
+// Pictures decoded ahead on the workers: a texture made from one is the texture a plain load
+// makes, in every pixel format and failures included, and no worker outlives a purge or the
+// cache.
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +27,9 @@ protected:
         writePicture("glass.png", 48, 48, 100);
         writePicture("big.png", 512, 512, 180);
         std::ofstream(dir / "broken.png") << "\x89PNG\r\n\x1a\n not really";
+        // The folder keeps the opaque one in RGB565; the others stay RGBA8888.
+        ASSERT_TRUE(FileUtils::getInstance()->writeValueMapToFile({{"opaque.png", "RGB565"}},
+                                                                  dir / "pixelformats.plist"));
     }
     void TearDown() override {
         TextureCache::destroyInstance();
@@ -73,6 +78,32 @@ TEST_F(TexturePrefetch, DecodedAheadGivesWhatAPlainLoadGives) {
     }
 }
 
+// Decoded ahead in the folder's format, loaded in the one the caller names (a sheet's metadata):
+// whichever way they differ, the texture is the one a plain load in the caller's format makes.
+TEST_F(TexturePrefetch, AFormatOtherThanTheFoldersGivesWhatAPlainLoadGives) {
+    const std::pair<const char*, std::optional<PixelFormat>> cases[] = {
+        {"opaque.png", std::nullopt},            // packed on the worker as the folder says
+        {"opaque.png", PixelFormat::RGBA8888},   // packed RGB565 ahead: decoded again
+        {"glass.png", PixelFormat::RGBA4444},    // RGBA8 ahead, packed on loading
+        {"glass.png", PixelFormat::RGB565},
+    };
+    for (const auto& [name, format] : cases) {
+        SCOPED_TRACE(std::string(name) + " " + std::to_string(format ? int(*format) : -1));
+        TextureCache plain, ahead;
+        plain.setKeepsPixels(true);
+        ahead.setKeepsPixels(true);
+        ahead.prefetchImages({name});
+        ahead.waitForPrefetch();
+        RefPtr<Texture2D> expected = plain.addImage(name, format);
+        RefPtr<Texture2D> got = ahead.addImage(name, format);
+        ASSERT_NE(expected, nullptr);
+        ASSERT_NE(got, nullptr);
+        EXPECT_EQ(got->getPixelFormat(), expected->getPixelFormat());
+        EXPECT_EQ(got->getPixels(), expected->getPixels());
+        EXPECT_EQ(got->getSourceFile(), expected->getSourceFile());
+    }
+}
+
 TEST_F(TexturePrefetch, AFailedDecodeIsForgottenSoTheNextLoadTriesTheFileAgain) {
     TextureCache cache;
     cache.prefetchImages({"broken.png"});
@@ -100,13 +131,38 @@ TEST_F(TexturePrefetch, ARequestReplacesTheLastAndSkipsWhatIsLoaded) {
     EXPECT_EQ(cache.getPrefetchPendingCount(), 0u);
 }
 
-// Loads asked for while the worker is busy, in both orders against its queue: each either waits
-// for the file in hand or decodes the file itself, and every texture comes out whole.
-TEST_F(TexturePrefetch, LoadsRacingTheWorkerGetWholePictures) {
+// Pictures a scene loaded and the next one loads again stay through that scene's purge, until
+// the request after; the rest go as before.
+TEST_F(TexturePrefetch, AnnouncedPicturesSurviveThePurgeOfUnusedOnes) {
+    TextureCache cache;
+    ASSERT_NE(cache.addImage("opaque.png"), nullptr);
+    ASSERT_NE(cache.addImage("glass.png"), nullptr);
+    cache.prefetchImages({"opaque.png", "big.png"});
+    cache.removeUnusedTextures();
+    EXPECT_NE(cache.getTextureForKey("opaque.png"), nullptr);
+    EXPECT_EQ(cache.getTextureForKey("glass.png"), nullptr);
+
+    cache.prefetchImages({"big.png"});
+    cache.removeUnusedTextures();
+    EXPECT_EQ(cache.getTextureForKey("opaque.png"), nullptr);
+    cache.removeAllTextures();
+    ASSERT_NE(cache.addImage("opaque.png"), nullptr);
+    cache.removeUnusedTextures();
+    EXPECT_EQ(cache.getTextureCount(), 0u);
+}
+
+// Loads asked for while the workers are busy, in both orders against their queue, with more
+// files than workers: each either waits for the file in hand or decodes the file itself, and
+// every texture comes out whole.
+TEST_F(TexturePrefetch, LoadsRacingTheWorkersGetWholePictures) {
+    std::vector<std::string> names = {"big.png", "glass.png", "opaque.png", "broken.png"};
+    for (unsigned k = 0; k < 2 * ImagePrefetcher::kMaxWorkers; ++k) {
+        names.push_back("more" + std::to_string(k) + ".png");
+        writePicture(names.back(), 96 + int(k), 64, uint8_t(40 * k));
+    }
     for (int round = 0; round < 10; ++round) {
         TextureCache cache;
         cache.setKeepsPixels(true);
-        const std::vector<std::string> names = {"big.png", "glass.png", "opaque.png", "broken.png"};
         cache.prefetchImages(names);
         const bool backwards = round % 2;
         for (size_t i = 0; i < names.size(); ++i) {
@@ -116,11 +172,12 @@ TEST_F(TexturePrefetch, LoadsRacingTheWorkerGetWholePictures) {
         }
         EXPECT_EQ(cache.getPrefetchPendingCount(), 0u);
         ASSERT_EQ(cache.getTextureForKey("big.png")->getPixels().size(), size_t{512} * 512 * 4);
+        ASSERT_EQ(cache.getTextureForKey("more1.png")->getPixels().size(), size_t{97} * 64 * 4);
     }
 }
 
-// A purge, or the shared cache going between tests, while the worker is decoding: it is joined
-// then and there, nothing decoded ahead survives, and a later request starts a new worker.
+// A purge, or the shared cache going between tests, while the workers are decoding: they are
+// joined then and there, nothing decoded ahead survives, and a later request starts new ones.
 TEST_F(TexturePrefetch, PurgingOrDestroyingJoinsTheWorker) {
     TextureCache* shared = TextureCache::getInstance();
     shared->prefetchImages({"big.png", "glass.png"});
