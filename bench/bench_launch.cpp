@@ -6,7 +6,9 @@
 //                                figure the budget names; 1: the normal start, whose first
 //                                scene is the version check (its picture over the title's
 //                                colours) while the server answers.
-// Each run has a fresh data folder (a first launch). Skipped when the host is not built.
+// Each run has a fresh data folder (a first launch). Counter launch_ms: the median of the runs,
+// which one start slowed by the rest of the machine does not move. Skipped when the host is not
+// built.
 #include <benchmark/benchmark.h>
 
 #include <rapidjson/document.h>
@@ -15,6 +17,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -88,7 +91,7 @@ void BM_Launch(benchmark::State& state) {
     const std::filesystem::path dir =
         std::filesystem::temp_directory_path() / ("bench-launch-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
-    double total = 0;
+    std::vector<double> runs;
     for (auto _ : state) {
         std::string why;
         const double ms = launchOnce(window, debugstart, dir, &why);
@@ -97,9 +100,13 @@ void BM_Launch(benchmark::State& state) {
             break;
         }
         state.SetIterationTime(ms / 1000);
-        total += ms;
+        runs.push_back(ms);
     }
-    if (state.iterations() > 0) state.counters["launch_ms"] = total / double(state.iterations());
+    if (!runs.empty()) {
+        std::sort(runs.begin(), runs.end());
+        const size_t n = runs.size();
+        state.counters["launch_ms"] = n % 2 ? runs[n / 2] : (runs[n / 2 - 1] + runs[n / 2]) / 2;
+    }
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
 }

@@ -171,6 +171,11 @@ bool applymycoin(const HostContext& host, std::string* error) {
 
 }  // namespace
 
+void GameHostApplication::applicationWillStart(const HostContext& host) {
+    kivo::Device::setDPI(host.dpi);
+    Gameapplication::decodefirstscenesahead();
+}
+
 bool GameHostApplication::applicationDidFinishLaunching(HostContext& host, std::string* error) {
     kivo::Device::setDPI(host.dpi);
     // The default (or --server) base, refined by the settings file; --server beats the file.

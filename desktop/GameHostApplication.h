@@ -62,6 +62,8 @@ private:
 class GameHostApplication : public HostApplication {
 public:
     ~GameHostApplication() override;
+    // The first pictures start decoding while the host opens its window.
+    void applicationWillStart(const HostContext& host) override;
     bool applicationDidFinishLaunching(HostContext& host, std::string* error) override;
     void applicationDidEnterBackground() override { _game.applicationDidEnterBackground(); }
     void applicationWillEnterForeground() override { _game.applicationWillEnterForeground(); }

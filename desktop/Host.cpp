@@ -205,6 +205,8 @@ bool Loop::setUp(std::string* error) {
         _status = status;
     };
 
+    _app.applicationWillStart(_context);
+
     kivo::Director* director = kivo::Director::getInstance();
     if (!_options.headless) {
         GLWindow::Options wo;

@@ -55,6 +55,10 @@ class HostApplication {
 public:
     virtual ~HostApplication() = default;
 
+    // Once, as soon as the files are set up and before the window and its GL context are made
+    // (a good tenth of a second): work that needs neither starts here and runs meanwhile.
+    // Nothing by default.
+    virtual void applicationWillStart(const HostContext& host) { (void)host; }
     // Once, after the Director, files and renderer are set up and before the first frame. The
     // application sets the frame interval, the design resolution and runs its first scene. False
     // ends the run (status 1) with `error` printed.

@@ -39,16 +39,27 @@ bool tellthatprogresscannotbesaved() {
     return false;
 }
 
+// The "2x" pictures from 320 dpi up.
+bool retinadisplay() { return Device::getDPI() >= 320; }
+
+void usepicturefolder() { FileUtils::getInstance()->setSearchResolutionsOrder({retinadisplay() ? "2x" : "1x"}); }
+
 }  // namespace
 
+void Gameapplication::decodefirstscenesahead() {
+    usepicturefolder();
+    // The first scene waits for its own pictures, the first of them; the title's decode beside
+    // them and on through the rest of the launch and the version check.
+    Scenepictures::decodeahead({Scenepictures::versioncheck, Scenepictures::title});
+}
+
 float Gameapplication::setupresolution() {
-    bool retina = Device::getDPI() >= 320;
-    float factor = retina ? 2.0f : 1.0f;
+    const float factor = retinadisplay() ? 2.0f : 1.0f;
     // Every layout position is in points of the 320 x 480 picture, so the design size is the
     // same at both densities; the factor only picks the pictures' pixel density.
     Size design(320, 568);
     Appsettings::tallscreen = design.height > 480;
-    FileUtils::getInstance()->setSearchResolutionsOrder({retina ? "2x" : "1x"});
+    usepicturefolder();
     Director* director = Director::getInstance();
     director->setContentScaleFactor(factor);
     director->setDesignResolutionSize(design.width, design.height, ResolutionPolicy::EXACT_FIT);
@@ -59,9 +70,8 @@ bool Gameapplication::applicationDidFinishLaunching() {
     Director* director = Director::getInstance();
     director->setAnimationInterval(1.0 / 60);
     const float factor = setupresolution();
-    // The first scene waits for its own pictures, the first of them; the title's decode beside
-    // them and on through the rest of the launch and the version check.
-    Scenepictures::decodeahead({Scenepictures::versioncheck, Scenepictures::title});
+    // Asked for again (a host may have asked before its window opened): what is decoding goes on.
+    decodefirstscenesahead();
     director->runWithScene(SceneVersioncheck::createScene());
     Nksaves::shared().setfailurenotice(tellthatprogresscannotbesaved);
 

@@ -18,6 +18,10 @@ public:
     // Window size in pixels; a size already in force is ignored.
     void applicationScreenSizeChanged(int width, int height);
 
+    // The pictures of the first scene and of the title decode ahead from now on, from the folder
+    // of the display's density (Device::getDPI). The launch does it; a host may do it sooner,
+    // before its window and GL context are made, so that they decode meanwhile.
+    static void decodefirstscenesahead();
     // Folder "2x" and factor 2 from 320 dpi up, else "1x" and 1; design size 320 x 568 points at
     // both densities, stretched to the window. Returns the factor.
     static float setupresolution();

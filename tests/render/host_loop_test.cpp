@@ -60,6 +60,9 @@ public:
         if (refocus.joinable()) refocus.join();
     }
 
+    void applicationWillStart(const HostContext&) override {
+        calls.push_back(SDL_GL_GetCurrentContext() ? "start with GL" : "start");
+    }
     bool applicationDidFinishLaunching(HostContext&, std::string*) override {
         calls.push_back("launch");
         Director* director = Director::getInstance();
@@ -113,7 +116,8 @@ TEST(HostLoop, FocusStopsTheLoopAndTheMouseTouches) {
     options.height = 640;
     ScriptedApplication app;
     ASSERT_EQ(tinktink::desktop::runHost(options, app), 0);
-    EXPECT_EQ(app.calls, (std::vector<std::string>{"launch", "background", "foreground"}));
+    // The start comes before the window and its GL context are made.
+    EXPECT_EQ(app.calls, (std::vector<std::string>{"start", "launch", "background", "foreground"}));
     EXPECT_EQ(app.framesWhenForeground, app.framesWhenBackground) << "no frame ran while stopped";
     // Window (90, 160) of 360 x 640, y down, is design (80, 426) of 320 x 568, y up.
     ASSERT_EQ(app.touchesBegan.size(), 1u);
@@ -186,7 +190,8 @@ TEST(HostLoop, AWideWindowCentresTheDesignAreaForTouches) {
     ASSERT_EQ(app.touchesBegan.size(), 1u);
     EXPECT_NEAR(app.touchesBegan[0].x, 80, 0.01);
     EXPECT_NEAR(app.touchesBegan[0].y, 568 - 142, 0.01);
-    EXPECT_EQ(app.calls.front(), "launch");
+    ASSERT_GE(app.calls.size(), 2u);
+    EXPECT_EQ(app.calls[1], "launch");
     EXPECT_EQ(std::count(app.calls.begin(), app.calls.end(), "resize"), 1) << "the view took the design's shape";
 }
 

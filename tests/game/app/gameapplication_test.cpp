@@ -1,7 +1,12 @@
 #include "game/app/Gameapplication.h"
 
+#include <set>
+#include <string>
+
 #include "../Gametestsupport.h"
 #include "game/app/Appsettings.h"
+#include "game/app/Scenepictures.h"
+#include "kivo/render/TextureCache.h"
 #include "kivo/scene/Scene.h"
 
 using namespace kivo;
@@ -58,6 +63,24 @@ TEST_F(GameapplicationTest, LaunchRunsTheVersionCheckAndLoopsStopInTheBackground
     EXPECT_TRUE(Director::getInstance()->isAnimating());
     run(0.1f);
     EXPECT_GT(Director::getInstance()->getTotalFrames(), frames);
+}
+
+// Each picture of the first scene and of the title is loaded (the version check's own) or
+// decoded ahead and waiting for the title's build.
+TEST_F(GameapplicationTest, LaunchDecodesTheFirstScenesPicturesAhead) {
+    Gameapplication game;
+    game.applicationDidFinishLaunching();
+    TextureCache* cache = TextureCache::getInstance();
+    cache->waitForPrefetch();
+    std::set<std::string> files;
+    for (Scenepictures::Scene scene : {Scenepictures::versioncheck, Scenepictures::title}) {
+        for (const std::string& name : Scenepictures::of(scene))
+            files.insert(FileUtils::getInstance()->fullPathForFilename(name));
+    }
+    size_t loaded = 0;
+    for (const std::string& key : cache->getTextureKeys()) loaded += files.count(key);
+    EXPECT_GT(loaded, 0u);
+    EXPECT_EQ(loaded + cache->getPrefetchPendingCount(), files.size());
 }
 
 TEST_F(GameapplicationTest, ResizeRedoesTheResolutionOnlyForANewSizeAfterLaunch) {
