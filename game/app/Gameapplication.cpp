@@ -50,7 +50,7 @@ void Gameapplication::decodefirstscenesahead() {
     usepicturefolder();
     // The first scene waits for its own pictures, the first of them; the title's decode beside
     // them and on through the rest of the launch and the version check.
-    Scenepictures::decodeahead({Scenepictures::versioncheck, Scenepictures::title});
+    Scenepictures::decodeahead({Scenepictures::versioncheck, Scenepictures::title}, kivo::DecodePace::urgent);
 }
 
 float Gameapplication::setupresolution() {

@@ -51,11 +51,11 @@ std::vector<std::string> Scenepictures::of(Scene scene) {
     return {};
 }
 
-void Scenepictures::decodeahead(std::initializer_list<Scene> next) {
+void Scenepictures::decodeahead(std::initializer_list<Scene> next, kivo::DecodePace pace) {
     std::vector<std::string> files;
     for (Scene scene : next) {
         std::vector<std::string> more = of(scene);
         files.insert(files.end(), more.begin(), more.end());
     }
-    kivo::TextureCache::getInstance()->prefetchImages(files);
+    kivo::TextureCache::getInstance()->prefetchImages(files, pace);
 }

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "kivo/render/ImagePrefetcher.h"
+
 class Scenepictures {
 public:
     // The first scene, the scenes of a play and the collection screens the title leads to most;
@@ -21,6 +23,7 @@ public:
     // File names in the order the scene loads them (the order they decode in); the parts that
     // follow the profile (the current my-coin and its skill) as the profile stands now.
     static std::vector<std::string> of(Scene scene);
-    // The pictures of the scenes that may come next, replacing the last such request.
-    static void decodeahead(std::initializer_list<Scene> next);
+    // The pictures of the scenes that may come next, replacing the last such request; urgent
+    // only where a frame waits for them (the launch), one at a time otherwise.
+    static void decodeahead(std::initializer_list<Scene> next, kivo::DecodePace pace = kivo::DecodePace::background);
 };

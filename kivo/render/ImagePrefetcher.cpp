@@ -11,7 +11,7 @@ ImagePrefetcher::~ImagePrefetcher() { stop(); }
 
 unsigned ImagePrefetcher::workerCount() { return std::clamp(std::thread::hardware_concurrency(), 1u, kMaxWorkers); }
 
-void ImagePrefetcher::request(const std::vector<File>& files) {
+void ImagePrefetcher::request(const std::vector<File>& files, DecodePace pace) {
     std::lock_guard<std::mutex> lock(_mutex);
     std::unordered_set<std::string> named;
     for (const File& file : files) named.insert(file.first);
@@ -25,7 +25,8 @@ void ImagePrefetcher::request(const std::vector<File>& files) {
     }
     // A file in hand that this request does not name is dropped when it is done.
     _wanted = std::move(named);
-    const size_t wanted = std::min<size_t>(workerCount(), _queue.size() + _inHand.size());
+    _decodingAtOnce = pace == DecodePace::urgent ? workerCount() : 1;
+    const size_t wanted = std::min<size_t>(_decodingAtOnce, _queue.size() + _inHand.size());
     while (_workers.size() < wanted) {
         try {
             _workers.emplace_back([this] { run(); });
@@ -82,7 +83,7 @@ size_t ImagePrefetcher::getPendingCount() const {
 void ImagePrefetcher::run() {
     std::unique_lock<std::mutex> lock(_mutex);
     for (;;) {
-        _work.wait(lock, [this] { return _stopping || !_queue.empty(); });
+        _work.wait(lock, [this] { return _stopping || (!_queue.empty() && _inHand.size() < _decodingAtOnce); });
         if (_stopping) return;
         const File file = std::move(_queue.front());
         _queue.pop_front();
@@ -99,6 +100,8 @@ void ImagePrefetcher::run() {
         _inHand.erase(file.first);
         if (!_stopping && _wanted.count(file.first)) _decoded[file.first] = std::move(picture);
         _finished.notify_all();
+        // Under a pace of one, the next file may be for another worker.
+        _work.notify_one();
         // A picture no longer wanted is freed here, never having left this thread.
     }
 }

@@ -35,6 +35,16 @@ namespace kivo {
 
 // A picture file's pixels as a texture keeps them (Texture2D::decodeFile); no pixels when the
 // file could not be read or decoded.
+// How many pictures decode at once. Each picture in hand holds its file, its RGBA8 pixels and
+// its packed pixels (some 13 MB for a 1024 x 1500 sheet), so decoding side by side is worth it
+// only where something waits for the pictures.
+enum class DecodePace {
+    // One at a time: the scene on screen plays on for seconds before the pictures are loaded.
+    background,
+    // On every worker: the first frame at launch waits for the longest of them.
+    urgent,
+};
+
 struct DecodedPicture {
     std::vector<uint8_t> pixels;
     int width = 0;
@@ -55,8 +65,9 @@ public:
 
     // Decoded in this order, several at a time. Each request replaces the last: what the last
     // one queued or decoded and this one does not name is dropped unclaimed, so at most one
-    // scene's next pictures wait in memory. Workers start on the first request.
-    void request(const std::vector<File>& files);
+    // scene's next pictures wait in memory. Workers start on the first request. The pace applies
+    // to the files this request queues; files already in hand finish as they are.
+    void request(const std::vector<File>& files, DecodePace pace);
     // The picture decoded for `fullPath`, a failed one included (no pixels, as a decode on the
     // caller's thread gives). Waits only while a worker is decoding this very file. Nothing
     // when it was not asked for, or is still queued (the caller decodes it sooner itself than
@@ -80,13 +91,15 @@ private:
     void run();
 
     mutable std::mutex _mutex;
-    // Wakes the workers: work queued, or stopping.
+    // Wakes the workers: work queued, a worker done, or stopping.
     std::condition_variable _work;
     // Wakes a take() that waits for a file in hand, and waitUntilIdle().
     std::condition_variable _finished;
     std::deque<File> _queue;
     // The files the workers decode now.
     std::unordered_set<std::string> _inHand;
+    // How many files may be in hand at once, as the last request's pace allows.
+    size_t _decodingAtOnce = 1;
     std::unordered_map<std::string, DecodedPicture> _decoded;
     // What the last request named and take() has not claimed yet.
     std::unordered_set<std::string> _wanted;

@@ -118,7 +118,7 @@ void TextureCache::removeUnusedTextures() {
     }
 }
 
-void TextureCache::prefetchImages(const std::vector<std::string>& paths) {
+void TextureCache::prefetchImages(const std::vector<std::string>& paths, DecodePace pace) {
     _announced.clear();
     std::vector<ImagePrefetcher::File> wanted;
     for (const std::string& path : paths) {
@@ -129,7 +129,7 @@ void TextureCache::prefetchImages(const std::vector<std::string>& paths) {
         const PixelFormat format = formatFromFolder(full);
         wanted.emplace_back(std::move(full), format);
     }
-    _prefetcher.request(wanted);
+    _prefetcher.request(wanted, pace);
 }
 
 void TextureCache::removeAllTextures() {

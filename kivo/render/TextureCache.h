@@ -47,7 +47,7 @@ public:
     // while this one runs. Files already loaded are kept through removeUnusedTextures until the
     // next request, missing ones skipped. Replaces the last request: what it decoded and this
     // one does not name is dropped.
-    void prefetchImages(const std::vector<std::string>& paths);
+    void prefetchImages(const std::vector<std::string>& paths, DecodePace pace = DecodePace::background);
     // Under `key`; an existing texture of that key is returned as it is. Null for an empty image.
     RefPtr<Texture2D> addImage(Image* image, const std::string& key);
     // By key or by the file it was loaded from.
