@@ -63,7 +63,7 @@ public:
     ImagePrefetcher(const ImagePrefetcher&) = delete;
     ImagePrefetcher& operator=(const ImagePrefetcher&) = delete;
 
-    // Decoded in this order, several at a time. Each request replaces the last: what the last
+    // Decoded in this order, as many at a time as the pace allows. Each request replaces the last: what the last
     // one queued or decoded and this one does not name is dropped unclaimed, so at most one
     // scene's next pictures wait in memory. Workers start on the first request. The pace applies
     // to the files this request queues; files already in hand finish as they are.

@@ -153,7 +153,7 @@ TEST_F(TexturePrefetch, AnnouncedPicturesSurviveThePurgeOfUnusedOnes) {
 
 // Loads asked for while the workers are busy, in both orders against their queue, with more
 // files than workers: each either waits for the file in hand or decodes the file itself, and
-// every texture comes out whole.
+// every texture comes out whole, at either pace.
 TEST_F(TexturePrefetch, LoadsRacingTheWorkersGetWholePictures) {
     std::vector<std::string> names = {"big.png", "glass.png", "opaque.png", "broken.png"};
     for (unsigned k = 0; k < 2 * ImagePrefetcher::kMaxWorkers; ++k) {
@@ -163,7 +163,7 @@ TEST_F(TexturePrefetch, LoadsRacingTheWorkersGetWholePictures) {
     for (int round = 0; round < 10; ++round) {
         TextureCache cache;
         cache.setKeepsPixels(true);
-        cache.prefetchImages(names);
+        cache.prefetchImages(names, round < 5 ? DecodePace::urgent : DecodePace::background);
         const bool backwards = round % 2;
         for (size_t i = 0; i < names.size(); ++i) {
             const std::string& name = names[backwards ? names.size() - 1 - i : i];
