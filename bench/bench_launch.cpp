@@ -12,24 +12,20 @@
 #include <benchmark/benchmark.h>
 
 #include <rapidjson/document.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "Hostprocess.h"
 
 namespace {
 
-const std::string kHost = std::string(TINKTINK_BINARY_DIR) + "/desktop/tinktink";
+using hostprocess::kHost;
 
 // The host's launch_ms for one run, or a negative value with `why` set.
 double launchOnce(bool window, bool debugstart, const std::filesystem::path& dir, std::string* why) {
@@ -38,34 +34,9 @@ double launchOnce(bool window, bool debugstart, const std::filesystem::path& dir
     std::vector<std::string> args = {kHost, "--frames", "1", "--data-dir", (dir / "data").string(), "--report", report};
     if (!window) args.push_back("--headless");
     if (debugstart) args.insert(args.end(), {"--scene", "title"});
-    std::vector<char*> argv;
-    for (std::string& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-        if (std::string(*e).rfind("SDL_VIDEODRIVER=", 0) != 0) env.emplace_back(*e);
-    }
-    if (window) env.emplace_back("SDL_VIDEODRIVER=offscreen");
-    std::vector<char*> envp;
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-
-    posix_spawn_file_actions_t quiet;
-    posix_spawn_file_actions_init(&quiet);
-    posix_spawn_file_actions_addopen(&quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&quiet, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, kHost.c_str(), &quiet, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&quiet);
-    if (spawned != 0) {
-        *why = "cannot start " + kHost;
-        return -1;
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        *why = "the host failed (status " + std::to_string(status) + ")";
+    const hostprocess::Run run = hostprocess::run(args, window);
+    if (!run.ok) {
+        *why = run.failure;
         return -1;
     }
     std::stringstream text;
@@ -84,8 +55,8 @@ void BM_Launch(benchmark::State& state) {
     const bool window = state.range(0) != 0;
     const bool debugstart = state.range(1) == 0;
     state.SetLabel(std::string(window ? "offscreen window" : "headless") + (debugstart ? ", title" : ", version check"));
-    if (!std::filesystem::exists(kHost)) {
-        state.SkipWithError(("the host is not built: " + kHost).c_str());
+    if (const std::string why = hostprocess::missing(); !why.empty()) {
+        state.SkipWithError(why.c_str());
         return;
     }
     const std::filesystem::path dir =
