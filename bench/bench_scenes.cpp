@@ -99,5 +99,11 @@ void BM_SceneDraw(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_SceneBuild)->ArgsProduct({{0, 1, 2, 3}, {later, first, firstdecodedahead}})->Unit(benchmark::kMillisecond);
+// A fixed count: the untimed set-up of a first visit (caches emptied, the pictures decoded ahead)
+// costs up to a hundred times the build it prepares, and a count picked from the timed share alone
+// ran one case for minutes.
+BENCHMARK(BM_SceneBuild)
+    ->ArgsProduct({{0, 1, 2, 3}, {later, first, firstdecodedahead}})
+    ->Iterations(20)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SceneDraw)->DenseRange(0, 3)->Iterations(1)->Unit(benchmark::kMillisecond);
