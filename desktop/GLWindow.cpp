@@ -89,7 +89,7 @@ void GLWindow::swap() {
 }
 
 bool GLWindow::vsyncPaces(double interval) const {
-    if (!_vsync || SDL_GL_GetSwapInterval() == 0 || videoDriver() == "offscreen") return false;
+    if (!_vsync || SDL_GL_GetSwapInterval() == 0 || _offscreen) return false;
     SDL_DisplayMode mode{};
     if (SDL_GetWindowDisplayMode(_window, &mode) != 0 || mode.refresh_rate <= 0) return false;
     return mode.refresh_rate <= 1.1 / interval;

@@ -1,7 +1,6 @@
 #include "game/scenes/SceneVersioncheck.h"
 
 #include "game/app/Appconfig.h"
-#include "game/app/Scenepictures.h"
 #include "game/frame/Nkkivohelper.h"
 #include "game/profile/Engine.h"
 #include "game/profile/Nkjson.h"
@@ -46,8 +45,6 @@ bool SceneVersioncheck::init() {
 
 void SceneVersioncheck::onEnterTransitionDidFinish() {
     Masterscene::onEnterTransitionDidFinish();
-    // Decoded while the check waits on the network.
-    Scenepictures::decodeahead({Scenepictures::title});
     docheck();
     Vec2 middle(_loading->getParent()->getContentSize().width / 2, _loading->getPositionY());
     _loading->runAction(EaseElasticOut::create(MoveTo::create(1.15f, middle), 0.65f));
