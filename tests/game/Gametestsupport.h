@@ -27,15 +27,14 @@
 #include "kivo/io/HttpClient.h"
 #include "kivo/render/SpriteFrameCache.h"
 #include "kivo/render/TextureCache.h"
+#include "tests/kivo/io/TempDir.h"
 
 class Gameworld : public ::testing::Test {
 protected:
     void SetUp() override {
         namespace fs = std::filesystem;
-        datadir = fs::temp_directory_path() / ("tinktink-test-" + std::to_string(::getpid()) + "-" +
-                                               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(datadir);
-        fs::create_directories(datadir);
+        // Without the trailing "/", as the writable path always was.
+        datadir = fs::path(datafolder.path()).parent_path();
         kivo::FileUtils::getInstance()->setWritablePath(datadir.string());
         kivo::FileUtils::getInstance()->setSearchPaths({std::string(TINKTINK_BINARY_DIR) + "/Resources"});
         kivo::AudioEngine::useSilentBackend();
@@ -67,7 +66,6 @@ protected:
         Appconfig::resetfortesting();
         kivo::FileUtils::destroyInstance();
         clock.reset();
-        std::filesystem::remove_all(datadir);
     }
 
     // Runs frames of 1/60 s for `seconds`, letting network answers arrive between them.
@@ -100,6 +98,7 @@ protected:
         return std::find(names.begin(), names.end(), name) != names.end();
     }
 
+    TempDir datafolder{"tinktink-test"};
     std::filesystem::path datadir;
     Nkospluginrecorder* platform = nullptr;
     // The device clocks of the test, advanced by run().

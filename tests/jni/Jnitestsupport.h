@@ -18,6 +18,7 @@
 #include "game/platform/android/kits/Nendkit.h"
 #include "game/platform/android/kits/Rankerskit.h"
 #include "game/profile/Engine.h"
+#include "tests/kivo/io/TempDir.h"
 #include "kivo/core/Director.h"
 #include "kivo/io/FileUtils.h"
 #include "kivo/io/HttpClient.h"
@@ -26,10 +27,7 @@ class Bridgeworld : public ::testing::Test {
 protected:
     void SetUp() override {
         namespace fs = std::filesystem;
-        datadir = fs::temp_directory_path() / ("tinktink-jni-" + std::to_string(::getpid()) + "-" +
-                                               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(datadir);
-        fs::create_directories(datadir);
+        datadir = fs::path(datafolder.path()).parent_path();
         kivo::FileUtils::getInstance()->setWritablePath(datadir.string());
         Appconfig& config = Appconfig::shared();
         config.leaderboardids = {"CgkIboardbestscore", "CgkIboardtotalscor"};
@@ -55,7 +53,6 @@ protected:
         kivo::Director::destroyInstance();
         Appconfig::resetfortesting();
         kivo::FileUtils::destroyInstance();
-        std::filesystem::remove_all(datadir);
     }
 
     // One frame: the queued callbacks run.
@@ -63,6 +60,7 @@ protected:
 
     User* user() { return Engine::sharedInstance()->user(); }
 
+    TempDir datafolder{"tinktink-jni"};
     std::filesystem::path datadir;
     NkosPluginAndroid* plugin = nullptr;
 };

@@ -11,6 +11,7 @@
 #include "kivo/io/Image.h"
 #include "kivo/render/GLProgramState.h"
 #include "kivo/render/NodeDrawing.h"
+#include "tests/kivo/io/TempDir.h"
 #include "kivo/render/Renderer.h"
 #include "kivo/scene/ClippingNode.h"
 #include "kivo/scene/Label.h"
@@ -49,10 +50,20 @@ void main() {
 }
 )";
 
+// The shader files live in this process's own folder: a fixed name in the shared temp folder
+// would read another user's stale copy or race a parallel test process.
+const TempDir& shaderFolder() {
+    static const TempDir folder("kivo-render");
+    return folder;
+}
+
+// The file's path, or "" when it could not be written whole.
 std::string writeShader(const std::string& name, const char* source) {
-    std::filesystem::path path = std::filesystem::temp_directory_path() / name;
-    std::ofstream(path) << source;
-    return path.string();
+    std::string path = shaderFolder() / name;
+    std::ofstream out(path);
+    out << source;
+    out.close();
+    return out ? path : std::string();
 }
 
 RefPtr<Texture2D> solid(int w, int h, Color4B c) {
@@ -80,7 +91,10 @@ private:
 };
 
 RefPtr<GLProgramState> lightState(Vec3 light, float brightness) {
-    RefPtr<GLProgramState> state = GLProgramState::createWithFragmentFile(writeShader("kivo_light.frag", kPointLight));
+    const std::string shader = writeShader("kivo_light.frag", kPointLight);
+    EXPECT_FALSE(shader.empty()) << "the light shader could not be written";
+    // A missing file fails here too, and the caller's checks of the state fail with it.
+    RefPtr<GLProgramState> state = GLProgramState::createWithFragmentFile(shader);
     if (!state) return nullptr;
     state->setUniformVec3("u_lightPos", light);
     state->setUniformVec2("u_contentSize", Vec2(64, 64));
@@ -116,8 +130,9 @@ TEST_F(RenderTest, LitSpriteIsBrighterNearTheLight) {
 }
 
 TEST_F(RenderTest, ShaderErrorsAreReportedAndTheStandardProgramTakesOver) {
-    RefPtr<GLProgramState> broken =
-        GLProgramState::createWithFragmentFile(writeShader("kivo_broken.frag", "void main() { nonsense; }"));
+    const std::string shader = writeShader("kivo_broken.frag", "void main() { nonsense; }");
+    ASSERT_FALSE(shader.empty());
+    RefPtr<GLProgramState> broken = GLProgramState::createWithFragmentFile(shader);
     ASSERT_TRUE(broken);
     RefPtr<Scene> scene = Scene::create();
     RefPtr<LitSprite> sprite = LitSprite::create(solid(16, 16, Color4B(0, 255, 0, 255)), broken);
@@ -168,10 +183,11 @@ TEST_F(RenderTest, RenderTextureReadsBackAndSavesWithAlpha) {
     EXPECT_GT(pixel(16, 2)[2], 240) << "white band at the top of the picture";
     EXPECT_EQ(pixel(48, 48)[3], 0) << "untouched corner stays transparent";
 
-    std::filesystem::path file = std::filesystem::temp_directory_path() / "kivo_rt.png";
-    ASSERT_TRUE(rt->saveToFile(file.string()));
+    const TempDir folder("kivo-render");
+    const std::string file = folder / "kivo_rt.png";
+    ASSERT_TRUE(rt->saveToFile(file));
     Image loaded;
-    ASSERT_TRUE(loaded.initWithImageFile(file.string()));
+    ASSERT_TRUE(loaded.initWithImageFile(file));
     EXPECT_EQ(loaded.getData()[(2 * 64 + 16) * 4 + 3], 255);
     EXPECT_EQ(loaded.getData()[(48 * 64 + 48) * 4 + 3], 0);
 

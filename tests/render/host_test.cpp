@@ -15,10 +15,17 @@
 #include "desktop/Host.h"
 #include "desktop/Report.h"
 #include "kivo/io/Image.h"
+#include "tests/kivo/io/TempDir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+
+// Everything a run writes goes into this process's own folder, removed when the tests end.
+fs::path scratch(const std::string& name) {
+    static const TempDir folder("tinktink-host-test");
+    return fs::path(folder / name);
+}
 
 struct HostRun {
     int status = -1;
@@ -27,7 +34,7 @@ struct HostRun {
 
 // Runs the host with `env` prefixed (e.g. "SDL_VIDEODRIVER=offscreen") and the arguments.
 HostRun runHost(const std::string& env, const std::string& args) {
-    fs::path errFile = fs::temp_directory_path() / ("tinktink_host_" + std::to_string(::getpid()) + ".err");
+    fs::path errFile = scratch("host.err");
     std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " + env + " '" +
                           std::string(TINKTINK_HOST_EXE) + "' " + args + " >/dev/null 2>'" + errFile.string() + "'";
     int raw = std::system(command.c_str());
@@ -50,11 +57,7 @@ rapidjson::Document readJson(const fs::path& file) {
     return doc;
 }
 
-fs::path scratch(const std::string& name) {
-    fs::path dir = fs::temp_directory_path() / ("tinktink_host_test_" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    return dir / name;
-}
+
 
 TEST(Host, HeadlessRunWritesTheReport) {
     fs::path report = scratch("headless.json");

@@ -19,6 +19,7 @@
 #include "kivo/render/SpriteFrameCache.h"
 #include "kivo/render/TextureCache.h"
 #include "kivo/scene/Scene.h"
+#include "tests/kivo/io/TempDir.h"
 
 namespace tinktink::rendertest {
 namespace {
@@ -223,8 +224,14 @@ TEST_F(LightingRender, BatchedLightLooksAsTheLightDrawnSpriteBySprite) {
     const std::vector<Placement> field = coinField(24);
     RefPtr<Texture2D> normals = TextureCache::getInstance()->addImage("res/coin/coin_n.png");
     ASSERT_TRUE(normals);
-    std::string shader = std::string(::testing::TempDir()) + "per_sprite_light.frag";
-    { FILE* f = fopen(shader.c_str(), "w"); ASSERT_TRUE(f); fputs(kPerSpriteLight, f); fclose(f); }
+    const TempDir folder("kivo-lighting");
+    const std::string shader = folder / "per_sprite_light.frag";
+    {
+        FILE* f = fopen(shader.c_str(), "w");
+        ASSERT_TRUE(f);
+        const bool written = fputs(kPerSpriteLight, f) >= 0;
+        ASSERT_TRUE(fclose(f) == 0 && written) << shader;
+    }
     RefPtr<GLProgramState> referenceState = GLProgramState::createWithFragmentFile(shader);
     ASSERT_TRUE(referenceState);
     const Placement turned{10, Vec2(250, 440), 15, 1.2f};

@@ -20,6 +20,7 @@
 #include "game/platform/Securestore.h"
 #include "kivo/core/Director.h"
 #include "kivo/io/FileUtils.h"
+#include "tests/kivo/io/TempDir.h"
 
 namespace fs = std::filesystem;
 
@@ -28,11 +29,7 @@ namespace {
 class DesktopPlatform : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("tinktink-desktop-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        dir = fs::path(folder.path()).parent_path();
         kivo::FileUtils::getInstance()->setWritablePath(dir.string());
     }
     void TearDown() override {
@@ -40,7 +37,6 @@ protected:
         Engine::resetfortesting();
         Appconfig::resetfortesting();
         kivo::FileUtils::destroyInstance();
-        fs::remove_all(dir);
     }
     std::string writable() const { return dir.string() + "/"; }
     static std::string slurp(const fs::path& path) {
@@ -59,6 +55,7 @@ protected:
         sealed[key] = kivo::Value(text);
         files->writeValueMapToFile(sealed, store.storepath());
     }
+    TempDir folder{"tinktink-desktop"};
     fs::path dir;
 };
 

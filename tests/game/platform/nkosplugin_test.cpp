@@ -3,6 +3,7 @@
 #include "game/platform/Nkosplugin.h"
 #include "game/platform/Nkospluginrecorder.h"
 #include "kivo/io/FileUtils.h"
+#include "tests/kivo/io/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -87,9 +88,8 @@ TEST_F(PlatformTest, ListenersHearEveryNoteAndMayLeaveWhileBeingTold) {
 
 TEST(Nkosplugindesktop, AnswersAsAMissingPlatformWouldButKeepsItsStore) {
     namespace fs = std::filesystem;
-    fs::path dir = fs::temp_directory_path() / ("tinktink-platform-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    const TempDir folder("tinktink-platform");
+    const fs::path dir = fs::path(folder.path()).parent_path();
     kivo::FileUtils::getInstance()->setWritablePath(dir.string());
 
     Nkosplugindesktop platform;
@@ -119,7 +119,6 @@ TEST(Nkosplugindesktop, AnswersAsAMissingPlatformWouldButKeepsItsStore) {
     EXPECT_TRUE(ran);
 
     kivo::FileUtils::destroyInstance();
-    fs::remove_all(dir);
 }
 
 TEST(Nkosplugindesktop, CandiesOfTheSixProducts) {

@@ -1,5 +1,6 @@
 #include "OggFixture.h"
 
+#include <gtest/gtest.h>
 #include <vorbis/vorbisenc.h>
 
 #include <cmath>
@@ -74,6 +75,8 @@ std::vector<uint8_t> encodeTone(double seconds, double frequency, int sampleRate
 void writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::ofstream file(path, std::ios::binary);
     file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    file.close();
+    if (!file) ADD_FAILURE() << "cannot write " << path;
 }
 
 }  // namespace audiotest

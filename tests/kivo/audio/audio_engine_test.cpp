@@ -3,6 +3,7 @@
 #include "kivo/io/FileUtils.h"
 
 #include "OggFixture.h"
+#include "tests/kivo/io/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -18,9 +19,7 @@ namespace {
 class AudioEngineTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("kivo-audio-" + std::to_string(getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir_ = std::filesystem::path(folder_.path()).parent_path();
         std::filesystem::create_directories(dir_ / "oggsounds");
         const auto tone = audiotest::encodeTone(0.1, 440);
         audiotest::writeFile((dir_ / "oggsounds/tap.ogg").string(), tone);
@@ -32,8 +31,8 @@ protected:
         AudioEngine::destroyInstance();
         AudioEngine::useDeviceBackend();
         kivo::FileUtils::destroyInstance();
-        std::filesystem::remove_all(dir_);
     }
+    TempDir folder_{"kivo-audio"};
     std::filesystem::path dir_;
 };
 

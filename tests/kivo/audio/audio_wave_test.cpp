@@ -5,6 +5,7 @@
 #include "kivo/io/FileUtils.h"
 
 #include "OggFixture.h"
+#include "tests/kivo/io/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -76,14 +77,16 @@ void waitUntilMixed(const std::string& path, std::uintmax_t from, double seconds
 }
 
 TEST(AudioWaveBackend, SamplesAreWrittenAndPitchChangesTheLength) {
-    const auto dir = std::filesystem::temp_directory_path() / ("kivo-wave-" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
+    const TempDir folder("kivo-wave");
+    const auto dir = std::filesystem::path(folder.path()).parent_path();
     const std::string wav = (dir / "out.wav").string();
     const std::string conf = (dir / "alsoft.conf").string();
     {
         std::ofstream out(conf);
         out << "[general]\nfrequency = 44100\nchannels = mono\nsample-type = int16\n"
             << "[wave]\nfile = " << wav << "\n";
+        out.close();
+        ASSERT_TRUE(out) << conf;
     }
     // Before the first OpenAL call: the library reads its configuration once per process.
     setenv("ALSOFT_CONF", conf.c_str(), 1);
@@ -110,7 +113,6 @@ TEST(AudioWaveBackend, SamplesAreWrittenAndPitchChangesTheLength) {
     EXPECT_NEAR(static_cast<double>(runs[1]) / static_cast<double>(runs[0]), 0.5, 0.06);
 
     kivo::FileUtils::destroyInstance();
-    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

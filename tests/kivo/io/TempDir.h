@@ -1,15 +1,23 @@
-// A fresh folder under the system temp dir for one test, removed with everything in it.
+// A fresh folder of the test's own under the system temp dir, removed with everything in it.
+// mkdtemp makes it private (mode 0700) with a name nobody else holds, so tests run by different
+// users, or by parallel test processes, never read or trip over each other's files.
 #pragma once
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
 class TempDir {
 public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "kivo-io-XXXXXX").string();
-        if (::mkdtemp(pattern.data())) _path = pattern + "/";
+    explicit TempDir(const std::string& prefix = "kivo-io") {
+        std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
+        if (!::mkdtemp(pattern.data())) {
+            // A test without its folder would write into the working directory: stop here.
+            std::perror(("TempDir: mkdtemp " + pattern).c_str());
+            std::abort();
+        }
+        _path = pattern + "/";
     }
     ~TempDir() {
         std::error_code ec;

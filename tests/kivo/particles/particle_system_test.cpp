@@ -15,6 +15,7 @@
 #include "kivo/render/Texture2D.h"
 #include "kivo/render/TextureCache.h"
 #include "kivo/scene/Scene.h"
+#include "tests/kivo/io/TempDir.h"
 
 using kivo::ParticleSystem;
 using kivo::RefPtr;
@@ -47,20 +48,20 @@ void run(ParticleSystem& system, float seconds, float dt = 1.0f / 60) {
 class ParticleTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() / ("kivo-particles-" + std::to_string(getpid()));
+        dir_ = std::filesystem::path(folder_.path()).parent_path();
         std::filesystem::create_directories(dir_ / "particles");
     }
     void TearDown() override {
         kivo::TextureCache::destroyInstance();
         kivo::Director::destroyInstance();
         kivo::FileUtils::destroyInstance();
-        std::filesystem::remove_all(dir_);
     }
     std::string writePlist(const std::string& name, const ValueMap& dict) {
         const std::string path = (dir_ / name).string();
         EXPECT_TRUE(kivo::FileUtils::getInstance()->writeStringToFile(kivo::plist::serialize(Value(dict)), path));
         return path;
     }
+    TempDir folder_{"kivo-particles"};
     std::filesystem::path dir_;
 };
 
