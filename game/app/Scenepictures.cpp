@@ -24,7 +24,9 @@ std::vector<std::string> Scenepictures::of(Scene scene) {
         case versioncheck:
             return {kAlerts, "standaloneimages/versioncheck_ver_loading.png"};
         case title:
-            return {kPurchase, kStagefonts, kAlerts, "res/title/title.png", "res/setup/setup.png"};
+            // The stamp rally's sheet holds the walker of the title's bottom strip.
+            return {kPurchase, kStagefonts, kAlerts, "res/title/title.png", "res/setup/setup.png",
+                    "res/stamprally1/stamprally1.png"};
         case prepare:
             return {"res/prepare/prepare.png", "res/items/items.png", kAlerts, kPurchase, kStagefonts, currentmycoin()};
         case loadinggame:

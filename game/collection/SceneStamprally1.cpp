@@ -6,8 +6,6 @@
 #include "kivo/action/ActionEase.h"
 #include "kivo/action/ActionInstant.h"
 #include "kivo/action/ActionInterval.h"
-#include "kivo/action/Animation.h"
-#include "kivo/render/SpriteFrameCache.h"
 #include "kivo/scene/ParticleSystem.h"
 #include "kivo/scene/Scene.h"
 
@@ -20,53 +18,10 @@ User* user() { return Engine::sharedInstance()->user(); }
 constexpr int kStagesofamap = 20;
 // The walker's pace, points per second.
 constexpr float kWalkspeed = 25;
-// Tags the running animation of the walker.
-constexpr int kAnimationtag = 1;
-
 // Rows of four stages run left to right, then right to left: facing right on even rows.
 float facingforstage(int stageinmap) { return ((stageinmap - 1) / 4) % 2 == 0 ? 1.0f : -1.0f; }
 
-RefPtr<SpriteFrame> frame(const std::string& name) {
-    return SpriteFrameCache::getInstance()->getSpriteFrameByName(name);
-}
-
-RefPtr<Action> looping(const std::vector<RefPtr<SpriteFrame>>& frames, float seconds) {
-    std::vector<RefPtr<SpriteFrame>> present;
-    for (const RefPtr<SpriteFrame>& each : frames)
-        if (each) present.push_back(each);
-    if (present.empty()) return nullptr;
-    return RepeatForever::create(Animate::create(Animation::createWithSpriteFrames(present, seconds)));
-}
-
 }  // namespace
-
-// ---- Character ----
-
-RefPtr<Character> Character::create() {
-    RefPtr<Character> character(new Character());
-    character->init();
-    return character;
-}
-
-bool Character::init() {
-    RefPtr<SpriteFrame> stop1 = frame("stamprally1_char_stop_1.png");
-    if (stop1) setSpriteFrame(stop1);
-    // Mostly still, with a blink now and then.
-    _animations[stop] = looping({stop1, stop1, stop1, stop1, stop1, frame("stamprally1_char_stop_2.png")}, 0.35f);
-    std::vector<RefPtr<SpriteFrame>> steps;
-    for (int n = 1; n <= 10; ++n) steps.push_back(frame("stamprally1_char_newwalksmaller-" + std::to_string(n) + ".png"));
-    _animations[walk] = looping(steps, 0.1f);
-    return true;
-}
-
-void Character::goState(Charstate state) {
-    stopActionByTag(kAnimationtag);
-    // A finished action cannot be restarted by the manager, so each start runs a fresh copy.
-    if (!_animations[state]) return;
-    RefPtr<Action> copy = _animations[state]->clone();
-    copy->setTag(kAnimationtag);
-    runAction(copy);
-}
 
 // ---- the map ----
 

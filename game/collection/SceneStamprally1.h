@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "game/collection/Collectionscene.h"
+#include "game/scenes/Character.h"
 #include "kivo/scene/Sprite.h"
 #include "kivo/ui/Button.h"
 
@@ -14,20 +15,6 @@
 struct Waypoint {
     kivo::Vec2 position;
     int stage = 0;
-};
-
-// The walker: two looping animations, one per state.
-class Character : public kivo::Sprite {
-public:
-    enum Charstate : int { stop = 0, walk = 1 };
-    static kivo::RefPtr<Character> create();
-    // Stops the running animation and starts the state's.
-    void goState(Charstate state);
-
-private:
-    Character() = default;
-    bool init();
-    kivo::RefPtr<kivo::Action> _animations[2];
 };
 
 class SceneStamprally1 : public Collectionscene {

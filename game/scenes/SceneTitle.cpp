@@ -1,6 +1,7 @@
 #include "game/scenes/SceneTitle.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "game/app/Appconfig.h"
 #include "game/app/Scenepictures.h"
@@ -34,6 +35,8 @@ User* user() { return Engine::sharedInstance()->user(); }
 Nkosplugin* platform() { return Nkosplugin::sharedInstance(); }
 
 const char* kNumberfont = "fonts/gamefontbig.fnt";
+// The walker's pace, points per second.
+constexpr float kCharacterwalkspeed = 25;
 
 // Scale 0.9 and back, `step` seconds each way, for ever.
 void pulse(Node* node, float step, float low = 0.9f) {
@@ -83,6 +86,7 @@ bool SceneTitle::init() {
     TextureCache::getInstance()->removeUnusedTextures();
     frames->addSpriteFramesWithFile("res/alert/alert.plist");
     frames->addSpriteFramesWithFile("res/title/title.plist");
+    frames->addSpriteFramesWithFile("res/stamprally1/stamprally1.plist");
     starttimelifechecks();
 
     Size canvassize = canvas()->getContentSize();
@@ -123,6 +127,13 @@ bool SceneTitle::init() {
 
     buildbuttons(back);
     buildlives(back);
+
+    // Walks along the black strip under the ground, in front of the band.
+    _character = Character::create();
+    _character->setName("character");
+    _character->setPosition(canvassize.width / 2, _character->getContentSize().height / 2 - 50);
+    back->addChild(_character);
+    _reveal.push_back(_character);
 
     _bannerhost = Node::create();
     _bannerhost->setContentSize(canvassize);
@@ -352,6 +363,22 @@ void SceneTitle::onExitTransitionDidStart() {
 
 void SceneTitle::update(float dt) { _countdown.update(dt, _openingfinished); }
 
+// ---- the walker ----
+
+void SceneTitle::characterdosomething() {
+    float x = static_cast<float>(Nkrandom::randomfromzero(static_cast<int>(_character->getParent()->getContentSize().width)));
+    Vec2 from = _character->getPosition();
+    _character->setScaleX(x > from.x ? 1.0f : -1.0f);
+    _character->goState(Character::walk);
+    _character->runAction(Sequence::create(
+        MoveTo::create(std::abs(x - from.x) / kCharacterwalkspeed, Vec2(x, from.y)), CallFunc::create([this] {
+            _character->goState(Character::stop);
+            float rest = static_cast<float>(Nkrandom::random(0, 10)) + 0.5f;
+            _character->runAction(
+                Sequence::create(DelayTime::create(rest), CallFunc::create([this] { characterdosomething(); })));
+        })));
+}
+
 // ---- the opening ----
 
 void SceneTitle::popinpiece(size_t index) {
@@ -400,6 +427,7 @@ void SceneTitle::openinganimationsended() {
     _newsrefreshenabled = true;
     refreshoshirase();
     refreshadstirbutton();
+    characterdosomething();
     starttelops();
     user()->checkformycoinswaitingtoreachtoplevel();
 

@@ -17,6 +17,7 @@
 
 #include "kivo/scene/Label.h"
 #include "kivo/scene/Sprite.h"
+#include "game/scenes/Character.h"
 #include "kivo/ui/Button.h"
 
 class SceneTitle : public Masterscene,
@@ -61,6 +62,8 @@ private:
     // Sends the small logo pieces home; returns the longest of their flight times (seconds).
     float flysmallpieceshome();
     void openinganimationsended();
+    // Walks the character to a random x, rests a moment, and again, for ever.
+    void characterdosomething();
 
     // ---- the notice chain ----
     void noticeloginbonus();
@@ -93,6 +96,7 @@ private:
     kivo::RefPtr<kivo::Sprite> _biglogo;
     kivo::RefPtr<kivo::Sprite> _logopart;
     kivo::RefPtr<kivo::Sprite> _ground;
+    kivo::RefPtr<Character> _character;
     std::vector<kivo::RefPtr<kivo::Sprite>> _popinpieces;
     // Each piece with its home position.
     std::vector<std::pair<kivo::RefPtr<kivo::Sprite>, kivo::Vec2>> _smallpieces;

@@ -97,6 +97,42 @@ TEST_F(Titlescene, WithTheIntroEverythingWaitsForTheOpening) {
     EXPECT_EQ(alerttitle(scene), "「遊び方」について");
 }
 
+TEST_F(Titlescene, TheCharacterWalksToRandomPlacesFacingItsWayAndRestsBetween) {
+    withservertime();
+    SceneTitle* scene = title(false, true);
+    Node* character = find(scene, "character");
+    ASSERT_NE(character, nullptr);
+    EXPECT_FALSE(shown(character)) << "it waits for the opening";
+    run(5.0f);
+    ASSERT_TRUE(scene->openingfinished());
+    EXPECT_TRUE(shown(character));
+    // Over some two minutes it goes both ways along one line, always inside the background,
+    // facing where it goes, and stands still between walks.
+    float y = character->getPositionY(), width = character->getParent()->getContentSize().width;
+    bool wentright = false, wentleft = false, rested = false;
+    float x = character->getPositionX();
+    for (int frame = 0; frame < 60 * 120; ++frame) {
+        run(1.0f / 60);
+        float now = character->getPositionX();
+        ASSERT_FLOAT_EQ(character->getPositionY(), y);
+        ASSERT_GE(now, 0);
+        ASSERT_LE(now, width);
+        if (now > x) {
+            wentright = true;
+            ASSERT_EQ(character->getScaleX(), 1.0f);
+        } else if (now < x) {
+            wentleft = true;
+            ASSERT_EQ(character->getScaleX(), -1.0f);
+        } else {
+            rested = true;
+        }
+        x = now;
+    }
+    EXPECT_TRUE(wentright);
+    EXPECT_TRUE(wentleft);
+    EXPECT_TRUE(rested);
+}
+
 TEST_F(Titlescene, ATournamentShowsBothTournamentButtonsInsteadOfStart) {
     SceneTitle* scene = title(false, true);
     platform->notecompetitionavailable("2026/12/31 23:59:59");
