@@ -175,8 +175,11 @@ void Nkkivohelper::maketobbelfall(Sprite* sprite) {
     if (!parent) return;
     const Size& size = parent->getContentSize();
     float height = sprite->getContentSize().height;
-    Vec2 start(static_cast<float>(Nkrandom::randomfromzero(static_cast<int>(size.width))),
-               size.height + 300 + static_cast<float>(Nkrandom::randomfromzero(600)));
+    // Drawn into locals, x first: the two draws as arguments of one call would come in an
+    // order each compiler picks for itself.
+    float startx = static_cast<float>(Nkrandom::randomfromzero(static_cast<int>(size.width)));
+    float starty = size.height + 300 + static_cast<float>(Nkrandom::randomfromzero(600));
+    Vec2 start(startx, starty);
     Vec2 target(start.x - 100 + static_cast<float>(Nkrandom::random(0, 200)), -height);
     sprite->setPosition(start);
     float distance = start.distance(target);

@@ -321,7 +321,11 @@ void SceneGame::addcoinsifneeded() {
 }
 
 void SceneGame::addonecoinofrandomvalue() {
-    addonecoinofvalue(_session.getnextcoinvalue(), randompositionfornewcoin());
+    // The value is drawn before the side: two draws as arguments of one call would come in
+    // whatever order the compiler picks, and a seeded play would differ between builds.
+    int value = _session.getnextcoinvalue();
+    Vec2 position = randompositionfornewcoin();
+    addonecoinofvalue(value, position);
 }
 
 Streakcoin* SceneGame::addonecoinofvalue(int value, const Vec2& position) {
@@ -430,7 +434,8 @@ void SceneGame::update(float dt) {
     Tinksession::State state = _session.state();
     if (clockruns(state)) {
         if (Tobbguyband* mascot = tobbguy()) mascot->notetimesincecoinremoval(_session.timesincecoinremoval());
-        sweepwithstick();
+        // The clock stands still while the stick sweeps: its time is the skill's, not the play's.
+        if (sweepwithstick()) return;
         refreshsegmentsinupdate();
         _session.tick(dt);
         refreshcountdownafterstart();

@@ -281,8 +281,9 @@ private:
     void showskilllogo();
     // Logo, cut-in, big mark, sound, then the effect.
     void startskillsequence(bool physicswason, bool interfacewason, Streakcoin* mycoin);
-    // Per frame while the clock runs: the stick takes every coin it touches.
-    void sweepwithstick();
+    // Per frame while the clock runs: the stick takes every ordinary or collector coin it
+    // touches. True while a stick is out, when the rest of the frame's play waits.
+    bool sweepwithstick();
     // Half-paused already: a particle flies from the my-coin to each coin, and when they are
     // there the coins are cashed in, the half-pause ends and the my-coin goes.
     void cashinwhenparticlesarrive(Mycoin* mycoin, const std::vector<Tinkcoin*>& coins, const std::string& particlefile,
@@ -315,6 +316,8 @@ private:
     void requestendofgamead();
     void startlastbonus();
     void finishlastbonus(int value);
+    // Collector coins and my-coins show their lit pictures, or their plain ones again.
+    void togglespecialcoinslighting(bool on);
     void handovertoresult();
 
     Tinksession _session;

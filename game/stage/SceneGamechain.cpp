@@ -430,8 +430,10 @@ void SceneGame::animateremovalofcoinsnormal(const std::vector<Streakcoin*>& coin
             body->setCollisionBitmask(0);
             body->setContactTestBitmask(0);
             float side = Nkrandom::randomfromzero(2) == 0 ? 1.0f : -1.0f;
-            body->setVelocity(Vec2(side * static_cast<float>(200 + Nkrandom::randomfromzero(30)),
-                                   static_cast<float>(150 + Nkrandom::randomfromzero(130))));
+            // Across, then up, in this order (not as two arguments of one call).
+            float across = side * static_cast<float>(200 + Nkrandom::randomfromzero(30));
+            float up = static_cast<float>(150 + Nkrandom::randomfromzero(130));
+            body->setVelocity(Vec2(across, up));
             body->setAngularDamping(0);
             body->setAngularVelocity(static_cast<float>(Nkrandom::randomfromzero(36) - 18));
         }

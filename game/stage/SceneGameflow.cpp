@@ -18,6 +18,7 @@
 #include "game/profile/User.h"
 #include "game/scenes/SceneResultofgame.h"
 #include "game/scenes/SceneTitle.h"
+#include "game/stage/Collectcoin.h"
 #include "game/stage/LightEffect.h"
 #include "game/stage/Mycoin.h"
 #include "game/stage/SceneGame.h"
@@ -47,6 +48,8 @@ constexpr float kCoinlabelwidth = 132;
 // Seconds between the stops of the last bonus's light, and the stops of the tour.
 constexpr float kTourstep = 0.25f;
 constexpr int kTourlength = 20;
+// The tour's light hangs this low over the coins (points), so it lights one coin, not the basket.
+constexpr float kTourlightheight = 10;
 
 std::function<void(const SceneGame&)>& endedobserver() {
     static std::function<void(const SceneGame&)> observer;
@@ -543,10 +546,15 @@ void SceneGame::startlastbonus() {
     std::vector<int> tour = lastbonustour(static_cast<int>(ordinary.size()), kTourlength, last);
 
     if (_lightingon) {
+        // A small, bright light held low over the coins, so only the one under it shines.
         _lights.front()->setLightCutoffRadius(90);
         _lights.front()->setBrightness(5);
-        _lightfollower->setPosition(ordinary[tour.front()]->getPosition() + Vec2(0, 10));
+        Vec3 light = _lights.front()->getLightPos();
+        light.z = kTourlightheight;
+        _lights.front()->setLightPos(light);
+        _lightfollower->setPosition(ordinary[tour.front()]->getPosition());
         _lightfollower->setVisible(true);
+        togglespecialcoinslighting(true);
     }
     std::vector<RefPtr<FiniteTimeAction>> steps;
     steps.push_back(CallFunc::create([this] { _display->drum = playprecachedsound("drum1.ogg", true); }));
@@ -554,8 +562,7 @@ void SceneGame::startlastbonus() {
         RefPtr<Tinkcoin> target = ordinary[stop];
         steps.push_back(Sequence::create(CallFunc::create([this, target] {
                                              _lightfollower->stopAllActions();
-                                             _lightfollower->runAction(
-                                                 MoveTo::create(kTourstep, target->getPosition() + Vec2(0, 10)));
+                                             _lightfollower->runAction(MoveTo::create(kTourstep, target->getPosition()));
                                          }),
                                          DelayTime::create(kTourstep)));
     }
@@ -570,6 +577,13 @@ void SceneGame::startlastbonus() {
     runAction(Sequence::create(steps));
 }
 
+void SceneGame::togglespecialcoinslighting(bool on) {
+    for (const RefPtr<Node>& child : _stagenode->getChildren()) {
+        if (auto* collector = dynamic_cast<Collectcoin*>(child.get())) collector->toggleLighting(on);
+        if (auto* mycoin = dynamic_cast<Mycoin*>(child.get())) mycoin->toggleLighting(on);
+    }
+}
+
 void SceneGame::finishlastbonus(int value) {
     playprecachedsound("doon.ogg");
     _lightfollower->setVisible(false);
@@ -577,6 +591,7 @@ void SceneGame::finishlastbonus(int value) {
         _lights.front()->setLightCutoffRadius(1000);
         _lights.front()->setBrightness(1.2f);
         _lights.front()->setLightPos(defaultpositionforlight());
+        togglespecialcoinslighting(false);
     }
     std::vector<Streakcoin*> coins;
     std::vector<int> values;

@@ -6,8 +6,8 @@
 //
 // Every use runs the same sequence; only the intro and the effect differ, both chosen from the
 // skill's row in Skillrules. The stage is half-paused from the tap until the intro is over, and
-// again while an effect takes its time, so the clock never runs out in the middle of one
-// (except under the sweeping stick, which lets the clock run and is made to end cleanly).
+// again while an effect takes its time, so the clock never runs out in the middle of one (the
+// sweeping stick holds the clock itself, in the per-frame update).
 #include <algorithm>
 #include <cmath>
 
@@ -575,7 +575,7 @@ void SceneGame::dotobbelskill(Mycoin* mycoin, int level, Sprite* stick, const Ve
     stick->runAction(Sequence::create(moves));
 }
 
-void SceneGame::sweepwithstick() {
+bool SceneGame::sweepwithstick() {
     // Pellets that got out of the basket go at once.
     const Size& size = _stagenode->getContentSize();
     std::vector<Node*> stray;
@@ -587,21 +587,24 @@ void SceneGame::sweepwithstick() {
     for (Node* pellet : stray) pellet->removeFromParent();
 
     Sprite* stick = _skillpictures.stick;
-    if (!stick) return;
+    if (!stick) return false;
     Rect reach = stick->getBoundingBox();
     std::vector<int> values;
     std::vector<Streakcoin*> touched;
-    for (Tinkcoin* coin : ordinarycoins(_stagenode)) {
-        if (!reach.intersectsRect(coin->getBoundingBox())) continue;
+    for (const RefPtr<Node>& child : _stagenode->getChildren()) {
+        auto* coin = dynamic_cast<Streakcoin*>(child.get());
+        bool takeable = child->getTag() == Stagetype_tinkcoin || child->getTag() == Stagetype_collectcoin;
+        if (!coin || !takeable || coin->abouttodisappear() || !reach.intersectsRect(coin->getBoundingBox())) continue;
         values.push_back(coin->value());
         touched.push_back(coin);
     }
-    if (touched.empty()) return;
+    if (touched.empty()) return true;
     // Knocked away by the stick itself: physics is off while it passes, so a flung coin would
     // hang where it was hit.
     animateremovalofcoinshitbysomething(touched, kHitseconds, stick->getPosition());
     cashinoncoinvalues_normal(values, 0);
     resetstreak();
+    return true;
 }
 
 void SceneGame::skillcentreblast(Mycoin* mycoin, int level) {

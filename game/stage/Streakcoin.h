@@ -33,6 +33,8 @@ public:
     bool abouttodisappear() const { return _abouttodisappear; }
     void setabouttodisappear() { _abouttodisappear = true; }
     kivo::Node* visiblenode() const { return _visiblenode; }
+    // Collector coins and my-coins: the lit picture shows instead of the plain one.
+    bool showslitpicture() const { return _litpicture && _litpicture->isVisible(); }
     // Scales the picture holder; animated over 0.062 s.
     void setVisibleScale(float scale, bool animated);
 

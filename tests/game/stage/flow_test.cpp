@@ -9,6 +9,8 @@
 #include "game/scenes/SceneLoadinggame.h"
 #include "game/scenes/SceneResultofgame.h"
 #include "game/shop/Purchasepopupbase.h"
+#include "game/stage/LightEffect.h"
+#include "game/stage/Mycoin.h"
 #include "kivo/scene/Label.h"
 #include "kivo/scene/Scene.h"
 #include "kivo/ui/Button.h"
@@ -106,6 +108,10 @@ TEST_F(Flow, ALastBonusOnASingleFiveHundredAddsTwoThousandFiveHundredAndIsLucky)
     Size size = stage->stagenode()->getContentSize();
     stage->addonecoinofvalue(500, Vec2(size.width / 2, 80));
     stage->addonecoinofvalue(10, Vec2(size.width / 2 - 60, 160));
+    Streakcoin* collector = stage->addonecoinofvalue(-1, Vec2(size.width / 2 + 60, 160));
+    RefPtr<Mycoin> mycoin = Mycoin::create(Engine::sharedInstance()->user()->mycoin(), 1, stage->lights(), false);
+    mycoin->setTag(SceneGame::Stagetype_mycoin);
+    stage->addcointostage(mycoin, Vec2(size.width / 2 + 60, 240), 1, 1);
     // Out of time in one frame; no extended time is bought.
     Director::getInstance()->step(80);
     for (int frame = 0; frame < 600 && state() < Tinksession::State_lastbonus; ++frame) {
@@ -115,10 +121,20 @@ TEST_F(Flow, ALastBonusOnASingleFiveHundredAddsTwoThousandFiveHundredAndIsLucky)
     ASSERT_EQ(state(), Tinksession::State_lastbonus);
     EXPECT_TRUE(played("omake0.ogg"));
     EXPECT_TRUE(stage->lastbonuspicture()->isVisible());
+    // The tour's light: small, bright, held low over the coins; the special coins lit too.
+    ASSERT_FALSE(stage->lights().empty());
+    run(1.0f / 60);
+    EXPECT_FLOAT_EQ(stage->lights().front()->getLightPos().z, 10);
+    EXPECT_TRUE(stage->lightfollower()->isVisible());
+    EXPECT_TRUE(collector->showslitpicture());
+    EXPECT_TRUE(mycoin->showslitpicture());
     AudioEngine::getInstance()->clearRecordedCalls();
     int scorebefore = stage->session().score();
     run(20 * 0.25f + 0.5f + 1.9f + 0.1f);  // the tour, the picture's way back and the wait
     EXPECT_TRUE(played("doon.ogg"));
+    EXPECT_FLOAT_EQ(stage->lights().front()->getLightPos().z, 100) << "back at the default place";
+    EXPECT_FALSE(collector->showslitpicture());
+    EXPECT_FALSE(mycoin->showslitpicture());
     EXPECT_EQ(coinsbyvalue()[500], 0) << "every coin of the value is cashed in";
     EXPECT_EQ(coinsbyvalue()[10], 1);
     EXPECT_EQ(stage->session().result().figure(Resultfigure::lastbonusscore), 2500);

@@ -223,17 +223,42 @@ TEST_F(Skillstage, SideStickAtLevel15ReachesHalfTheStageAndComesBack) {
     expectplayable("side stick");
 }
 
-TEST_F(Skillstage, StickSweepsOnlyWhatItTouches) {
+TEST_F(Skillstage, StickSweepsOnlyWhatItTouchesCollectorCoinsToo) {
     skillstage(Skill_sweepfrombelow);
     // Low coins in the middle are in the stick's way at level 1, high ones are not.
-    Streakcoin* low = stage->addonecoinofvalue(10, Vec2(stage->stagenode()->getContentSize().width / 2, 50));
-    Streakcoin* high = stage->addonecoinofvalue(10, Vec2(stage->stagenode()->getContentSize().width / 2, 400));
-    RefPtr<Streakcoin> keeplow = low, keephigh = high;
+    float middle = stage->stagenode()->getContentSize().width / 2;
+    Streakcoin* low = stage->addonecoinofvalue(10, Vec2(middle - 25, 50));
+    Streakcoin* lowcollector = stage->addonecoinofvalue(-1, Vec2(middle + 25, 50));
+    Streakcoin* high = stage->addonecoinofvalue(10, Vec2(middle, 400));
+    RefPtr<Streakcoin> keeplow = low, keepcollector = lowcollector, keephigh = high;
+    int collectorvalue = lowcollector->value();
     usemycoin(laymycoin(1));
     run(1.5f);
     EXPECT_TRUE(low->abouttodisappear());
+    EXPECT_TRUE(lowcollector->abouttodisappear());
     EXPECT_FALSE(high->abouttodisappear());
-    EXPECT_EQ(removedcount(10), 1) << "cashed in once";
+    EXPECT_EQ(removedcount(10), collectorvalue == 10 ? 2 : 1) << "each cashed in once";
+}
+
+TEST_F(Skillstage, TheClockStandsStillWhileTheStickSweeps) {
+    skillstage(Skill_sweepfromside);
+    Mycoin* mycoin = laymycoin(30);
+    // Used in the play's last frames: the sweep (some 2 s at level 30) does not eat them.
+    while (stage->session().currentremainingseconds() > 0.1f) run(1.0f / 60);
+    usemycoin(mycoin);
+    float before = stage->session().currentremainingseconds();
+    ASSERT_NE(stage->skillpictures().stick, nullptr);
+    for (int frame = 0; frame < 300; ++frame) {
+        run(1.0f / 60);
+        if (!stage->skillpictures().stick) break;
+        ASSERT_EQ(stage->session().state(), Tinksession::State_started);
+        ASSERT_FLOAT_EQ(stage->session().currentremainingseconds(), before);
+    }
+    EXPECT_FALSE(stage->ishalfpaused());
+    EXPECT_TRUE(stage->isgameinterfaceon()) << "the play goes on for its last frames";
+    run(0.2f);
+    EXPECT_NE(stage->session().state(), Tinksession::State_started) << "then the clock runs out";
+    EXPECT_FALSE(stage->isgameinterfaceon());
 }
 
 TEST_F(Skillstage, CentreBlastWithNothingNearTheCentreDoesNotHoldTheStage) {
@@ -274,21 +299,6 @@ TEST_F(Skillstage, ACoinTakenMeanwhileIsNotCashedInAgainBySequence) {
     run(0.5f);
     EXPECT_TRUE(done);
     EXPECT_EQ(removedcount(5), 3);
-}
-
-TEST_F(Skillstage, SkillWhoseEffectOutlastsTheClockLeavesTheInterfaceOff) {
-    skillstage(Skill_sweepfromside);
-    Mycoin* mycoin = laymycoin(30);
-    // Use it in the play's last frames.
-    while (stage->session().currentremainingseconds() > 0.1f) run(1.0f / 60);
-    usemycoin(mycoin);
-    run(2.5f);
-    EXPECT_NE(stage->session().state(), Tinksession::State_started);
-    EXPECT_FALSE(stage->ishalfpaused());
-    EXPECT_FALSE(stage->isgameinterfaceon()) << "the play is over: no touches";
-    EXPECT_TRUE(stage->isphysicsrunning());
-    EXPECT_EQ(stage->effectslayer()->getChildByTag(SceneGame::Stagetype_mycoin), nullptr);
-    EXPECT_FALSE(mycoinonstage());
 }
 
 TEST_F(Skillstage, TheMeterDropsAMycoinEvery30CoinsAndRestsWhileOneIsOut) {

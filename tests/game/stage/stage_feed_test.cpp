@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "Stagefixture.h"
+#include "game/frame/Nkrandom.h"
 
 using namespace kivo;
 
@@ -86,4 +87,31 @@ TEST_F(Stagefixture, WithoutAnyPictureSheetFontOrSoundTheStageStillPlays) {
     int before = stage->session().score();
     drag(layrow(10, 3));
     EXPECT_EQ(stage->session().score() - before, 60);
+}
+
+// The value is drawn before the hopper: a seeded play feeds the same coins whatever order a
+// compiler gives to the arguments of one call.
+TEST_F(Stagefixture, ARandomCoinDrawsItsValueFirstAndThenItsSide) {
+    startstage();
+    clearstage();
+    // The highest draw picks the last value of the weights; a draw of 0 the left hopper.
+    Nkrandom::setsourcefortesting([] { return 0xFFFFFFFFu; });
+    int expected = Tinksession(Tinksession::Mode_normal, false, false).getnextcoinvalue();
+    ASSERT_NE(expected, -1) << "the last value is an ordinary coin";
+    std::vector<uint32_t> draws = {0xFFFFFFFFu, 0};
+    Nkrandom::setsourcefortesting([&draws] {
+        uint32_t next = draws.empty() ? 0 : draws.front();
+        if (!draws.empty()) draws.erase(draws.begin());
+        return next;
+    });
+    stage->addonecoinofrandomvalue();
+    Nkrandom::setsourcefortesting({});
+    std::vector<Streakcoin*> coins;
+    for (const RefPtr<Node>& child : stage->stagenode()->getChildren()) {
+        if (auto* coin = dynamic_cast<Streakcoin*>(child.get())) coins.push_back(coin);
+    }
+    ASSERT_EQ(coins.size(), 1u);
+    Streakcoin* coin = coins.front();
+    EXPECT_EQ(coin->value(), expected);
+    EXPECT_FLOAT_EQ(coin->getPositionX(), -225) << "the left hopper";
 }

@@ -99,7 +99,7 @@ TEST_F(Stagefixture, PhysicsRegressionTwoFullPlaysKeepEveryCoinInTheBasket) {
         hash = hash * 31 + statehash(stage);
     }
     EXPECT_EQ(outside, 0);
-    const uint64_t expected = 12493174232406621011ull;
+    const uint64_t expected = 1381245501351265044ull;
     std::printf("stage state hash after two plays: %llu\n", static_cast<unsigned long long>(hash));
     EXPECT_EQ(hash, expected);
 }
