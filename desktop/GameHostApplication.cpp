@@ -83,6 +83,10 @@ const std::vector<Debugstart>& debugstarts() {
         {"Stamprally2", [](uint64_t) { return SceneStamprally2::createScene(); }},
         {"stats", [](uint64_t) { return SceneStats::createScene(); }},
         // A normal play, paid with a life, without items; null when no life is left.
+        // The loading scene before a normal play without items; it pays the life itself, and
+        // is null when no life is left.
+        {"Loadinggame",
+         [](uint64_t) { return SceneLoadinggame::createScene(Tinksession::Mode_normal, {}, false, false); }},
         {"game", [](uint64_t) { return paidplay({}); }},
         {"Resultofgame", [](uint64_t) { return SceneResultofgame::createScene(SceneResultofgame::sampleresult()); }},
     };
