@@ -23,6 +23,7 @@
 #include "kivo/action/ActionInterval.h"
 #include "kivo/core/Director.h"
 #include "kivo/render/SpriteFrameCache.h"
+#include "kivo/scene/ClippingNode.h"
 #include "kivo/scene/DrawNode.h"
 #include "kivo/scene/Layer.h"
 #include "kivo/scene/Scene.h"
@@ -57,6 +58,10 @@ constexpr float kNoticeinterval = 0.5f;
 const Vec2 kBaskethome(160, 244);
 const Vec2 kBasketfronthome(160, 403);
 const Vec2 kShufflebannerhome(281, 187);
+// The background's play area, between its bottom strip (score, coins, lives: up to y = 70) and
+// its top strip (my-coin, items, pause: from y = 434), in the 320 x 480 layers' points; kept
+// clear of the figures' line boxes too (the my-coin level's reaches down to 431).
+const Rect kPlayband(0, 71, 320, 360);
 // The basket picture's size in points.
 const Size kBasketsize(250, 300);
 
@@ -119,7 +124,10 @@ bool SceneGame::init() {
         canvas()->addChild(back);
     }
     float raise = isTallScreen() ? 44 : 0;
-    _backlayer = Node::create();
+    // Whatever moves behind the display (coins sliding in through the hoppers or flung away,
+    // falling snacks, the stick) shows only between the background's two strips, so it never
+    // runs over the clock, the counters or the bands outside the picture.
+    _backlayer = ScissorNode::create(kPlayband);
     _frontlayer = Node::create();
     for (Node* layer : {_backlayer.get(), _frontlayer.get()}) {
         layer->setContentSize(Size(320, 480));

@@ -35,7 +35,8 @@ const std::vector<Statelook>& statelooks() {
 
 // Seconds the pop-up move takes, and the delay before a bubble shows.
 constexpr float kPopupseconds = 0.25f;
-const Vec2 kBubbleposition(202, 38);
+// Points between the popped-up mascot's right edge and its bubble.
+constexpr float kBubblegap = 4;
 
 }  // namespace
 
@@ -96,14 +97,18 @@ Tobbguyband::Tobbguyband(Node* frontlayer, bool withmascot, std::function<void()
     if (!withmascot || !frontlayer) return;
     _mascot = Tobbguy::create();
     if (!_mascot) return;
+    Size size = _mascot->getContentSize();
+    // The bubble speaks from the band below the play area, right of the popped-up mascot
+    // (x = 0.4 w), so it never covers the counters of the display's bottom strip.
+    float band = frontlayer->getPositionY();
     for (int i = 0; i < 3; ++i) {
         _bubbles[i] = Sprite::createWithSpriteFrameName("game_tobbguy_hukidashi_0" + std::to_string(i + 1) + ".png");
         if (!_bubbles[i]) _bubbles[i] = Sprite::create();
-        _bubbles[i]->setPosition(kBubbleposition);
+        float x = 0.4f * size.width + size.width / 2 + kBubblegap + _bubbles[i]->getContentSize().width / 2;
+        _bubbles[i]->setPosition(x, -band / 2);
         _bubbles[i]->setVisible(false);
         frontlayer->addChild(_bubbles[i]);
     }
-    Size size = _mascot->getContentSize();
     _mascot->setPosition(-size.width, -size.height / 2);
     frontlayer->addChild(_mascot);
     dotobbguyaction(Tobbguyaction_enter);

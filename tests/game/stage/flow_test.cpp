@@ -11,6 +11,7 @@
 #include "game/shop/Purchasepopupbase.h"
 #include "game/stage/LightEffect.h"
 #include "game/stage/Mycoin.h"
+#include "kivo/scene/ClippingNode.h"
 #include "kivo/scene/Label.h"
 #include "kivo/scene/Scene.h"
 #include "kivo/ui/Button.h"
@@ -275,6 +276,41 @@ TEST_F(Flow, AShortScreenHasNoMascot) {
     EXPECT_FALSE(stage->tobbguy()->mascot());
     run(5);
     EXPECT_EQ(stage->tobbguy()->currentaction(), Tobbguyaction_none);
+}
+
+// The display's figures (score, coins, candies, lives, my-coin level) are never covered: the
+// mascot's bubbles speak from the band below them, and what moves behind the display (coins in
+// the hoppers or flung away, falling snacks, the stick) shows only between its strips.
+TEST_F(Flow, NothingThatMovesCoversTheFiguresOfTheDisplay) {
+    startstage();
+    ASSERT_TRUE(stage->tobbguy()->mascot());
+    auto worldbox = [](Node* node) {
+        Rect box = node->getBoundingBox();
+        Vec2 low = node->getParent()->convertToWorldSpace(box.origin);
+        Vec2 high = node->getParent()->convertToWorldSpace(Vec2(box.getMaxX(), box.getMaxY()));
+        return Rect(low.x, low.y, high.x - low.x, high.y - low.y);
+    };
+    Node* front = stage->tobbguy()->mascot()->getParent();
+    std::vector<Label*> figures;
+    collect(front, [&](Node* node) {
+        auto* label = dynamic_cast<Label*>(node);
+        if (label && label != stage->clocklabel() && label != stage->bigcountdownlabel()) figures.push_back(label);
+    });
+    ASSERT_GE(figures.size(), 6u);
+    auto* back = dynamic_cast<ScissorNode*>(stage->stagenode()->getParent()->getParent());
+    ASSERT_NE(back, nullptr) << "the back layer clips what moves";
+    Rect region = back->getClippingRegion();
+    Vec2 low = back->convertToWorldSpace(region.origin);
+    Vec2 high = back->convertToWorldSpace(Vec2(region.getMaxX(), region.getMaxY()));
+    Rect shown(low.x, low.y, high.x - low.x, high.y - low.y);
+    for (Label* figure : figures) {
+        if (figure->getString().empty()) figure->setString("0");
+        for (int i = 1; i <= 3; ++i) {
+            EXPECT_FALSE(worldbox(stage->tobbguy()->bubble(i)).intersectsRect(worldbox(figure)))
+                << "bubble " << i << " over " << figure->getString();
+        }
+        EXPECT_FALSE(shown.intersectsRect(worldbox(figure))) << figure->getString();
+    }
 }
 
 TEST_F(Flow, TheMascotTakesItsFightingPoseInTheLastSevenSeconds) {
