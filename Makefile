@@ -5,7 +5,7 @@ FUZZ_SECONDS ?= 30
 GAMES ?= 200
 GAMES_PER_RUN ?= 10
 
-.PHONY: deps configure build test soak bench fuzz play clean
+.PHONY: deps configure build test soak bench fuzz play package clean
 
 deps:
 	@scripts/install-deps
@@ -36,6 +36,12 @@ fuzz: deps
 	cmake --preset fuzz
 	cmake --build --preset fuzz
 	scripts/fuzz build/fuzz $(FUZZ_SECONDS)
+
+# The Debian packages of an optimised build, in build/package/packages/ (packaging/).
+package: deps
+	cmake --preset package
+	cmake --build --preset package
+	cpack --preset package
 
 play: deps
 	cmake --preset $(PRESET)

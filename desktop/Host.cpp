@@ -166,13 +166,18 @@ bool Loop::setUp(std::string* error) {
         }
         files->setWritablePath(dir.string());
     }
-    // The generated resources sit next to the executable's folder in the build tree.
+    // The generated resources sit next to the executable's folder in a build tree, and where the
+    // install put them in an installed game; both are found from the executable's own folder, so
+    // a moved installation still finds its own resources and never another tree's.
     std::string exeDir = executableDir();
-    if (!exeDir.empty()) {
-        std::filesystem::path resources = std::filesystem::path(exeDir) / ".." / "Resources";
+    for (const char* relative : {"../Resources", TINKTINK_RESOURCES_FROM_EXE}) {
+        if (exeDir.empty()) break;
+        std::filesystem::path resources = std::filesystem::path(exeDir) / relative;
         std::error_code ec;
-        if (std::filesystem::is_directory(resources, ec))
+        if (std::filesystem::is_directory(resources, ec)) {
             files->addSearchPath(std::filesystem::weakly_canonical(resources, ec).string());
+            break;
+        }
     }
 
     if (_options.headless) kivo::AudioEngine::useSilentBackend();

@@ -165,7 +165,8 @@ std::string usageText() {
          "  --config FILE          JSON configuration; later options override it\n"
          "  --host HOST            address to listen on (default 127.0.0.1)\n"
          "  --port PORT            port to listen on (default 8742; 0 picks a free port)\n"
-         "  --content DIR          content folder (default: \"content\" beside the executable)\n"
+         "  --content DIR          content folder (default: \"content\" beside the executable,\n"
+         "                         else the installed content)\n"
          "  --app-version APP=VER  newest version of an application (repeatable; default 2=" +
          std::string(TINKTINK_SERVER_GAME_VERSION) +
          ")\n"

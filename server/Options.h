@@ -21,7 +21,7 @@ struct ServerOptions {
   std::string host = "127.0.0.1";
   // 0 picks a free port; the "listening on" line tells which one.
   int port = kDefaultPort;
-  // Empty: the folder "content" beside the executable.
+  // Empty: the folder "content" beside the executable, else the installed content.
   std::filesystem::path content;
   // Application id → newest version, dotted decimal ("1.0.0").
   std::map<int, std::string> versions{{kGameAppId, TINKTINK_SERVER_GAME_VERSION}};

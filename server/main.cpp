@@ -48,11 +48,15 @@ void raiseOpenFileLimit() {
   }
 }
 
-std::filesystem::path besideExecutable(const char* name) {
+// "content" beside the executable in a build tree, else where the install put it; both found
+// from the executable's own folder, so a moved installation still serves its own content.
+std::filesystem::path defaultContent() {
   std::error_code ec;
   std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec) return name;
-  return exe.parent_path() / name;
+  if (ec) return "content";
+  std::filesystem::path beside = exe.parent_path() / "content";
+  if (std::filesystem::is_directory(beside, ec)) return beside;
+  return (exe.parent_path() / TINKTINK_SERVER_CONTENT_FROM_EXE).lexically_normal();
 }
 
 std::string urlHost(const std::string& host) {
@@ -85,7 +89,7 @@ int main(int argc, char** argv) {
     case ParseOutcome::Run:
       break;
   }
-  if (options.content.empty()) options.content = besideExecutable("content");
+  if (options.content.empty()) options.content = defaultContent();
   raiseOpenFileLimit();
 
   // The store is made once the port is known, since ${base} may name it; no request is

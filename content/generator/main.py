@@ -105,6 +105,7 @@ def main():
     import particles
     import contact
     import promo
+    import appicon
 
     ctx = get_context("fork")
     with ctx.Pool(args.jobs) as pool:
@@ -166,6 +167,7 @@ def main():
         shutil.copyfile(os.path.join(CONTENT, "pointlight.frag"), os.path.join(root, "pointlight.frag"))
 
     promo.write_all(os.path.join(args.out, "promo"))
+    appicon.write_all(os.path.join(args.out, "icons"))
 
     if args.stamp:
         write_bytes(args.stamp, "content generated\n")
