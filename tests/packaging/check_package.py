@@ -100,19 +100,22 @@ class FileLists(unittest.TestCase):
         content = {"usr/share/tinktink-server/content/" + f
                    for f in files_under(os.path.join(BUILD, "server", "content"))}
         icons = {f"usr/share/icons/hicolor/{s}x{s}/apps/tinktink.png" for s in ICON_SIZES}
+
+        def docs(package):
+            return {f"usr/share/doc/{package}/copyright", f"usr/share/doc/{package}/changelog.Debian.gz"}
         expected = {
             "tinktink": icons | {
                 "usr/games/tinktink",
                 f"usr/share/applications/{APP_ID}.desktop",
                 f"usr/share/metainfo/{APP_ID}.metainfo.xml",
                 "usr/share/man/man6/tinktink.6.gz",
-                "usr/share/doc/tinktink/copyright"},
-            "tinktink-data": resources | {"usr/share/doc/tinktink-data/copyright"},
+            } | docs("tinktink"),
+            "tinktink-data": resources | docs("tinktink-data"),
             "tinktink-server": content | {
                 "usr/bin/tinktink-server",
                 "usr/lib/systemd/system/tinktink-server.service",
                 "usr/share/man/man1/tinktink-server.1.gz",
-                "usr/share/doc/tinktink-server/copyright"},
+            } | docs("tinktink-server"),
         }
         self.assertGreater(len(resources), 100, "the build tree's resources are missing")
         for package, files in expected.items():
