@@ -263,6 +263,8 @@ class InstalledPrograms(unittest.TestCase):
             server.send_signal(signal.SIGTERM)
             server.communicate(timeout=10)
             log.close()
+            # a stop by signal is a clean exit (and, in a sanitizer build, a leak-free one)
+            self.assertEqual(server.returncode, 0)
         self.addCleanup(stop)
         waiting = selectors.DefaultSelector()
         waiting.register(server.stdout, selectors.EVENT_READ)
@@ -281,6 +283,9 @@ class InstalledPrograms(unittest.TestCase):
         env = {k: v for k, v in os.environ.items() if not k.startswith(("XDG_", "SDL_"))}
         env.update(HOME=home, XDG_DATA_HOME=os.path.join(home, "data"),
                    XDG_CONFIG_HOME=os.path.join(home, "config"), SDL_VIDEODRIVER="offscreen")
+        # Mesa leaves a few allocations behind at exit, so a sanitizer build checks this drawn
+        # run for memory errors only, as the render tests do; the server stays leak-checked.
+        env["ASAN_OPTIONS"] = env.get("ASAN_OPTIONS", "") + ":detect_leaks=0"
         report, shot = os.path.join(WORK, "report.json"), os.path.join(WORK, "title.png")
         # the version check, the fade and some of the title's opening, drawn off screen
         played = run(os.path.join(ROOT, "usr/games/tinktink"), "--unpaced", "--fixed-dt",
