@@ -8,15 +8,27 @@ import numpy as np
 
 from style import PURPLE, draw_text, heart, mix, rgb, sparkle, star
 
-# value -> (face light, face dark, numeral, hole radius as a share of the diameter)
+# value -> (face light, face dark, hole radius as a share of the diameter)
 YEN = {
-    1: (rgb(246, 247, 250), rgb(176, 181, 190), "1", 0.0),
-    5: (rgb(250, 216, 120), rgb(184, 132, 36), "5", 0.105),
-    10: (rgb(236, 150, 96), rgb(146, 72, 34), "10", 0.0),
-    50: (rgb(240, 242, 246), rgb(150, 156, 168), "50", 0.095),
-    100: (rgb(236, 238, 244), rgb(136, 142, 156), "100", 0.0),
-    500: (rgb(250, 226, 140), rgb(178, 146, 56), "500", 0.0),
+    1: (rgb(246, 247, 250), rgb(176, 181, 190), 0.0),
+    5: (rgb(250, 216, 120), rgb(184, 132, 36), 0.105),
+    10: (rgb(236, 150, 96), rgb(146, 72, 34), 0.0),
+    50: (rgb(240, 242, 246), rgb(150, 156, 168), 0.095),
+    100: (rgb(236, 238, 244), rgb(136, 142, 156), 0.0),
+    500: (rgb(250, 226, 140), rgb(178, 146, 56), 0.0),
 }
+# value -> (type size of the numeral as a share of the diameter, its centre below the coin's
+# centre as a share of the face's radius, how far its metal is darkened from the face's dark
+# tone towards black). The numeral is the same metal toned darker, as in the struck relief of a
+# worn coin, so that its luminance differs from the face's by 3:1 or more: a player who cannot
+# tell silver, brass and bronze apart still reads the value.
+NUMERAL = {1: (0.56, 0.12, 0.38), 5: (0.3, 0.58, 0.38), 10: (0.44, 0.02, 0.36),
+           50: (0.26, -0.62, 0.62), 100: (0.38, 0.02, 0.32), 500: (0.36, 0.02, 0.52)}
+
+
+def yen_face_radius(d, value):
+    """Radius of the face inside the rim of a yen coin drawn d points wide."""
+    return (d / 2 - 0.5) * (1 - (0.14 if value == 500 else 0.12))
 
 
 def _disc(ctx, cx, cy, r, light, dark, rim=0.1):
@@ -50,8 +62,9 @@ def _disc(ctx, cx, cy, r, light, dark, rim=0.1):
     return fr
 
 
-def _emboss(ctx, draw_path, light, dark, depth, shade=0.42):
-    """Raised relief: a dark edge below right, a light edge above left, then the body."""
+def _emboss(ctx, draw_path, light, dark, depth, shade=0.42, body=None):
+    """Raised relief: a dark edge below right, a light edge above left, then the body (by default
+    the face's own metal, shade of the way from light to dark)."""
     for dx, col, a in ((depth, mix(dark, (0, 0, 0), 0.3), 0.7), (-depth * 0.7, (1, 1, 1), 0.8)):
         ctx.save()
         ctx.translate(dx, dx)
@@ -60,11 +73,12 @@ def _emboss(ctx, draw_path, light, dark, depth, shade=0.42):
         ctx.fill()
         ctx.restore()
     draw_path()
-    ctx.set_source_rgb(*mix(light, dark, shade))
+    ctx.set_source_rgb(*(body or mix(light, dark, shade)))
     ctx.fill()
 
 
-def _numeral(ctx, text, cx, cy, size, light, dark):
+def _numeral_path(ctx, text, cx, cy, size):
+    """A function that adds the outline of text centred on (cx, cy) to ctx's path."""
     from style import layout
     from gi.repository import PangoCairo, Pango
     lay = layout(ctx, text, size)
@@ -74,7 +88,40 @@ def _numeral(ctx, text, cx, cy, size, light, dark):
     def path():
         ctx.move_to(cx - w / 2, cy - h / 2)
         PangoCairo.layout_path(ctx, lay)
-    _emboss(ctx, path, light, dark, max(0.35, size * 0.05))
+    return path
+
+
+def _numeral(ctx, text, cx, cy, size, light, dark):
+    _emboss(ctx, _numeral_path(ctx, text, cx, cy, size), light, dark, max(0.35, size * 0.05))
+
+
+def _yen_numeral_path(ctx, d, value):
+    size, dy, _ = NUMERAL[value]
+    return _numeral_path(ctx, str(value), d / 2, d / 2 + yen_face_radius(d, value) * dy, d * size)
+
+
+def numeral_relief(d, value):
+    """How far (points) the light and dark edges of a yen coin's raised numeral reach."""
+    return max(0.35, d * NUMERAL[value][0] * 0.05)
+
+
+def _yen_numeral(ctx, d, value, light, dark):
+    _emboss(ctx, _yen_numeral_path(ctx, d, value), light, dark, numeral_relief(d, value),
+            body=mix(dark, (0, 0, 0), NUMERAL[value][2]))
+
+
+def yen_numeral_mask(d, value, scale):
+    """Coverage (0..1, rows of pixels) of the yen coin's numeral alone, as drawn at scale in a
+    coin picture d points wide: where the content test looks for the numeral and its face."""
+    px = max(1, round(d * scale))
+    surf = cairo.ImageSurface(cairo.FORMAT_A8, px, px)
+    ctx = cairo.Context(surf)
+    ctx.scale(scale, scale)
+    _yen_numeral_path(ctx, d, value)()
+    ctx.fill()
+    surf.flush()
+    buf = np.frombuffer(surf.get_data(), np.uint8).reshape(px, surf.get_stride())[:, :px]
+    return buf / 255.0
 
 
 def _petals(ctx, cx, cy, r_in, r_out, n, width):
@@ -89,11 +136,10 @@ def _petals(ctx, cx, cy, r_in, r_out, n, width):
 
 
 def yen(ctx, d, value):
-    light, dark, num, hole = YEN[value]
+    light, dark, hole = YEN[value]
     cx = cy = d / 2
     r = d / 2 - 0.5
-    rim = 0.12 if value != 500 else 0.14
-    fr = _disc(ctx, cx, cy, r, light, dark, rim)
+    fr = _disc(ctx, cx, cy, r, light, dark, 1 - yen_face_radius(d, value) / r)
     depth = max(0.35, d * 0.012)
     if value == 500:  # a beaded ring inside the rim
         for i in range(36):
@@ -120,11 +166,9 @@ def yen(ctx, d, value):
             ctx.set_line_cap(cairo.LINE_CAP_ROUND)
             ctx.set_source_rgba(*dark, 0.75)
             ctx.stroke()
-            _numeral(ctx, num, cx, cy + fr * 0.58, d * 0.3, light, dark)
         else:  # chrysanthemum round the hole, the value above it
             _emboss(ctx, lambda: _petals(ctx, cx, cy, hr * 1.4, hr * 3.3, 12, hr * 0.5),
                     light, dark, depth, 0.5)
-            _numeral(ctx, num, cx, cy - fr * 0.62, d * 0.26, light, dark)
         # the hole, with a bevelled edge
         ctx.arc(cx, cy, hr + max(0.6, d * 0.02), 0, 2 * math.pi)
         ctx.set_source_rgb(*mix(dark, (0, 0, 0), 0.2))
@@ -149,9 +193,7 @@ def yen(ctx, d, value):
                 _emboss(ctx, lambda ox=ox, oy=oy, s=s: _petals(ctx, cx + fr * ox, cy + fr * oy, 0,
                                                                fr * s, 5, fr * s * 0.3),
                         light, dark, depth)
-        size = {1: 0.56, 10: 0.44, 100: 0.38, 500: 0.36}[value]
-        dy = 0.12 if value == 1 else 0.02
-        _numeral(ctx, num, cx, cy + fr * dy, d * size, light, dark)
+    _yen_numeral(ctx, d, value, light, dark)
     # a soft specular glint
     g = cairo.RadialGradient(cx - r * 0.42, cy - r * 0.5, 0, cx - r * 0.42, cy - r * 0.5, r * 0.55)
     g.add_color_stop_rgba(0, 1, 1, 1, 0.55)

@@ -1,6 +1,8 @@
 #!/usr/bin/python3
 """Checks a generated resource tree against the content tables: every named picture, sheet
-frame, font, particle file and sound exists in both resolution folders and loads.
+frame, font, particle file and sound exists in both resolution folders and loads; the coins'
+numerals read in grey; every sound starts on time, never clips, fades in and out and sits at its
+group's loudness, measured on the samples the game decodes.
 
 usage: check_content.py RESOURCES_DIR CONTENT_DIR
 """
@@ -189,6 +191,67 @@ def png_pixels(path):
         rows.append(line)
         prev = line
     return w, h, rows
+
+
+def relative_luminance(rgb):
+    """Luminance (0..1) of sRGB bytes, as a player sees the picture in grey."""
+    import numpy as np
+    c = np.asarray(rgb, np.float64) / 255.0
+    lin = np.where(c <= 0.04045, c / 12.92, ((c + 0.055) / 1.055) ** 2.4)
+    return lin @ np.array([0.2126, 0.7152, 0.0722])
+
+
+def grow(mask, radius):
+    """mask widened by radius pixels in every direction (a disc)."""
+    import numpy as np
+    out, r = mask.copy(), int(radius)
+    for dy in range(-r, r + 1):
+        for dx in range(-r, r + 1):
+            if dx * dx + dy * dy <= r * r:
+                out |= np.roll(np.roll(mask, dy, 0), dx, 1)
+    return out
+
+
+def numeral_contrast(rgba, coverage, relief_px):
+    """Luminance contrast (WCAG's (L1 + 0.05) / (L2 + 0.05)) between the inside of a numeral,
+    where its outline covers a pixel fully, and the face in a band around it, beyond the
+    relief's light and dark edges. Medians, so a petal or a glint in the band counts little."""
+    import numpy as np
+    lum, opaque = relative_luminance(rgba[..., :3]), rgba[..., 3] == 255
+    glyph = coverage > 0
+    inner = int(np.ceil(relief_px)) + 1
+    band = grow(glyph, inner + 2 * max(1, round(relief_px))) & ~grow(glyph, inner) & opaque
+    core = (coverage >= 0.95) & opaque
+    assert core.sum() >= 5 and band.sum() >= 20, "numeral or face too small to measure"
+    a, b = float(np.median(lum[core])), float(np.median(lum[band]))
+    return (max(a, b) + 0.05) / (min(a, b) + 0.05)
+
+
+class CoinNumerals(unittest.TestCase):
+    MIN_CONTRAST = 3.0  # the least contrast at which large text reads, for any colour vision
+
+    def test_yen_numerals_stand_out_from_their_faces_in_grey(self):
+        # where the numeral lies comes from the generator's own drawing of it alone
+        sys.path.insert(0, os.path.join(CONTENT, "generator"))
+        import numpy as np
+        import coins
+        problems = []
+        for folder, s in SCALES:
+            with open(find(folder, "res/coin/coin.plist"), "rb") as f:
+                frames = plistlib.load(f)["frames"]
+            w, h, rows = png_pixels(find(folder, "res/coin/coin.png"))
+            sheet = np.frombuffer(b"".join(rows), np.uint8).reshape(h, w, 4)
+            for row in table("manifest.tsv"):
+                if row["kind"] != "yen":
+                    continue
+                value, d = int(row["style"]), float(row["w"])
+                x, y, fw, fh = (int(v) for v in parse_rect(frames[row["name"]]["frame"]))
+                coverage = coins.yen_numeral_mask(d, value, s)
+                relief = coins.numeral_relief(d, value) * s
+                c = numeral_contrast(sheet[y:y + fh, x:x + fw], coverage, relief)
+                if c < self.MIN_CONTRAST:
+                    problems.append(f"{folder}: {row['name']} numeral contrast {c:.2f}:1")
+        self.assertEqual(problems, [])
 
 
 class PixelFormats(unittest.TestCase):
