@@ -1,8 +1,11 @@
 """Sound recipes, all synthesized with NumPy at RATE samples per second, mono.
 
-make(name, kind, seconds) -> (samples in -1..1, oggenc quality). Randomness comes from a
-generator seeded by the sound's name. Sections: building blocks, voices (formant synthesis),
-effects by kind, music (seamless loops: tails past the end wrap round to the start).
+make(name, kind, seconds, loop) -> (samples, oggenc quality). The level is the recipe's own:
+sounds.py brings every sound to its group's loudness and fades what does not loop. Randomness
+comes from a generator seeded by the sound's name. Every effect is heard within a few
+milliseconds of being asked for, so a recipe puts its first strike at the start; a swell starts
+audibly and grows. Sections: building blocks, voices (formant synthesis), effects by kind, music
+(a loop's tails past the end wrap round to the start).
 """
 import hashlib
 import math
@@ -38,29 +41,42 @@ def place(buf, sig, at, wrap=False):
     buf[i:end] += sig[: end - i]
 
 
+# Highest frequency a recipe synthesises (Hz): a partial above half the rate would fold back
+# as a false, lower tone; this keeps a margin under it for the encoder's own low-pass.
+PARTIAL_LIMIT = 0.9 * RATE / 2
+
+
+# (frequency, amplitude, decay rate), each relative to the bell's first partial
+BELL_PARTIALS = ((1.0, 1.0, 1.0), (2.76, 0.5, 1.8), (5.4, 0.25, 3.0), (8.93, 0.12, 4.5))
+
+
 def bell(freq, seconds, decay=4.0, bright=1.0):
-    """A small metal bell / coin: inharmonic partials, the high ones dying first."""
+    """A small metal bell / coin: inharmonic partials, the high ones dying first; a partial
+    that would pass PARTIAL_LIMIT is left out, as no player could hear it played."""
     t = t_axis(seconds)
     out = np.zeros_like(t)
-    for ratio, amp, dk in ((1.0, 1.0, 1.0), (2.76, 0.5 * bright, 1.8), (5.4, 0.25 * bright, 3.0),
-                           (8.93, 0.12 * bright, 4.5)):
-        out += amp * np.sin(2 * np.pi * freq * ratio * t) * np.exp(-decay * dk * t)
+    for i, (ratio, amp, dk) in enumerate(BELL_PARTIALS):
+        if freq * ratio < PARTIAL_LIMIT:
+            a = amp if i == 0 else amp * bright
+            out += a * np.sin(2 * np.pi * freq * ratio * t) * np.exp(-decay * dk * t)
     return out * np.minimum(1, t / 0.002)
+
+
+# shape -> (harmonic numbers, amplitude of harmonic k, overall scale); every shape is built
+# from its harmonics under PARTIAL_LIMIT, so no shape aliases
+SHAPES = {
+    "sine": ((1,), lambda k: 1.0, 1.0),
+    "tri": (range(1, 64, 2), lambda k: (-1) ** (k // 2) / (k * k), 8 / np.pi ** 2),
+    "square": ((1, 3, 5, 7), lambda k: 1 / k, 0.8),  # a soft square: odd harmonics rolled off
+    "saw": (range(1, 8), lambda k: 1 / k, 0.6),
+}
 
 
 def tone(freq, seconds, shape="sine", decay=3.0, attack=0.005):
     t = t_axis(seconds)
     ph = 2 * np.pi * freq * t
-    if shape == "sine":
-        s = np.sin(ph)
-    elif shape == "tri":
-        s = 2 / np.pi * np.arcsin(np.sin(ph))
-    elif shape == "square":  # a soft square: odd harmonics rolled off
-        s = sum(np.sin(ph * k) / k for k in (1, 3, 5, 7)) * 0.8
-    elif shape == "saw":
-        s = sum(np.sin(ph * k) / k for k in range(1, 8)) * 0.6
-    else:
-        raise ValueError(shape)
+    ks, amp, scale = SHAPES[shape]
+    s = sum(amp(k) * np.sin(ph * k) for k in ks if k * freq < PARTIAL_LIMIT) * scale
     return s * env(len(t), attack, decay)
 
 
@@ -81,23 +97,11 @@ def highpass(x, cutoff):
     return x - lowpass(x, cutoff)
 
 
-def sweep(f0, f1, seconds, shape="sine"):
+def sweep(f0, f1, seconds):
     t = t_axis(seconds)
     f = f0 * (f1 / f0) ** (t / seconds)
     ph = 2 * np.pi * np.cumsum(f) / RATE
-    return np.sin(ph) if shape == "sine" else np.sign(np.sin(ph)) * 0.6
-
-
-def normalise(x, peak=0.9):
-    m = np.max(np.abs(x)) if len(x) else 0
-    return x * (peak / m) if m > 0 else x
-
-
-def fade_out(x, seconds=0.02):
-    n = min(len(x), int(RATE * seconds))
-    x = x.copy()
-    x[len(x) - n:] *= np.linspace(1, 0, n)
-    return x
+    return np.sin(ph)
 
 
 # ---- voices --------------------------------------------------------------------------------
@@ -112,13 +116,15 @@ def voice(syllables, f0=330.0, rng=None, speed=1.0):
     additive synthesis of f0's harmonics weighted by the vowel's formants; consonants are short
     noise bursts (s, k, t, h, f) or voiced onsets (m, n, b, d, y, w, r)."""
     rng = rng or np.random.default_rng(1)
+    # a consonant's noise leads its vowel; the first one's lead comes before the line's vowel
+    lead = int(RATE * BURSTS[syllables[0][0]][0] * 0.6) if syllables[0][0] in BURSTS else 0
     total = sum(s[2] for s in syllables) / speed + 0.1
-    n = int(RATE * total)
+    n = lead + int(RATE * total)
     f0t = np.zeros(n)
     form = np.zeros((n, 3))
     amp = np.zeros(n)
     out = np.zeros(n)
-    pos = 0
+    pos = lead
     prev = VOWELS["a"]
     for cons, vow, dur, pr in syllables:
         m = int(RATE * dur / speed)
@@ -139,17 +145,12 @@ def voice(syllables, f0=330.0, rng=None, speed=1.0):
             dip = min(k, int(0.05 * RATE))
             a[:dip] *= np.linspace(0.25, 1, dip)
         amp[seg] = a
-        if cons in ("s", "k", "t", "h", "f", "ch", "sh"):
-            nd = {"s": 0.09, "sh": 0.1, "ch": 0.07, "h": 0.06, "f": 0.07, "k": 0.025, "t": 0.02}[cons]
-            burst = noise(nd, rng) * np.linspace(1, 0.2, int(RATE * nd))
-            if cons in ("s", "sh", "ch"):
-                burst = highpass(burst, 3500)
-            elif cons in ("h", "f"):
-                burst = lowpass(burst, 2500) * 0.8
-            else:
-                burst = highpass(burst, 1500) * 1.3
-            start = max(0, pos - int(RATE * nd * 0.6))
-            place(out, burst * 0.35, start / RATE)
+        if cons in BURSTS:
+            nd, band, cutoff, gain = BURSTS[cons]
+            m_nd = int(RATE * nd)
+            burst = noise(nd, rng) * np.linspace(1, 0.2, m_nd) * np.minimum(1, np.arange(m_nd) / (0.004 * RATE))
+            burst = (highpass if band == "high" else lowpass)(burst, cutoff) * gain
+            place(out, burst * 0.35, (pos - int(RATE * nd * 0.6)) / RATE)
             amp[seg.start:seg.start + int(RATE * nd * 0.4)] *= 0.3
         pos += m
     # vibrato on long notes
@@ -162,11 +163,16 @@ def voice(syllables, f0=330.0, rng=None, speed=1.0):
         w = np.zeros(n)
         for i, bw in enumerate((90.0, 120.0, 180.0)):
             w += (1.0, 0.6, 0.25)[i] / (1 + ((fh - form[:, i]) / bw) ** 2)
-        w *= (fh < RATE / 2 - 500)
+        w *= (fh < PARTIAL_LIMIT)
         voiced += w * np.sin(phase * h) / h ** 0.3
     out += voiced * amp * 0.5
-    return fade_out(out)
+    return out
 
+
+# noise consonant -> (seconds, "high" or "low" pass, cutoff in Hz, gain)
+BURSTS = {"s": (0.09, "high", 3500, 1.0), "sh": (0.1, "high", 3500, 1.0), "ch": (0.07, "high", 3500, 1.0),
+          "h": (0.06, "low", 2500, 0.8), "f": (0.07, "low", 2500, 0.8),
+          "k": (0.025, "high", 1500, 1.3), "t": (0.02, "high", 1500, 1.3)}
 
 VOICE_LINES = {  # (syllables, base pitch in Hz, speed)
     "voice_ready": ([("y", "o", 0.14, 1.0), ("", "o", 0.16, 1.0), ("", "i", 0.2, 1.12)], 360, 1.0),
@@ -196,7 +202,7 @@ def streak_length(name):
     return 3.5 if s == "34" else float(s) if s.isdigit() else 16.0
 
 
-def effect(name, kind, seconds, rng):
+def effect(name, kind, seconds, rng, loop):
     n = int(RATE * seconds)
     out = np.zeros(n)
     if kind == "chime":
@@ -233,29 +239,34 @@ def effect(name, kind, seconds, rng):
             place(out, 0.6 * bell(1760 * 2 ** (i * 2 / 12), seconds - i * 0.06, 5), i * 0.06)
     elif kind == "bird":
         for i in range(3):
-            c = sweep(2200, 3600, 0.09) * env(int(0.09 * RATE), 0.005, 10)
-            place(out, c, 0.05 + i * 0.22)
-            place(out, 0.7 * sweep(3400, 2600, 0.07) * env(int(0.07 * RATE), 0.005, 15), 0.15 + i * 0.22)
+            c = sweep(2200, 3600, 0.09) * env(int(0.09 * RATE), 0.002, 10)
+            place(out, c, i * 0.22)
+            place(out, 0.7 * sweep(3400, 2600, 0.07) * env(int(0.07 * RATE), 0.005, 15), 0.1 + i * 0.22)
     elif kind == "boom":
         out += lowpass(noise(seconds, rng), 300) * env(n, 0.002, 5) * 3
         out += sweep(120, 40, seconds) * env(n, 0.002, 4)
     elif kind == "count":
-        f = 1320.0 if name.startswith("count1") else 880.0
-        out += tone(f, seconds, "square", 10) * 0.6
+        # "3", "2", "1": a whole tone higher at each number, so the ear follows the count to the
+        # start; the last one rings on
+        left = int(name[len("count")])
+        out += tone(880.0 * 2 ** ((3 - left) * 2 / 12), seconds, "square", 10 if left > 1 else 6) * 0.6
     elif kind in ("swoosh", "swoosh_down", "whoosh_big"):
         nz = noise(seconds, rng)
         t = t_axis(seconds)
         lo = lowpass(nz, 600) * 2
         hi = highpass(nz, 2500)
         mixk = t / seconds if kind != "swoosh_down" else 1 - t / seconds
-        out += (lo * (1 - mixk) + hi * mixk) * np.sin(np.pi * t / seconds) ** 2
+        # the air is moving from the first moment, then swells through the middle
+        out += (lo * (1 - mixk) + hi * mixk) * (0.3 * (1 - t / seconds) + 0.7 * np.sin(np.pi * t / seconds) ** 2)
         if kind == "swoosh_down":
             out += 0.4 * sweep(1200, 400, seconds) * np.sin(np.pi * t / seconds)
         if kind == "whoosh_big":
             place(out, 0.8 * sweep(160, 50, 0.4) * env(int(0.4 * RATE), 0.002, 6), seconds - 0.45)
     elif kind == "page":
         t = t_axis(seconds)
-        out += highpass(noise(seconds, rng), 1200) * np.sin(np.pi * t / seconds) ** 3 * 0.7
+        # the first touch of the paper is heard at once, the sheet's sweep swells after it
+        swell = 0.35 * (1 - t / seconds) + 0.65 * np.sin(np.pi * t / seconds) ** 3
+        out += highpass(noise(seconds, rng), 1200) * swell * 0.7
     elif kind == "paper":
         t = t_axis(seconds)
         buzz = np.sign(np.sin(2 * np.pi * 110 * t)) * 0.15 + lowpass(noise(seconds, rng), 1500)
@@ -267,19 +278,22 @@ def effect(name, kind, seconds, rng):
         out += sweep(110, 45, seconds) * env(n, 0.003, 3) * 1.2
         out += lowpass(noise(seconds, rng), 400) * env(n, 0.001, 8) * 1.5
     elif kind == "drumroll":
-        # evenly spaced strokes so the game can loop it without a seam
+        # evenly spaced strokes, so that as a loop it has no seam
         step = seconds / 40
         for i in range(40):
             hit = highpass(noise(0.08, rng), 900) * env(int(0.08 * RATE), 0.001, 45)
-            place(out, hit * (0.7 + 0.3 * (i % 2)), i * step, wrap=True)
+            place(out, hit * (0.7 + 0.3 * (i % 2)), i * step, wrap=loop)
     elif kind == "drumhit":
-        out += lowpass(noise(seconds, rng), 250) * env(n, 0.002, 9) * 3
+        # the last stroke: the drum's falling note under its skin's noise, and a cymbal that rings on
+        out += sweep(150, 65, seconds) * env(n, 0.002, 7) * 1.2
+        out += lowpass(noise(seconds, rng), 250) * env(n, 0.002, 9) * 1.5
         out += highpass(noise(seconds, rng), 4000) * env(n, 0.002, 3) * 0.6
     elif kind == "popcorn":
-        times = np.sort(rng.uniform(0, seconds - 0.1, 18) ** 1.3 / (seconds ** 0.3))
+        times = np.sort(rng.uniform(0, seconds - 0.1, 26) ** 1.3 / (seconds ** 0.3))
+        times -= times[0]  # the first kernel pops the moment the skill starts
         for tt in times:
-            pop = highpass(noise(0.03, rng), 1500) * env(int(0.03 * RATE), 0.0005, 120)
-            place(out, pop + 0.4 * bell(rng.uniform(600, 900), 0.03, 80), tt)
+            pop = highpass(noise(0.04, rng), 1500) * env(int(0.04 * RATE), 0.0005, 80)
+            place(out, pop + 0.5 * bell(rng.uniform(600, 900), 0.04, 60), tt)
     elif kind == "clock":
         for i in range(4):
             place(out, bell(3000 if i % 2 == 0 else 2200, 0.08, 50), i * 0.3)
@@ -296,8 +310,8 @@ def effect(name, kind, seconds, rng):
         out += 0.08 * highpass(noise(seconds, rng), 6000) * np.exp(-2 * t)
     elif kind == "crank":
         for i in range(8):
-            tt = 0.05 + 0.6 * (i / 8) ** 0.8
-            place(out, highpass(noise(0.02, rng), 2000) * env(int(0.02 * RATE), 0.0005, 150), tt)
+            tt = 0.6 * (i / 8) ** 0.8
+            place(out, highpass(noise(0.03, rng), 2000) * env(int(0.03 * RATE), 0.0005, 100), tt)
         place(out, lowpass(noise(0.2, rng), 600) * env(int(0.2 * RATE), 0.001, 25) * 2, 0.75)
         place(out, 0.5 * bell(700, 0.25, 12), 0.78)
     elif kind.startswith("jingle"):
@@ -315,12 +329,14 @@ def effect(name, kind, seconds, rng):
         for semi in (0, 4, 7):  # a closing chord
             place(out, 0.3 * tone(392 * 2 ** ((semi + 12) / 12), seconds - at, "tri", 2.5), at - 0.5)
     elif kind.startswith("voice_"):
+        # two lines of one kind are two takes: a little higher or lower, a little quicker or slower
         syl, f0, speed = VOICE_LINES[kind]
-        v = voice(syl, f0, rng, speed)
-        place(out, v, 0.0)
+        f0 *= 2 ** (rng.uniform(-0.6, 0.6) / 12)
+        speed *= rng.uniform(0.96, 1.04)
+        place(out, voice(syl, f0, rng, speed), 0.0)
     else:
         raise ValueError(kind)
-    return fade_out(normalise(out, 0.8), 0.015)
+    return out
 
 
 # ---- music ---------------------------------------------------------------------------------
@@ -345,7 +361,11 @@ def chord_tones(key, degree):
     return [key + SCALE[(degree + k) % 7] + 12 * ((degree + k) // 7) for k in (0, 2, 4)]
 
 
-def music(name, seconds, rng):
+# seconds a song played once rings on after its last bar
+TAIL = 1.5
+
+
+def music(name, seconds, rng, loop):
     bpm, key, prog, feel = SONGS[name]
     beat = 60.0 / bpm
     # whole phrases of four bars, as near the wanted length as the 20..40 s window allows
@@ -355,7 +375,7 @@ def music(name, seconds, rng):
     while bars * 4 * beat > 40 and bars > 4:
         bars -= 4
     length = bars * 4 * beat
-    n = int(round(length * RATE))
+    n = int(round((length if loop else length + TAIL) * RATE))
     out = np.zeros(n)
     lead_shape = {"box": "sine", "calm": "tri"}.get(feel, "square")
     # drums
@@ -372,26 +392,26 @@ def music(name, seconds, rng):
         for b in range(4):
             if feel == "walk" or b % 2 == 0:
                 semi = tones[0] - 24 + (0 if b % 2 == 0 or feel != "walk" else 7)
-                place(out, 0.45 * tone(note_hz(semi), beat * 0.95, "tri", 2.0), t0 + b * beat, wrap=True)
+                place(out, 0.45 * tone(note_hz(semi), beat * 0.95, "tri", 2.0), t0 + b * beat, wrap=loop)
         # chord pad / arpeggio
         if feel in ("box", "calm"):
             for i in range(8):
                 semi = tones[i % 3] + (12 if i >= 4 else 0)
-                place(out, 0.16 * bell(note_hz(semi + 12), beat * 1.2, 3.0, 0.4), t0 + i * beat / 2, wrap=True)
+                place(out, 0.16 * bell(note_hz(semi + 12), beat * 1.2, 3.0, 0.4), t0 + i * beat / 2, wrap=loop)
         else:
             for b in range(4):
                 for semi in tones:
                     place(out, 0.07 * tone(note_hz(semi), beat * 0.45, "saw", 6.0), t0 + b * beat + beat / 2,
-                          wrap=True)
+                          wrap=loop)
         # drums
         if feel != "box":
             for b in range(4):
                 if b % 2 == 0 or feel == "drive":
-                    place(out, 0.55 * kick, t0 + b * beat, wrap=True)
+                    place(out, 0.55 * kick, t0 + b * beat, wrap=loop)
                 if b % 2 == 1:
-                    place(out, 0.3 * snare, t0 + b * beat, wrap=True)
+                    place(out, 0.3 * snare, t0 + b * beat, wrap=loop)
                 for h in range(2):
-                    place(out, 0.12 * hat, t0 + b * beat + h * beat / 2, wrap=True)
+                    place(out, 0.12 * hat, t0 + b * beat + h * beat / 2, wrap=loop)
         # melody: a four-bar motif repeated with a changed ending, on chord tones and steps
         if bar % 4 == 0:
             motif = []
@@ -408,13 +428,13 @@ def music(name, seconds, rng):
             semi = key + SCALE[d % 7] + 12 * (d // 7) + 12
             if rng.random() < 0.85:
                 place(out, 0.28 * tone(note_hz(semi), beat * dur * 0.5 * 0.95 + 0.15, lead_shape, 4.0, 0.01),
-                      t0 + pos * beat / 2, wrap=True)
+                      t0 + pos * beat / 2, wrap=loop)
             pos += dur
-    return normalise(out, 0.8)
+    return out
 
 
-def make(name, kind, seconds):
+def make(name, kind, seconds, loop):
     rng = rng_for(name)
     if kind == "music":
-        return music(name, seconds, rng), 1
-    return effect(name, kind, seconds, rng), 3
+        return music(name, seconds, rng, loop), 1
+    return effect(name, kind, seconds, rng, loop), 3

@@ -228,11 +228,11 @@ def numeral_contrast(rgba, coverage, relief_px):
 
 
 class CoinNumerals(unittest.TestCase):
+    maxDiff = None
     MIN_CONTRAST = 3.0  # the least contrast at which large text reads, for any colour vision
 
     def test_yen_numerals_stand_out_from_their_faces_in_grey(self):
         # where the numeral lies comes from the generator's own drawing of it alone
-        sys.path.insert(0, os.path.join(CONTENT, "generator"))
         import numpy as np
         import coins
         problems = []
@@ -400,32 +400,143 @@ class Particles(unittest.TestCase):
         self.assertEqual(problems, [])
 
 
+def decoded(path):
+    """The samples (-1..1) of an OGG file as the game gets them: libvorbisfile's 16-bit output,
+    here through oggdec, which reads with the same library."""
+    import numpy as np
+    r = subprocess.run(["oggdec", "-Q", "-R", "-o", "-", path], capture_output=True)
+    if r.returncode != 0:
+        raise ValueError(f"{path} does not decode: {r.stderr.decode()}")
+    return np.frombuffer(r.stdout, "<i2") / 32768.0
+
+
 class Sounds(unittest.TestCase):
-    def test_every_sound_decodes_and_music_loops_are_20_to_40_seconds(self):
-        problems, total = [], 0
-        for row in table("sounds.tsv"):
-            rel = "oggsounds/" + ("tinkbgm_" if row["kind"] == "music" else "tinkse_") + row["name"]
-            for folder, _ in SCALES:
-                p = find(folder, rel)
-                if not p:
-                    problems.append(f"{folder}: missing {rel}")
-                    continue
-                if folder == "1x":
-                    total += os.path.getsize(p)
-                with tempfile.NamedTemporaryFile(suffix=".wav") as wav:
-                    r = subprocess.run(["oggdec", "-Q", "-o", wav.name, p], capture_output=True)
-                    if r.returncode != 0:
-                        problems.append(f"{folder}: {rel} does not decode: {r.stderr.decode()}")
-                        continue
-                    import wave
-                    with wave.open(wav.name) as w:
-                        seconds = w.getnframes() / w.getframerate()
-                if seconds < 0.05:
-                    problems.append(f"{rel}: only {seconds:.3f} s")
-                if row["kind"] == "music" and not 20 <= seconds <= 40:
-                    problems.append(f"{rel}: a music loop of {seconds:.1f} s")
+    """Every sound as the game decodes it; the targets and limits are the generator's own."""
+    RATE = 22050
+    maxDiff = None
+
+    @classmethod
+    def setUpClass(cls):
+        import loudness
+        import sounds
+        cls.loudness, cls.sounds = loudness, sounds
+        cls.rows = table("sounds.tsv")
+        cls.samples, cls.problems = {}, []
+        for row in cls.rows:
+            rel = sounds.path(row)
+            one, two = find("1x", rel), find("2x", rel)
+            if not one or not two:
+                cls.problems.append(f"missing {rel}")
+                continue
+            with open(one, "rb") as a, open(two, "rb") as b:
+                if a.read() != b.read():
+                    cls.problems.append(f"{rel} differs between 1x and 2x")
+            try:
+                cls.samples[row["name"]] = decoded(one)
+            except ValueError as e:
+                cls.problems.append(str(e))
+
+    def each(self, check, rows=None):
+        """check(row, samples) -> a problem or None, over the rows (default: every sound)."""
+        problems = []
+        for row in rows or self.rows:
+            x = self.samples.get(row["name"])
+            if x is not None:
+                problem = check(row, x)
+                if problem:
+                    problems.append(f"{row['name']}: {problem}")
         self.assertEqual(problems, [])
+
+    def test_every_sound_decodes_and_music_loops_are_20_to_40_seconds(self):
+        self.assertEqual(self.problems, [])
+        total = sum(os.path.getsize(find("1x", self.sounds.path(r))) for r in self.rows)
         self.assertLess(total, 8 * 1024 * 1024, "all sounds together must stay under 8 MB")
+
+        def length(row, x):
+            seconds = len(x) / self.RATE
+            if seconds < 0.05:
+                return f"only {seconds:.3f} s"
+            if row["kind"] == "music" and not 20 <= seconds <= 40:
+                return f"a music loop of {seconds:.1f} s"
+        self.each(length)
+
+    def test_true_peak_stays_under_the_ceiling(self):
+        ceiling = self.sounds.CEILING
+        self.each(lambda row, x: (lambda tp: tp > ceiling and f"true peak {tp:+.2f} dBTP")(
+            self.loudness.true_peak(x, row["loop"] == "yes")))
+
+    def test_loudness_is_its_groups(self):
+        def level(row, x):
+            want = self.sounds.TARGETS[self.sounds.group(row["kind"])]
+            got = self.loudness.integrated(x, self.RATE)
+            if abs(got - want) > self.sounds.TOLERANCE:
+                return f"{got:.1f} LUFS, its group's target is {want:.0f}"
+        self.each(level)
+
+    def test_effects_are_heard_within_5_ms(self):
+        def prompt(row, x):
+            t = self.loudness.onset(x, self.RATE)
+            if t is None or t > 0.005:
+                return f"first heard after {t * 1000:.1f} ms" if t is not None else "silent"
+        self.each(prompt, [r for r in self.rows
+                           if self.sounds.group(r["kind"]) == "effects" and r["loop"] == "no"])
+
+    def test_sounds_start_and_end_in_silence_and_loops_have_no_seam(self):
+        def ends(row, x):
+            import numpy as np
+            if row["loop"] == "yes":
+                steps = np.abs(np.diff(x))
+                seam = abs(x[0] - x[-1])
+                if seam > np.percentile(steps, 99.9):
+                    return f"a step of {seam:.3f} where the loop joins"
+                return None
+            first, last = self.loudness.edges(x, self.RATE)
+            if max(first, last) > self.loudness.EDGE_LEVEL:
+                return f"steps out of silence by {first:.3f} and back by {last:.3f}"
+        self.each(ends)
+
+    def test_no_two_names_sound_the_same_unless_they_share_on_purpose(self):
+        import hashlib
+        by_sound = {}
+        for row in self.rows:
+            if row["name"] in self.samples:
+                key = hashlib.sha256(self.samples[row["name"]].tobytes()).hexdigest()
+                by_sound.setdefault(key, []).append(row)
+        alike = []
+        for rows in by_sound.values():
+            roots = {r["name"] if r["shares"] == "-" else r["shares"] for r in rows}
+            if len(rows) > 1 and len(roots) > 1:
+                alike.append(sorted(r["name"] for r in rows))
+        self.assertEqual(alike, [])
+
+
+class Synthesis(unittest.TestCase):
+    """The generator's oscillators put energy only on the partials they mean to, never on one
+    folded back from above half the rate."""
+    maxDiff = None
+
+    def peaks(self, x, rate, floor_db=-50):
+        import numpy as np
+        spec = np.abs(np.fft.rfft(x * np.hanning(len(x))))
+        db = 20 * np.log10(spec / spec.max() + 1e-12)
+        hz = np.fft.rfftfreq(len(x), 1 / rate)
+        top = (db[1:-1] > floor_db) & (db[1:-1] > db[:-2]) & (db[1:-1] >= db[2:])
+        return hz[1:-1][top]
+
+    def test_bells_and_tones_have_no_partial_past_the_limit(self):
+        import synth
+        rate, limit = synth.RATE, synth.PARTIAL_LIMIT
+        cases = [("bell", f, synth.bell(f, 0.3, 4), [f * p[0] for p in synth.BELL_PARTIALS])
+                 for f in (880, 1900, 2600, 3000, 4186)]
+        cases += [(shape, f, synth.tone(f, 0.3, shape, 1), [f * k for k in synth.SHAPES[shape][0]])
+                  for shape in ("tri", "square", "saw") for f in (392, 1568, 2600)]
+        problems = []
+        for what, f, x, partials in cases:
+            meant = [p for p in partials if p < limit]
+            for hz in self.peaks(x, rate):
+                if not any(abs(hz - p) <= 0.01 * p + 10 for p in meant):
+                    problems.append(f"{what} at {f} Hz: a partial at {hz:.0f} Hz")
+        self.assertEqual(problems, [])
 
 
 class Shader(unittest.TestCase):
@@ -447,4 +558,6 @@ class Shader(unittest.TestCase):
 
 if __name__ == "__main__":
     RES, CONTENT = sys.argv[1], sys.argv[2]
+    # the meters, the levels and the drawing of the numerals are the generator's own
+    sys.path.insert(0, os.path.join(CONTENT, "generator"))
     unittest.main(argv=sys.argv[:1], verbosity=2)
