@@ -271,7 +271,7 @@ def effect(name, kind, seconds, rng, loop):
         t = t_axis(seconds)
         buzz = np.sign(np.sin(2 * np.pi * 110 * t)) * 0.15 + lowpass(noise(seconds, rng), 1500)
         ticks = (np.sin(2 * np.pi * 18 * t) > 0.9) * 0.6
-        out += buzz * (0.5 + ticks) * np.minimum(1, t / 0.05)
+        out += buzz * (0.5 + ticks) * np.minimum(1, t / 0.01)
     elif kind == "don":
         out += sweep(140, 70, seconds) * env(n, 0.002, 5) + lowpass(noise(seconds, rng), 800) * env(n, 0.001, 30)
     elif kind == "doon":
