@@ -510,6 +510,31 @@ class Sounds(unittest.TestCase):
         self.assertEqual(alike, [])
 
 
+class Meters(unittest.TestCase):
+    """The generator's meters read the standard's reference signals as a BS.1770 meter does."""
+
+    def test_reference_signals(self):
+        import numpy as np
+        import loudness
+        rate = 48000
+        t = np.arange(rate * 4) / rate
+        sine = np.sin(2 * np.pi * 997 * t)
+        quarter = np.sin(np.pi / 2 * np.arange(4000) + np.pi / 4)  # samples peak at -3 dB
+        cases = [  # (what, reading, expected, tolerance)
+            ("997 Hz at full scale, LUFS", loudness.integrated(sine, rate), -3.01, 0.05),
+            ("997 Hz 20 dB down, LUFS", loudness.integrated(0.1 * sine, rate), -23.01, 0.05),
+            # the relative gate leaves out a tail 30 dB down: of the 40 blocks it keeps, 37 lie
+            # in the sine and three across the join hold 3/4, 1/2 and 1/4 of it
+            ("with a quiet tail, LUFS", loudness.integrated(np.concatenate([sine, 0.03 * sine]), rate),
+             -3.01 + 10 * np.log10(38.5 / 40), 0.02),
+            ("a short blip in silence, LUFS", loudness.integrated(sine[:4800], rate), -3.01 - 6.02, 0.1),
+            ("silence, LUFS", loudness.integrated(np.zeros(rate), rate), loudness.SILENCE, 0),
+            ("quarter-rate sine, dBTP", loudness.true_peak(quarter, loop=True), 0.0, 0.1),
+        ]
+        for what, got, want, tol in cases:
+            self.assertLessEqual(abs(got - want), tol, f"{what}: {got:.3f}, expected {want}")
+
+
 class Synthesis(unittest.TestCase):
     """The generator's oscillators put energy only on the partials they mean to, never on one
     folded back from above half the rate."""
