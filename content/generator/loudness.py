@@ -21,7 +21,8 @@ def _biquads(rate):
     vh = 10 ** (3.999843853973347 / 20)
     vb = vh ** 0.4996667741545416
     a0 = 1 + k / q + k * k
-    shelf = ([(vh + vb * k / q + k * k) / a0, 2 * (k * k - vh) / a0, (vh - vb * k / q + k * k) / a0],
+    shelf = ([(vh + vb * k / q + k * k) / a0, 2 * (k * k - vh) / a0,
+              (vh - vb * k / q + k * k) / a0],
              [1.0, 2 * (k * k - 1) / a0, (1 - k / q + k * k) / a0])
     k = math.tan(math.pi * 38.13547087602444 / rate)
     q = 0.5003270373238773

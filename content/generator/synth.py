@@ -148,7 +148,9 @@ def voice(syllables, f0=330.0, rng=None, speed=1.0):
         if cons in BURSTS:
             nd, band, cutoff, gain = BURSTS[cons]
             m_nd = int(RATE * nd)
-            burst = noise(nd, rng) * np.linspace(1, 0.2, m_nd) * np.minimum(1, np.arange(m_nd) / (0.004 * RATE))
+            # a 4 ms attack: even a hard consonant grows out of silence
+            attack = np.minimum(1, np.arange(m_nd) / (0.004 * RATE))
+            burst = noise(nd, rng) * np.linspace(1, 0.2, m_nd) * attack
             burst = (highpass if band == "high" else lowpass)(burst, cutoff) * gain
             place(out, burst * 0.35, (pos - int(RATE * nd * 0.6)) / RATE)
             amp[seg.start:seg.start + int(RATE * nd * 0.4)] *= 0.3
@@ -170,9 +172,10 @@ def voice(syllables, f0=330.0, rng=None, speed=1.0):
 
 
 # noise consonant -> (seconds, "high" or "low" pass, cutoff in Hz, gain)
-BURSTS = {"s": (0.09, "high", 3500, 1.0), "sh": (0.1, "high", 3500, 1.0), "ch": (0.07, "high", 3500, 1.0),
-          "h": (0.06, "low", 2500, 0.8), "f": (0.07, "low", 2500, 0.8),
-          "k": (0.025, "high", 1500, 1.3), "t": (0.02, "high", 1500, 1.3)}
+BURSTS = {"s": (0.09, "high", 3500, 1.0), "sh": (0.1, "high", 3500, 1.0),
+          "ch": (0.07, "high", 3500, 1.0), "h": (0.06, "low", 2500, 0.8),
+          "f": (0.07, "low", 2500, 0.8), "k": (0.025, "high", 1500, 1.3),
+          "t": (0.02, "high", 1500, 1.3)}
 
 VOICE_LINES = {  # (syllables, base pitch in Hz, speed)
     "voice_ready": ([("y", "o", 0.14, 1.0), ("", "o", 0.16, 1.0), ("", "i", 0.2, 1.12)], 360, 1.0),
@@ -249,7 +252,8 @@ def effect(name, kind, seconds, rng, loop):
         # "3", "2", "1": a whole tone higher at each number, so the ear follows the count to the
         # start; the last one rings on
         left = int(name[len("count")])
-        out += tone(880.0 * 2 ** ((3 - left) * 2 / 12), seconds, "square", 10 if left > 1 else 6) * 0.6
+        f = 880.0 * 2 ** ((3 - left) * 2 / 12)
+        out += tone(f, seconds, "square", 10 if left > 1 else 6) * 0.6
     elif kind in ("swoosh", "swoosh_down", "whoosh_big"):
         nz = noise(seconds, rng)
         t = t_axis(seconds)
@@ -257,7 +261,8 @@ def effect(name, kind, seconds, rng, loop):
         hi = highpass(nz, 2500)
         mixk = t / seconds if kind != "swoosh_down" else 1 - t / seconds
         # the air is moving from the first moment, then swells through the middle
-        out += (lo * (1 - mixk) + hi * mixk) * (0.3 * (1 - t / seconds) + 0.7 * np.sin(np.pi * t / seconds) ** 2)
+        swell = 0.3 * (1 - t / seconds) + 0.7 * np.sin(np.pi * t / seconds) ** 2
+        out += (lo * (1 - mixk) + hi * mixk) * swell
         if kind == "swoosh_down":
             out += 0.4 * sweep(1200, 400, seconds) * np.sin(np.pi * t / seconds)
         if kind == "whoosh_big":
@@ -284,7 +289,8 @@ def effect(name, kind, seconds, rng, loop):
             hit = highpass(noise(0.08, rng), 900) * env(int(0.08 * RATE), 0.001, 45)
             place(out, hit * (0.7 + 0.3 * (i % 2)), i * step, wrap=loop)
     elif kind == "drumhit":
-        # the last stroke: the drum's falling note under its skin's noise, and a cymbal that rings on
+        # the last stroke: the drum's falling note under the noise of its skin, and a cymbal
+        # that rings on
         out += sweep(150, 65, seconds) * env(n, 0.002, 7) * 1.2
         out += lowpass(noise(seconds, rng), 250) * env(n, 0.002, 9) * 1.5
         out += highpass(noise(seconds, rng), 4000) * env(n, 0.002, 3) * 0.6
