@@ -14,8 +14,8 @@ YEN = {
     5: (rgb(250, 216, 120), rgb(184, 132, 36), 0.105),
     10: (rgb(236, 150, 96), rgb(146, 72, 34), 0.0),
     50: (rgb(240, 242, 246), rgb(150, 156, 168), 0.095),
-    100: (rgb(236, 238, 244), rgb(136, 142, 156), 0.0),
-    500: (rgb(250, 226, 140), rgb(178, 146, 56), 0.0),
+    100: (rgb(224, 227, 235), rgb(116, 122, 138), 0.0),
+    500: (rgb(253, 236, 164), rgb(208, 178, 86), 0.0),
 }
 # value -> (type size of the numeral as a share of the diameter, its centre below the coin's
 # centre as a share of the face's radius, how far its metal is darkened from the face's dark
@@ -23,7 +23,7 @@ YEN = {
 # worn coin, so that its luminance differs from the face's by 3:1 or more: a player who cannot
 # tell silver, brass and bronze apart still reads the value.
 NUMERAL = {1: (0.56, 0.12, 0.38), 5: (0.3, 0.58, 0.38), 10: (0.44, 0.02, 0.36),
-           50: (0.26, -0.62, 0.62), 100: (0.38, 0.02, 0.32), 500: (0.36, 0.02, 0.52)}
+           50: (0.26, -0.62, 0.7), 100: (0.38, 0.02, 0.32), 500: (0.36, 0.02, 0.52)}
 
 
 def yen_face_radius(d, value):
