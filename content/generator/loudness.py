@@ -76,28 +76,38 @@ def integrated(x, rate):
 # ---- true peak -----------------------------------------------------------------------------
 
 OVERSAMPLE = 8  # interpolated samples per sample
-TAPS = 48  # taps of each interpolating phase
+# samples of a loop's other end set on either side of it, so that its join is interpolated as
+# it plays; the ringing of the cut beyond them has died away long before it reaches the loop
+CONTEXT = 4096
 
 
-def _phases():
-    """The polyphase interpolator (OVERSAMPLE rows of TAPS taps): a Kaiser-windowed sinc that
-    passes up to 97 % of half the rate. A sine reads within 0.01 dB of its peak up to 9 kHz at
-    22,050 Hz (no partial is made above 9.9 kHz), each phase scaled to pass a constant unchanged."""
-    n = np.arange(OVERSAMPLE * TAPS) - (OVERSAMPLE * TAPS - 1) / 2
-    h = np.sinc(0.97 * n / OVERSAMPLE) * np.kaiser(len(n), 9.0)
-    phases = h.reshape(TAPS, OVERSAMPLE).T
-    return phases / phases.sum(axis=1, keepdims=True)
+def _fast_length(n):
+    """The smallest length >= n made of the factors 2, 3 and 5, which the FFT handles fast."""
+    best, p5 = 1 << (n - 1).bit_length(), 1
+    while p5 < best:
+        p35 = p5
+        while p35 < best:
+            p2 = p35 << max(0, (-(-n // p35) - 1).bit_length())
+            best = min(best, p2)
+            p35 *= 3
+        p5 *= 5
+    return best
 
 
 def true_peak(x, loop=False):
-    """Largest magnitude of the band-limited signal between the samples, in dBTP. A loop is
-    interpolated as the circle it plays as; anything else as a sound with silence around it."""
+    """Largest magnitude of the band-limited signal between the samples, in dBTP. The signal is
+    interpolated ideally (zero-padded FFT), which reads a little above a standard four-times
+    meter near half the rate: the ceiling then holds for any playback's reconstruction. A loop
+    is read as the circle it plays as; anything else as a sound with silence around it."""
     x = np.asarray(x, np.float64)
     if not len(x):
         return SILENCE
-    pad = TAPS
-    x = np.concatenate([x[-pad:], x, x[:pad]]) if loop and len(x) >= pad else np.pad(x, pad)
-    peak = max(float(np.max(np.abs(np.convolve(x, h, mode="valid")))) for h in _phases())
+    m = min(CONTEXT, len(x)) if loop else 0
+    ext = np.concatenate([x[len(x) - m:], x, x[:m]])
+    n = _fast_length(len(ext) + 64)
+    up = np.fft.irfft(np.fft.rfft(ext, n), n * OVERSAMPLE) * OVERSAMPLE
+    body = up[m * OVERSAMPLE:(m + len(x)) * OVERSAMPLE] if loop else up
+    peak = max(float(np.max(np.abs(body))), float(np.max(np.abs(x))))
     return 20 * math.log10(peak) if peak > 0 else SILENCE
 
 
