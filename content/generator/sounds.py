@@ -14,6 +14,8 @@ import wave
 
 import numpy as np
 
+import loudness
+
 RATE = 22050
 
 # ---- groups and their levels ---------------------------------------------------------------
@@ -75,7 +77,6 @@ def fades(x, start):
 def master(x, target):
     """x at target loudness with its peaks limited. Limiting takes a little loudness away, so
     the gain is set twice."""
-    import loudness
     for _ in range(2):
         x = x * 10 ** ((target - loudness.integrated(x, RATE)) / 20)
         x = limit(x, 10 ** ((CEILING - LIMIT_HEADROOM) / 20))
@@ -117,11 +118,10 @@ SETTLE = 0.5  # LU from its target at which a decoded sound's level is left as i
 NEAR_CEILING = 0.5  # dB under the ceiling at which a sound too quiet for its target is left so
 
 
-def settled(x, quality, serial, target, loop):
+def settled(name, x, quality, serial, target, loop):
     """(file, decoded samples) of x encoded at the gain that puts the decoded sound at target,
     or as near as the ceiling allows. The encoder is close to linear, so a gain step or two
     corrects what it moved."""
-    import loudness
     for _ in range(6):
         data = encode(x, quality, serial)
         y = decode(data)
@@ -130,21 +130,20 @@ def settled(x, quality, serial, target, loop):
                                 (level < target and peak >= CEILING - NEAR_CEILING)):
             return data, y
         x = x * 10 ** (min(target - level, CEILING - 0.2 - peak) / 20)
-    raise RuntimeError(f"no gain settles: {level:.1f} LUFS, true peak {peak:.2f} dBTP")
+    raise RuntimeError(f"{name}: no gain settles: {level:.1f} LUFS, true peak {peak:.2f} dBTP")
 
 
 def finished(name, kind, seconds, loop, serial):
     """The OGG file of one sound: at its group's loudness, under the ceiling and, unless it
     loops, starting and ending in silence, all as the game decodes it."""
-    import loudness
     import synth
     samples, quality = synth.make(name, kind, seconds, loop)
     target = TARGETS[group(kind)]
     x = master(samples, target)
     if loop:
-        return settled(x, quality, serial, target, True)[0]
+        return settled(name, x, quality, serial, target, True)[0]
     for start in STARTS:
-        data, y = settled(fades(x, start), quality, serial, target, False)
+        data, y = settled(name, fades(x, start), quality, serial, target, False)
         if max(loudness.edges(y, RATE)) <= loudness.EDGE_LEVEL:
             return data
     raise RuntimeError(f"{name}: every start leaves the encoder's noise on the first samples")
