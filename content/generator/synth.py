@@ -126,7 +126,7 @@ def voice(syllables, f0=330.0, rng=None, speed=1.0):
     out = np.zeros(n)
     pos = lead
     prev = VOWELS["a"]
-    for cons, vow, dur, pr in syllables:
+    for i, (cons, vow, dur, pr) in enumerate(syllables):
         m = int(RATE * dur / speed)
         seg = slice(pos, min(n, pos + m))
         k = seg.stop - seg.start
@@ -139,8 +139,10 @@ def voice(syllables, f0=330.0, rng=None, speed=1.0):
         a = np.ones(k)
         att = int(0.015 * RATE)
         a[:att] = np.linspace(0, 1, min(att, k))[:k] if k >= att else a[:k]
-        rel = min(k, int(0.03 * RATE))
-        a[k - rel:] *= np.linspace(1, 0.6, rel)
+        # a syllable eases into the next; the line's last one dies away
+        last = i == len(syllables) - 1
+        rel = min(k, int((0.06 if last else 0.03) * RATE))
+        a[k - rel:] *= np.linspace(1, 0.0 if last else 0.6, rel)
         if cons in "mnbdywr" and cons:
             dip = min(k, int(0.05 * RATE))
             a[:dip] *= np.linspace(0.25, 1, dip)
@@ -155,6 +157,12 @@ def voice(syllables, f0=330.0, rng=None, speed=1.0):
             place(out, burst * 0.35, (pos - int(RATE * nd * 0.6)) / RATE)
             amp[seg.start:seg.start + int(RATE * nd * 0.4)] *= 0.3
         pos += m
+    # the syllables' envelopes and pitches join without a step, which would click: over 5 ms
+    # the level, over 10 ms the pitch (a singer's slide)
+    amp = np.convolve(amp, np.ones(int(0.005 * RATE)) / int(0.005 * RATE), mode="same")
+    voiced_at = f0t > 0
+    f0t = np.convolve(f0t, np.ones(int(0.01 * RATE)) / int(0.01 * RATE), mode="same")
+    f0t = np.where(voiced_at, f0t, 0)
     # vibrato on long notes
     t = np.arange(n) / RATE
     f0t = np.where(f0t > 0, f0t * (1 + 0.015 * np.sin(2 * np.pi * 5.5 * t)), 0)
