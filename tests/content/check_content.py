@@ -242,7 +242,7 @@ class CoinNumerals(unittest.TestCase):
             w, h, rows = png_pixels(find(folder, "res/coin/coin.png"))
             sheet = np.frombuffer(b"".join(rows), np.uint8).reshape(h, w, 4)
             for row in table("manifest.tsv"):
-                if row["kind"] != "yen":
+                if row["kind"] != "yen" or row["sheet"] != "coin":
                     continue
                 value, d = int(row["style"]), float(row["w"])
                 x, y, fw, fh = (int(v) for v in parse_rect(frames[row["name"]]["frame"]))
