@@ -39,6 +39,8 @@ RefPtr<Node> NkpromoKivo2dxtools::prepareScreen(Nkpromo* host, const std::string
     Nkpromoclientx* client = Nkpromoclientx::sharedInstance();
     if (!client || !client->isloaded()) return {};
     RefPtr<Node> node = Node::create();
+    // Named, so a layout check can tell the promotion's items from the scene's own.
+    node->setName(kScreennodename);
     node->setContentSize(size);
     node->setAnchorPoint(Vec2::ZERO);
     node->setPosition(Vec2::ZERO);

@@ -18,6 +18,8 @@ class Telopx;
 
 class NkpromoKivo2dxtools {
 public:
+    // The name of every node prepareScreen returns.
+    static constexpr const char* kScreennodename = "nkpromoscreen";
     // None while there is no promotion client or no document; otherwise a node of `size`,
     // anchor and position (0, 0), empty when no screen matches.
     static kivo::RefPtr<kivo::Node> prepareScreen(Nkpromo* host, const std::string& screenname,
