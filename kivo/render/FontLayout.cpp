@@ -54,12 +54,35 @@ bool isBreakAnywhereCharacter(char32_t c) {
            || (c >= 0x20000 && c <= 0x3FFFF);  // supplementary ideographs
 }
 
+bool mayNotStartLine(char32_t c) {
+    static constexpr std::u32string_view kClosing =
+        U")]}）〕］｝〉》」』】〙〗〟’”｠»"   // closing brackets and quotes
+        U"、。，．,.・：；:;！？!?‼⁇⁈⁉"        // punctuation
+        U"ー〜～ゝゞヽヾ々〻"                    // long vowel, wave dash, iteration marks
+        U"ぁぃぅぇぉっゃゅょゎゕゖ"            // small hiragana
+        U"ァィゥェォッャュョヮヵヶ"            // small katakana
+        U"ｧｨｩｪｫｬｭｮｯｰﾞﾟ";                  // half-width small kana and marks
+    return kClosing.find(c) != std::u32string_view::npos || (c >= 0x31F0 && c <= 0x31FF);
+}
+
+bool mayNotEndLine(char32_t c) {
+    static constexpr std::u32string_view kOpening = U"([{（〔［｛〈《「『【〘〖〝‘“｟«";
+    return kOpening.find(c) != std::u32string_view::npos;
+}
+
+bool mayHangPastLineEnd(char32_t c) {
+    static constexpr std::u32string_view kHanging = U"、。，．！？";
+    return kHanging.find(c) != std::u32string_view::npos;
+}
+
 namespace {
 
 bool isSpace(char32_t c) { return c == U' ' || c == U'\t' || c == 0x3000; }
 
 struct Line {
     std::u32string chars;
+    // The last character hangs past the line's measure (it is not counted in its width).
+    bool hanging = false;
 };
 
 float measure(std::u32string_view chars, const GlyphMetricsSource& font) {
@@ -94,15 +117,35 @@ void breakParagraph(std::u32string_view para, const GlyphMetricsSource& font, fl
             width += added;
             continue;
         }
-        // Find the last place on this line where a break is allowed.
+        // A comma, full stop or exclamation that just misses the line hangs past its end
+        // rather than begin the next line or pull a character down with it.
+        bool nextmaystart = i + 1 >= para.size() || !mayNotStartLine(para[i + 1]);
+        if (mayHangPastLineEnd(c) && !isSpace(current.back()) && nextmaystart) {
+            current.push_back(c);
+            lines.push_back({current, true});
+            current.clear();
+            width = 0;
+            continue;
+        }
+        // Find the last place on this line where a break is allowed: a space, or next to a
+        // Japanese character, but never before closing punctuation, small kana or the long
+        // vowel mark, nor after an opening bracket.
         size_t breakAt = 0;
         for (size_t j = current.size(); j > 0; --j) {
             char32_t before = current[j - 1];
             char32_t after = j < current.size() ? current[j] : c;
-            if (isSpace(before) || isBreakAnywhereCharacter(before) || isBreakAnywhereCharacter(after)) {
+            bool allowed = isSpace(before) || isBreakAnywhereCharacter(before) || isBreakAnywhereCharacter(after);
+            if (allowed && !isSpace(before) && (mayNotStartLine(after) || mayNotEndLine(before))) allowed = false;
+            if (allowed) {
                 breakAt = j;
                 break;
             }
+        }
+        if (breakAt == 0 && mayNotStartLine(c)) {
+            // Too narrow for any allowed break: the mark stays on this line, past its end.
+            current.push_back(c);
+            width += added;
+            continue;
         }
         std::u32string rest;
         if (breakAt > 0) {
@@ -117,7 +160,10 @@ void breakParagraph(std::u32string_view para, const GlyphMetricsSource& font, fl
         current.push_back(c);
         width = measure(current, font);
     }
-    lines.push_back({std::u32string(trimTrailingSpaces(current))});
+    // A paragraph that ended right after a hanging mark has nothing more to show.
+    if (!current.empty() || lines.empty() || !lines.back().hanging) {
+        lines.push_back({std::u32string(trimTrailingSpaces(current))});
+    }
 }
 
 }  // namespace
@@ -149,7 +195,9 @@ TextLayout layoutText(std::u32string_view text, const GlyphMetricsSource& font, 
     float textWidth = 0;
     for (const Line& l : lines) {
         layout.lines.push_back(l.chars);
-        layout.lineWidths.push_back(measure(l.chars, font));
+        std::u32string_view measured(l.chars);
+        if (l.hanging) measured.remove_suffix(1);
+        layout.lineWidths.push_back(measure(measured, font));
         textWidth = std::max(textWidth, layout.lineWidths.back());
     }
     float textHeight = n * lineHeight + (n > 1 ? (n - 1) * options.lineSpacing : 0);

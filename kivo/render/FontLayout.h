@@ -5,6 +5,10 @@
 // (the spaces at the break are dropped) and between any two characters when either of them is
 // Japanese (kana, kanji, full-width forms and CJK punctuation), so Japanese text wraps anywhere
 // and Latin words stay whole. A single word wider than the line is broken between characters.
+// Japanese rules on top (kinsoku): no line begins with closing punctuation, small kana or the
+// long vowel mark, and none ends with an opening bracket; the character that would break them
+// moves down with its neighbour. A comma, full stop, "！" or "？" that just misses the line hangs
+// past its end instead (its width is not counted in the line's), so "しましょう！" stays whole.
 //
 // Coordinates: node space of the label, origin at the bottom-left of the content box, y up.
 // Each laid-out glyph gets its pen position on the baseline; the font adds its own glyph box.
@@ -26,6 +30,12 @@ enum class TextVAlignment { TOP, CENTER, BOTTOM };
 std::u32string utf8ToUtf32(std::string_view utf8);
 // Whether a line may break on either side of `c` without a space.
 bool isBreakAnywhereCharacter(char32_t c);
+// Closing brackets and punctuation, small kana, the long vowel mark: never first on a line.
+bool mayNotStartLine(char32_t c);
+// Opening brackets: never last on a line.
+bool mayNotEndLine(char32_t c);
+// Marks that may hang past the end of a full line.
+bool mayHangPastLineEnd(char32_t c);
 
 // What layout needs to know about a font, in points.
 class GlyphMetricsSource {

@@ -158,3 +158,75 @@ TEST(FontLayout, Utf8DecodingReplacesBrokenSequences) {
         EXPECT_EQ(utf8ToUtf32(c.bytes), c.expected);
     }
 }
+
+TEST(FontLayout, JapaneseLinesNeverStartWithClosingMarksOrEndWithOpeningOnes) {
+    struct Case {
+        const char* text;
+        float maxWidth;
+        Lines expected;
+    };
+    const Case cases[] = {
+        // A full stop, comma or "！" that just misses the line hangs past its end.
+        {"ありません。", 100, {"ありません。"}},
+        {"変更しましょう！", 140, {"変更しましょう！"}},
+        {"あいう、えお", 60, {"あいう、", "えお"}},
+        // ... unless what follows it may not begin a line either.
+        {"ありません。」です", 100, {"ありませ", "ん。」です"}},
+        // A closing bracket, small kana or long vowel mark takes its neighbour down with it.
+        {"「遊び方」を選ぶ", 80, {"「遊び", "方」を選", "ぶ"}},
+        {"ゲームショップ", 80, {"ゲーム", "ショップ"}},
+        {"スーパー", 60, {"スー", "パー"}},
+        // An opening bracket goes down with what it opens.
+        {"あいう「えお」", 80, {"あいう", "「えお」"}},
+        // Only marks that just miss hang; two in a row do not both hang.
+        {"あいう！！", 60, {"あい", "う！！"}},
+        // Too narrow for any allowed break: the mark stays on its line.
+        {"ショ", 20, {"ショ"}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(linesOf(c.text, c.maxWidth), c.expected) << c.text << " @" << c.maxWidth;
+}
+
+// The game's own alert texts, at every width an alert could give them: the rules hold on every
+// line, and nothing is lost or doubled by the breaking.
+TEST(FontLayout, TheGamesAlertTextsBreakByTheJapaneseRulesAtEveryWidth) {
+    const char* const texts[] = {
+        "マイコインを3枚プレゼントしました。ゲームスタート前にお好みのマイコインに変更しましょう！",
+        "タイトル画面上部右の歯車のアイコンをタップし「遊び方」を選択すると、ルールや操作方法等を見ることが"
+        "できます。遊び方がわからない方は御覧ください。",
+        "スタンプラリー(2)のミッションを全てクリアしました！おめでとうございます！",
+        "スタンプラリー(1)のミッションをクリアしました。\nミッションクリアの賞品として@3を獲得しました！\n"
+        "次のミッションをクリアしましょう！",
+        "大会で1位になった方にプレゼントを用意！(詳細は「大会について」を御覧ください。) 大会はアイテムの使用"
+        "ができません。",
+    };
+    for (const char* text : texts) {
+        std::u32string whole = utf8ToUtf32(text);
+        for (float width = 60; width <= 300; width += 10) {
+            FakeFont font;
+            LayoutOptions options;
+            options.maxLineWidth = width;
+            TextLayout layout = layoutText(whole, font, options);
+            std::u32string joined;
+            for (size_t i = 0; i < layout.lines.size(); ++i) {
+                const std::u32string& line = layout.lines[i];
+                SCOPED_TRACE(utf8(line) + " @" + std::to_string(static_cast<int>(width)));
+                ASSERT_FALSE(line.empty() && whole.find(U'\n') == std::u32string::npos);
+                if (!line.empty()) {
+                    EXPECT_FALSE(i > 0 && mayNotStartLine(line.front()));
+                    EXPECT_FALSE(mayNotEndLine(line.back()));
+                }
+                EXPECT_LE(layout.lineWidths[i], width);
+                joined += line;
+            }
+            std::u32string expected;
+            for (char32_t c : whole) {
+                if (c != U'\n' && c != U' ') expected += c;
+            }
+            std::u32string got;
+            for (char32_t c : joined) {
+                if (c != U' ') got += c;
+            }
+            EXPECT_EQ(utf8(got), utf8(expected)) << width;
+        }
+    }
+}
