@@ -10,6 +10,8 @@
 #include "game/frame/Nkkivohelper.h"
 #include "game/platform/Desktopopener.h"
 #include "game/platform/Zucksnative.h"
+#include "game/profile/Engine.h"
+#include "game/profile/User.h"
 #include "game/shop/Purchaseledger.h"
 #include "kivo/core/Director.h"
 #include "kivo/core/Scheduler.h"
@@ -113,10 +115,37 @@ std::string Nkosplugindesktop::getappversion() { return TINKTINK_VERSION; }
 std::string Nkosplugindesktop::getappbuildversion() { return TINKTINK_BUILD_NUMBER; }
 std::string Nkosplugindesktop::linkofthisapp() { return Appconfig::shared().storelink; }
 
-int Nkosplugindesktop::reporttoworldrankings(int /*score*/, Leaderboardx board) {
-    if (board != Leaderboardx_bestscore && board != Leaderboardx_totalscore) return 0;
-    // Never signed in here: nothing is sent.
-    return 1;
+namespace {
+
+bool knownboard(Leaderboardx board) { return board == Leaderboardx_bestscore || board == Leaderboardx_totalscore; }
+
+}  // namespace
+
+// The desktop's ranking is a ranking of one player kept in the profile: a score is taken
+// without a sign-in, and its submit code says whether it beats the player's best so far (2) or
+// not (1), so a first play with a score is a new best here as it is on a phone's service.
+int Nkosplugindesktop::reporttoworldrankings(int score, Leaderboardx board) {
+    if (!knownboard(board)) return 0;
+    User* user = Engine::sharedInstance()->user();
+    bool best = user->hasScoreOfLeaderboard(board) ? score > user->getScoreOfLeaderboard(board) : score > 0;
+    return 2 + (best ? 2 : 1);
+}
+
+// Both answer from the player's own best, through the path a failed request takes on a phone
+// (the profile shows its local best); nothing is shown before a first play.
+void Nkosplugindesktop::getmyscorefromworldrankings(Leaderboardx board) {
+    if (!knownboard(board)) return;
+    answerlater([board] { Engine::sharedInstance()->user()->noteuserworldscorefailed(board); });
+}
+
+void Nkosplugindesktop::gettopscorefromworldrankings(Leaderboardx board) {
+    if (!knownboard(board)) return;
+    answerlater([board] {
+        User* user = Engine::sharedInstance()->user();
+        if (user->hasScoreOfLeaderboard(board)) {
+            user->notetopworldscore("¥" + Nkkivohelper::commafy(user->getScoreOfLeaderboard(board)));
+        }
+    });
 }
 
 int Nkosplugindesktop::candiesForIap(const std::string& id) {

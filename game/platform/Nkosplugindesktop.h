@@ -40,8 +40,8 @@ public:
     bool isauthedtoworldrankings() override { return false; }
     void openworldrankings(Leaderboardx) override {}
     int reporttoworldrankings(int score, Leaderboardx board) override;
-    void getmyscorefromworldrankings(Leaderboardx) override {}
-    void gettopscorefromworldrankings(Leaderboardx) override {}
+    void getmyscorefromworldrankings(Leaderboardx board) override;
+    void gettopscorefromworldrankings(Leaderboardx board) override;
     // Achievements are kept here, in "achievements.plist" of the writable directory: once
     // reported, an achievement stays achieved (2); any other id is not (1); an empty id is
     // unknown (0).

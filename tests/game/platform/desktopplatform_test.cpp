@@ -303,3 +303,43 @@ TEST_F(DesktopPlatform, TournamentsRunOnlyWhenTheSettingTurnsThemOn) {
     platform.removeListener(&heard);
     kivo::Director::destroyInstance();
 }
+
+// The ranking stand-in is a ranking of the one player: a first score is a new best (status 4
+// through the profile), a lower one is not, and score requests answer with the local best.
+TEST_F(DesktopPlatform, TheRankingAnswersFromThePlayersOwnBest) {
+    struct Heard : Protocol_user {
+        std::vector<std::string> mine, top;
+        void myscoreisin(const std::string& text, const Nkvariable&) override { mine.push_back(text); }
+        void topworldscoreisin(const std::string& text) override { top.push_back(text); }
+    } heard;
+    auto platform = std::make_unique<Nkosplugindesktop>();
+    Nkosplugindesktop* desktop = platform.get();
+    Nkosplugin::setinstancefortesting(std::move(platform));
+    User* user = Engine::sharedInstance()->user();
+    user->addListener(&heard);
+    auto frames = [] {
+        for (int i = 0; i < 2; ++i) kivo::Director::getInstance()->step(1.0f / 60);
+    };
+
+    desktop->getmyscorefromworldrankings(Leaderboardx_bestscore);
+    desktop->gettopscorefromworldrankings(Leaderboardx_bestscore);
+    frames();
+    EXPECT_TRUE(heard.mine.empty()) << "no best before a first play";
+    EXPECT_TRUE(heard.top.empty());
+
+    const struct {
+        int score, status;
+    } plays[] = {{0, 3}, {12345, 4}, {9000, 3}, {12345, 3}, {40000, 4}};
+    for (auto play : plays) EXPECT_EQ(user->reportscore(play.score, Leaderboardx_bestscore), play.status) << play.score;
+    EXPECT_EQ(desktop->reporttoworldrankings(1, static_cast<Leaderboardx>(7)), 0) << "an unknown board";
+
+    desktop->getmyscorefromworldrankings(Leaderboardx_bestscore);
+    desktop->gettopscorefromworldrankings(Leaderboardx_bestscore);
+    EXPECT_TRUE(heard.mine.empty()) << "answered on a later frame";
+    frames();
+    EXPECT_EQ(heard.mine, std::vector<std::string>{"¥40,000"});
+    EXPECT_EQ(heard.top, std::vector<std::string>{"¥40,000"});
+    user->removeListener(&heard);
+    Nkosplugin::setinstancefortesting(nullptr);
+    kivo::Director::destroyInstance();
+}
