@@ -6,7 +6,8 @@ batch into one draw call. Sharing changes only where a glyph sits on the page, n
 pixels or metrics.
 
 Glyphs are drawn from the game's rounded bold face with a vertical two-tone fill and a round
-outline; "#", "@" and "!" become a coin, a candy and a star where the font's table says so.
+outline; "#", "@" and "!" become a coin, a candy and a star where the font's table says "yes",
+and "j" becomes two chain links where it says "chain" (the score pop-up's "3j" reads "3 chain").
 All metrics are in the page's pixels (a 2x font is twice as large as its 1x twin).
 """
 import math
@@ -27,10 +28,59 @@ def _col(text):
     return tuple(int(v) / 255 for v in text.split(","))
 
 
+# The characters each value of the table's "symbols" column draws as pictures.
+SYMBOLS = {"yes": "#@!", "chain": "j", "no": ""}
+
+
+def _chainlink(ctx, cx, cy, r, turn):
+    """The path of one oval chain link centred at (cx, cy), tilted by `turn` radians."""
+    ctx.save()
+    ctx.translate(cx, cy)
+    ctx.rotate(turn)
+    ctx.scale(1.0, 0.58)
+    ctx.new_sub_path()
+    ctx.arc(0, 0, r, 0, 2 * math.pi)
+    ctx.restore()
+
+
 def _symbol(ctx, ch, x, y, size, fill, fill2, outline, ow):
-    """Draws a coin (#), candy (@) or star (!) glyph in a box of size x size at (x, y)."""
+    """Draws a coin (#), candy (@), star (!) or chain (j) glyph in a box of size x size at
+    (x, y)."""
     cx, cy, r = x + size * 0.5, y + size * 0.55, size * 0.36
-    if ch == "#":
+    if ch == "j":
+        # Two links hooked into each other on a rising diagonal, in the font's own colours:
+        # the outline all round first, then the fill, then the first link's near side again
+        # over the second, so they read as interlocked rather than stacked.
+        links = [(cx - r * 0.42, cy + r * 0.3), (cx + r * 0.42, cy - r * 0.3)]
+        width = max(1.5, size * 0.12)
+        turn = -math.pi / 5
+        for lx, ly in links:
+            _chainlink(ctx, lx, ly, r * 0.72, turn)
+            ctx.set_line_width(width + 2 * ow)
+            ctx.set_source_rgb(*(outline or (0.35, 0.2, 0.5)))
+            ctx.stroke()
+        g = cairo.LinearGradient(0, y, 0, y + size)
+        g.add_color_stop_rgb(0, *fill)
+        g.add_color_stop_rgb(1, *fill2)
+        for lx, ly in links:
+            _chainlink(ctx, lx, ly, r * 0.72, turn)
+            ctx.set_line_width(width)
+            ctx.set_source(g)
+            ctx.stroke()
+        lx, ly = links[0]
+        ctx.save()
+        ctx.rectangle(cx - r * 0.2, y, size, cy - y)
+        ctx.clip()
+        _chainlink(ctx, lx, ly, r * 0.72, turn)
+        ctx.set_line_width(width + 2 * ow)
+        ctx.set_source_rgb(*(outline or (0.35, 0.2, 0.5)))
+        ctx.stroke()
+        _chainlink(ctx, lx, ly, r * 0.72, turn)
+        ctx.set_line_width(width)
+        ctx.set_source(g)
+        ctx.stroke()
+        ctx.restore()
+    elif ch == "#":
         ctx.arc(cx, cy, r + ow, 0, 2 * math.pi)
         ctx.set_source_rgb(*(outline or (0.55, 0.35, 0.0)))
         ctx.fill()
@@ -83,7 +133,7 @@ def _draw(spec, scale):
     size = float(spec["size"]) * scale
     fill, fill2 = _col(spec["fill"]), _col(spec["fill2"])
     outline = None if spec["outline"] == "-" else _col(spec["outline"])
-    symbols = spec["symbols"] == "yes"
+    symbols = SYMBOLS[spec["symbols"]]
     ow = size * 0.09 if outline else 0.0
     pad = int(math.ceil(ow)) + 1
     probe = cairo.Context(cairo.ImageSurface(cairo.FORMAT_ARGB32, 4, 4))
@@ -92,7 +142,7 @@ def _draw(spec, scale):
     baseline = int(round(base_lay.get_baseline() / Pango.SCALE))
     glyphs = []
     for ch in CHARS:
-        if symbols and ch in "#@!":
+        if ch in symbols:
             adv = int(round(size * 0.95))
             cell_w, ox = adv + 2 * pad, -pad
         else:
@@ -107,7 +157,7 @@ def _draw(spec, scale):
             cell_w, ox = ix1 - ix0, ix0
         surf = cairo.ImageSurface(cairo.FORMAT_ARGB32, cell_w, line_h + 2 * pad)
         ctx = cairo.Context(surf)
-        if symbols and ch in "#@!":
+        if ch in symbols:
             _symbol(ctx, ch, pad, pad + (line_h - size) * 0.5, size, fill, fill2, outline, ow)
         else:
             ctx.move_to(-ox, pad)
