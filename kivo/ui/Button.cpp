@@ -24,6 +24,9 @@ RefPtr<Sprite> loadImage(const std::string& name, Button::TextureResType type) {
 }  // namespace
 
 Button::Button() {
+    // The images are children: a faded or tinted button must fade or tint what it shows.
+    setCascadeOpacityEnabled(true);
+    setCascadeColorEnabled(true);
     _listener = EventListenerTouchOneByOne::create();
     _listener->setSwallowTouches(_swallowTouches);
     _listener->onTouchBegan = [this](Touch* t, Event*) { return touchBegan(t); };

@@ -4,7 +4,8 @@
 // missing pressed or disabled image falls back to the normal one, a missing normal image leaves
 // the button blank but still touchable). The button's content size is its normal image's size
 // and the touch area is that rectangle. With the pressed action on, the image (not the button,
-// so the touch area stays put) scales to 1 + zoom scale while a touch holds it.
+// so the touch area stays put) scales to 1 + zoom scale while a touch holds it. Opacity and
+// colour cascade to the images and to anything else added to the button.
 #pragma once
 
 #include <functional>

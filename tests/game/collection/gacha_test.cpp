@@ -65,6 +65,10 @@ TEST_F(Gacha, TheButtonsOfferWhatTheCoinsPayFor) {
         ASSERT_NE(gacha, nullptr);
         EXPECT_EQ(gacha->singlebutton()->isEnabled(), c.single) << c.coins;
         EXPECT_EQ(gacha->singlebutton()->getOpacity(), c.single ? 255 : 128) << c.coins;
+        // What is drawn is the button's pictures: they fade with it.
+        for (const RefPtr<Node>& picture : gacha->singlebutton()->getChildren()) {
+            EXPECT_EQ(picture->getDisplayedOpacity(), c.single ? 255 : 128) << c.coins;
+        }
         EXPECT_EQ(gacha->multibutton()->isEnabled(), c.multi) << c.coins;
         EXPECT_TRUE(multipictureis(gacha, c.picture)) << c.coins;
         EXPECT_EQ(SceneGacha::drawsaffordable(c.coins), c.draws) << c.coins;
