@@ -120,17 +120,43 @@ Sprite* Masterscene::addbackground(const std::string& framename) {
     back->setPosition(_canvas->getContentSize().width / 2, _canvas->getContentSize().height / 2);
     _canvas->addChild(back);
 
-    RefPtr<Sprite> bands = Sprite::createWithSpriteFrameName(framename);
-    const Size& picture = bands->getContentSize();
+    // The bands around the canvas continue the picture's own top and bottom edges, stretched
+    // out to the screen's edges: a zoomed copy of the whole picture would show its content
+    // (a stamp-rally map's last row of stops) a second time, larger, in a band. In the canvas,
+    // behind its content (the scene's own colour is drawn after the scene's children below
+    // zero), reaching out over the whole scene.
     const Size& full = getContentSize();
-    if (picture.width > 0 && picture.height > 0) bands->setScale(std::max(full.width / picture.width, full.height / picture.height));
-    // In the canvas, behind its content (the scene's own colour is drawn after the scene's
-    // children below zero), reaching out over the whole scene.
-    bands->setPosition(full.width / 2, full.height / 2 - _canvas->getPositionY());
-    // A step darker than the picture itself, so the bands read as the frame around the play.
-    bands->setColor(Color3B(176, 168, 196));
+    RefPtr<Node> bands = Node::create();
+    bands->setContentSize(full);
+    bands->setPosition(0, -_canvas->getPositionY());
     bands->setName("bands");
     _canvas->addChild(bands, -1);
+    SpriteFrame* frame = back->getSpriteFrame();
+    const Size& picture = back->getContentSize();
+    const float bottom = _canvas->getPositionY() + back->getPositionY() - picture.height / 2;
+    const float top = bottom + picture.height;
+    if (!frame || frame->isRotated() || frame->getRect().size != picture || picture.width <= 0) return back;
+    // Points of the picture's edge that are stretched; enough to carry its colour and texture.
+    constexpr float kEdge = 2;
+    const Rect& rect = frame->getRect();
+    const struct {
+        float y, height;
+        Rect texture;
+    } strips[] = {
+        {0, bottom, Rect(rect.origin.x, rect.origin.y + rect.size.height - kEdge, rect.size.width, kEdge)},
+        {top, full.height - top, Rect(rect.origin.x, rect.origin.y, rect.size.width, kEdge)},
+    };
+    for (const auto& strip : strips) {
+        if (strip.height <= 0) continue;
+        RefPtr<Sprite> band = Sprite::createWithTexture(frame->getTexture(), strip.texture);
+        if (!band) continue;
+        band->setAnchorPoint(Vec2::ZERO);
+        band->setPosition(0, strip.y);
+        band->setScale(full.width / rect.size.width, strip.height / kEdge);
+        // A step darker than the picture itself, so the bands read as the frame around the play.
+        band->setColor(Color3B(176, 168, 196));
+        bands->addChild(band);
+    }
     return back;
 }
 

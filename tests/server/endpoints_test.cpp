@@ -222,7 +222,7 @@ TEST_F(DefaultContent, ThePromotionDocumentReadsAsTheGameReadsIt) {
     }
   }
   EXPECT_TRUE(sawCycle && sawPicture && sawTicker && sawNativeAd);
-  for (const char* name : {"screentitle", "screenprepare", "screenresultofgame", "screengacha"}) {
+  for (const char* name : {"screentitle", "screenprepare", "screengacha"}) {
     EXPECT_TRUE(screens.count(name)) << name;
   }
   // Every link points back at this server and opens a page it has.

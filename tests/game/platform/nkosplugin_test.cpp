@@ -2,6 +2,7 @@
 #include "game/frame/Nkrandom.h"
 #include "game/platform/Nkosplugin.h"
 #include "game/platform/Nkospluginrecorder.h"
+#include "game/profile/Engine.h"
 #include "kivo/io/FileUtils.h"
 #include "tests/kivo/io/TempDir.h"
 
@@ -101,7 +102,8 @@ TEST(Nkosplugindesktop, AnswersAsAMissingPlatformWouldButKeepsItsStore) {
     platform.safeDelete("stamprally2");
     EXPECT_EQ(platform.safeRead("stamprally2"), "");
 
-    EXPECT_EQ(platform.reporttoworldrankings(100, Leaderboardx_bestscore), 1);
+    // A ranking of the one player: with no best yet, any score is a new one (2 + submit code 2).
+    EXPECT_EQ(platform.reporttoworldrankings(100, Leaderboardx_bestscore), 4);
     EXPECT_EQ(platform.reporttoworldrankings(100, static_cast<Leaderboardx>(2)), 0);
     // Achievements are kept here: one reported stays achieved, in later runs too.
     EXPECT_EQ(platform.getcompletedachievement("any"), 1);
@@ -118,6 +120,8 @@ TEST(Nkosplugindesktop, AnswersAsAMissingPlatformWouldButKeepsItsStore) {
     platform.firstlaunch([&] { ran = true; });
     EXPECT_TRUE(ran);
 
+    // The ranking read the profile from this folder.
+    Engine::resetfortesting();
     kivo::FileUtils::destroyInstance();
 }
 
