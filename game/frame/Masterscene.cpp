@@ -93,7 +93,9 @@ bool Masterscene::initWithColorback(const Color4B& colour, const std::vector<Pop
         if (std::find(popups.begin(), popups.end(), type) == popups.end()) continue;
         RefPtr<Purchasepopupbase> popup = purchasepopupfactory()(type, full);
         if (!popup) continue;
-        popup->setPosition(0, offset);
+        // Full size over the whole screen, bands included: raised by the bands' offset its panel
+        // (centred in it) would reach past the top of the screen and cut off its ribbon.
+        popup->setPosition(0, 0);
         popup->setListener(this);
         popup->setVisible(false);
         addChild(popup);

@@ -1,5 +1,7 @@
 #include "game/scenes/ScenePrepare.h"
 
+#include <algorithm>
+
 #include "game/app/Scenepictures.h"
 #include "game/collection/SceneZukanmycoin.h"
 #include "game/frame/Nkkivohelper.h"
@@ -166,11 +168,13 @@ void ScenePrepare::buildheader(Node* back) {
         Nksound::pon();
         opencoinpurchase();
     });
-    placebutton(back, "buycandies", "prepare_+_off.png", Vec2(300, 280), [this] {
+    RefPtr<Button> buycandies = placebutton(back, "buycandies", "prepare_+_off.png", Vec2(300, 280), [this] {
         Nksound::pon();
         opencandypurchase();
     });
-    _candies = placenumber(back, "", Vec2(back->getContentSize().width - 29, 280));
+    // Right-aligned against its "+", never under it, whatever the button's size.
+    float plusleft = buycandies->getPositionX() - buycandies->getContentSize().width / 2;
+    _candies = placenumber(back, "", Vec2(std::min(back->getContentSize().width - 29, plusleft - 4), 280));
     _candies->setName("candies");
     _candies->setAnchorPoint(Vec2(1, 0.5f));
 

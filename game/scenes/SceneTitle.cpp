@@ -279,7 +279,13 @@ void SceneTitle::buildbuttons(Node* back) {
     _newsbadge = Sprite::createWithSpriteFrameName("title_new.png");
     if (!_newsbadge) _newsbadge = Sprite::create();
     _newsbadge->setName("new");
-    _newsbadge->setPosition(-0.5f * _newsbadge->getContentSize().width, _news->getContentSize().height - 5);
+    // Over the button's top left corner, half outside it; kept on the screen when the button
+    // itself starts too near the edge for that (the badge would read "EW").
+    float badgewidth = _newsbadge->getContentSize().width;
+    float buttonleft = _news->getPositionX() - _news->getContentSize().width / 2;
+    float margin = (canvas()->getContentSize().width - back->getContentSize().width) / 2;
+    _newsbadge->setPosition(std::max(-0.5f * badgewidth, badgewidth / 2 - buttonleft - margin),
+                            _news->getContentSize().height - 5);
     _newsbadge->setVisible(false);
     _news->addChild(_newsbadge);
     Engine::sharedInstance()->checkchangedtimeofhtmlaturl(newsurl);

@@ -1,6 +1,8 @@
 #include "game/frame/Masterscene.h"
 
 #include "../Gametestsupport.h"
+#include "game/app/Appsettings.h"
+#include "game/shop/Purchasepopupbase.h"
 #include "game/frame/Shrinkbutton.h"
 #include "game/profile/User.h"
 #include "kivo/render/SpriteFrameCache.h"
@@ -373,4 +375,31 @@ TEST_F(MastersceneTest, TheLifeTimerGrantsLivesOnceASecond) {
     EXPECT_EQ(user->getProperty(Protocol_user::livesfree), 3);
     run(0.6f);
     EXPECT_EQ(user->getProperty(Protocol_user::livesfree), 4);
+}
+
+// The shop's panels stay whole on the screen whatever bands a scene keeps, at both heights.
+TEST_F(MastersceneTest, PurchasePanelsLieInsideTheScreenWithEveryBand) {
+    using M = Masterscene;
+    const bool tall = Appsettings::tallscreen;
+    for (float height : {480.0f, 568.0f}) {
+        Director::getInstance()->setDesignResolutionSize(320, height, ResolutionPolicy::EXACT_FIT);
+        Appsettings::tallscreen = height > 480;
+        for (const auto& adtypes : std::vector<std::vector<M::Masteradtype>>{{}, {M::banner}, {M::banner, M::topspace, M::bottomspace}}) {
+            RefPtr<Testscene> layer(new Testscene());
+            layer->initWithColorback(Color4B(0, 0, 0, 255), {M::candy, M::life, M::coin}, adtypes);
+            for (M::Popuptype type : {M::candy, M::life, M::coin}) {
+                Purchasepopupbase* popup = layer->purchasepopup(type);
+                ASSERT_NE(popup, nullptr);
+                // The panel and everything on it, its ribbon included.
+                std::vector<Node*> parts{popup->panel()};
+                for (const RefPtr<Node>& child : popup->panel()->getChildren()) parts.push_back(child);
+                for (Node* part : parts) {
+                    Rect box = part->getNodeToWorldTransform().apply(Rect(Vec2::ZERO, part->getContentSize()));
+                    EXPECT_GE(box.getMinY(), 0) << height << " " << type << " " << adtypes.size() << " " << part->getName();
+                    EXPECT_LE(box.getMaxY(), height) << height << " " << type << " " << adtypes.size() << " " << part->getName();
+                }
+            }
+        }
+    }
+    Appsettings::tallscreen = tall;
 }
