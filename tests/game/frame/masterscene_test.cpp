@@ -305,7 +305,7 @@ TEST_F(MastersceneTest, PurchasePopupsOpenAndRunTheirCallbackOnceClosed) {
     ASSERT_NE(life, nullptr);
     EXPECT_EQ(layer->purchasepopup(Masterscene::coin), nullptr);
     EXPECT_FALSE(candy->isVisible());
-    EXPECT_EQ(candy->getPositionY(), 50);
+    EXPECT_EQ(candy->getPositionY(), 0) << "over the whole screen, bands included";
     EXPECT_EQ(candy->listener(), layer.get());
 
     int closed = 0;
