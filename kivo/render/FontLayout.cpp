@@ -130,15 +130,28 @@ void breakParagraph(std::u32string_view para, const GlyphMetricsSource& font, fl
         // Find the last place on this line where a break is allowed: a space, or next to a
         // Japanese character, but never before closing punctuation, small kana or the long
         // vowel mark, nor after an opening bracket.
-        size_t breakAt = 0;
-        for (size_t j = current.size(); j > 0; --j) {
+        auto allowedat = [&](size_t j) {
             char32_t before = current[j - 1];
             char32_t after = j < current.size() ? current[j] : c;
             bool allowed = isSpace(before) || isBreakAnywhereCharacter(before) || isBreakAnywhereCharacter(after);
-            if (allowed && !isSpace(before) && (mayNotStartLine(after) || mayNotEndLine(before))) allowed = false;
-            if (allowed) {
+            return allowed && (isSpace(before) || !(mayNotStartLine(after) || mayNotEndLine(before)));
+        };
+        size_t breakAt = 0;
+        for (size_t j = current.size(); j > 0; --j) {
+            if (allowedat(j)) {
                 breakAt = j;
                 break;
+            }
+        }
+        // A paragraph does not end on a lone character and its mark ("しましょ" / "う！"): when
+        // no more than two characters would go down, the break moves one allowed place back,
+        // as long as the line keeps most of its width.
+        if (breakAt > 0 && isBreakAnywhereCharacter(c) && current.size() - breakAt + para.size() - i <= 2) {
+            for (size_t j = breakAt - 1; j > current.size() / 2; --j) {
+                if (allowedat(j)) {
+                    breakAt = j;
+                    break;
+                }
             }
         }
         if (breakAt == 0 && mayNotStartLine(c)) {

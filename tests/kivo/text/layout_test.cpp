@@ -80,7 +80,7 @@ TEST(FontLayout, WrapsJapaneseAnywhereAndLatinAtSpaces) {
         {"500円玉を3枚", 40, {"500", "円玉", "を3", "枚"}},
         {"あ500", 40, {"あ", "500"}},
         {"あいう coin", 75, {"あいう", "coin"}},
-        {"coinあいう", 60, {"coinあ", "いう"}},
+        {"coinあいう", 60, {"coin", "あいう"}},
         // Hard line breaks are kept, including empty lines; "\r" is dropped.
         {"a\n\nb\r\nc", 0, {"a", "", "b", "c"}},
         {"  indented\n  too", 0, {"  indented", "  too"}},
@@ -173,13 +173,16 @@ TEST(FontLayout, JapaneseLinesNeverStartWithClosingMarksOrEndWithOpeningOnes) {
         // ... unless what follows it may not begin a line either.
         {"ありません。」です", 100, {"ありませ", "ん。」です"}},
         // A closing bracket, small kana or long vowel mark takes its neighbour down with it.
-        {"「遊び方」を選ぶ", 80, {"「遊び", "方」を選", "ぶ"}},
+        {"「遊び方」を選ぶ", 80, {"「遊び", "方」を", "選ぶ"}},
         {"ゲームショップ", 80, {"ゲーム", "ショップ"}},
         {"スーパー", 60, {"スー", "パー"}},
         // An opening bracket goes down with what it opens.
         {"あいう「えお」", 80, {"あいう", "「えお」"}},
         // Only marks that just miss hang; two in a row do not both hang.
         {"あいう！！", 60, {"あい", "う！！"}},
+        // The paragraph does not end on one character and its mark.
+        {"変更しましょう！", 120, {"変更しま", "しょう！"}},
+        {"変更しましょう！", 100, {"変更しま", "しょう！"}},
         // Too narrow for any allowed break: the mark stays on its line.
         {"ショ", 20, {"ショ"}},
     };
