@@ -18,6 +18,7 @@ void Lifecountdown::build(Node* parent, const std::string& clock, const Vec2& po
     } else {
         _group = Node::create();
     }
+    _group->setName("lifecountdown");
     _group->setIgnoreAnchorPointForPosition(false);
     _group->setAnchorPoint(Vec2::ZERO);
     _group->setPosition(position);

@@ -59,7 +59,9 @@ void Purchasepopupbase::buildpanel() {
     placesprite("purchase_life.png", Vec2(46, 327));
     _livesfree = placenumber(_panel, Vec2(76, 327), Vec2::ANCHOR_MIDDLE);
     _livesfree->setName("livesfree");
-    _countdown.build(_panel, "purchase_life02.png", Vec2(86, 317), 1.0f, Size(50, 10));
+    // The countdown sits low beside the free lives in a 50 x 10 group; at the number font's full
+    // size it rose into the coin count above, so it is drawn at a size that keeps below it.
+    _countdown.build(_panel, "purchase_life02.png", Vec2(86, 317), 0.6f, Size(50, 10));
 
     RefPtr<Button> close = Shrinkbutton::createShrinkbutton("purchase_game_back_off.png");
     close->setName("close");

@@ -393,10 +393,23 @@ TEST_F(MastersceneTest, PurchasePanelsLieInsideTheScreenWithEveryBand) {
                 // The panel and everything on it, its ribbon included.
                 std::vector<Node*> parts{popup->panel()};
                 for (const RefPtr<Node>& child : popup->panel()->getChildren()) parts.push_back(child);
+                auto worldbox = [](Node* part) {
+                    return part->getNodeToWorldTransform().apply(Rect(Vec2::ZERO, part->getContentSize()));
+                };
                 for (Node* part : parts) {
-                    Rect box = part->getNodeToWorldTransform().apply(Rect(Vec2::ZERO, part->getContentSize()));
+                    Rect box = worldbox(part);
                     EXPECT_GE(box.getMinY(), 0) << height << " " << type << " " << adtypes.size() << " " << part->getName();
                     EXPECT_LE(box.getMaxY(), height) << height << " " << type << " " << adtypes.size() << " " << part->getName();
+                }
+                // A running countdown keeps clear of the coin count above it.
+                Node* countdown = popup->panel()->getChildByName("lifecountdown");
+                auto* coins = dynamic_cast<Label*>(popup->panel()->getChildByName("coins"));
+                ASSERT_TRUE(countdown && coins);
+                coins->setString("#24,935");
+                for (const RefPtr<Node>& piece : countdown->getChildren()) {
+                    if (auto* label = dynamic_cast<Label*>(piece.get())) label->setString("09:43");
+                    Rect a = worldbox(piece), b = worldbox(coins);
+                    EXPECT_FALSE(a.getMaxY() > b.getMinY() && a.getMinX() < b.getMaxX()) << height << " " << type;
                 }
             }
         }
