@@ -133,7 +133,8 @@ Sprite* Masterscene::addbackground(const std::string& framename) {
     bands->setPosition(0, -_canvas->getPositionY());
     bands->setName("bands");
     _canvas->addChild(bands, -1);
-    SpriteFrame* frame = back->getSpriteFrame();
+    // A frame made for this sprite (not one of the cache), so it is held here.
+    RefPtr<SpriteFrame> frame = back->getSpriteFrame();
     const Size& picture = back->getContentSize();
     const float bottom = _canvas->getPositionY() + back->getPositionY() - picture.height / 2;
     const float top = bottom + picture.height;
