@@ -16,7 +16,7 @@
 #include <memory>
 #include <string>
 
-#include "game/app/Appconfig.h"
+#include "Benchworld.h"
 #include "game/app/Gameapplication.h"
 #include "game/collection/SceneGacha.h"
 #include "game/collection/SceneStamprally1.h"
@@ -41,16 +41,6 @@ namespace {
 
 struct Collectionbench {
     explicit Collectionbench(bool full) {
-        dir = std::filesystem::temp_directory_path() / ("bench-collection-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir);
-        FileUtils::getInstance()->setWritablePath(dir.string());
-        FileUtils::getInstance()->setSearchPaths({std::string(TINKTINK_BINARY_DIR) + "/Resources"});
-        AudioEngine::useSilentBackend();
-        Device::setDPI(320);
-        Nkosplugin::setinstancefortesting(std::make_unique<Nkospluginrecorder>());
-        Appconfig::shared().setserverbase("http://127.0.0.1:9");
-        Gameapplication::setupresolution();
-        Director::getInstance()->setFrameSize(640, 1136);
         if (!full) return;
         User* user = Engine::sharedInstance()->user();
         for (int index : User::allmycoinindexes()) user->setmycoinlevel(index, 1 + index % 30);
@@ -60,19 +50,7 @@ struct Collectionbench {
         }
         user->save();
     }
-    ~Collectionbench() {
-        Director::destroyInstance();
-        SpriteFrameCache::destroyInstance();
-        TextureCache::destroyInstance();
-        AudioEngine::destroyInstance();
-        Engine::resetfortesting();
-        Nkosplugin::setinstancefortesting(nullptr);
-        Appconfig::resetfortesting();
-        FileUtils::destroyInstance();
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-    }
-    std::filesystem::path dir;
+    Benchworld world{"collection"};
 };
 
 const std::function<RefPtr<Scene>()> scenes[] = {

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 
+#include "game/app/Testworld.h"
 #include "game/profile/Engine.h"
 #include "kivo/io/FileUtils.h"
 
@@ -20,11 +21,11 @@ struct Benchworld {
         std::filesystem::path base = intree ? std::filesystem::path(TINKTINK_BINARY_DIR) : std::filesystem::temp_directory_path();
         std::string pattern = (base / "bench-profile-XXXXXX").string();
         if (::mkdtemp(pattern.data())) dir = pattern + "/";
+        Testworld::resetgamesingletons();
         kivo::FileUtils::getInstance()->setWritablePath(dir);
-        Engine::resetfortesting();
     }
     ~Benchworld() {
-        Engine::resetfortesting();
+        Testworld::resetgamesingletons();
         kivo::FileUtils::getInstance()->setWritablePath("");
         std::error_code ec;
         std::filesystem::remove_all(dir, ec);

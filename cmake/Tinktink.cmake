@@ -12,6 +12,8 @@ endfunction()
 # resources (${TINKTINK_BINARY_DIR}/Resources) and fixture files without relying on the cwd.
 function(tinktink_test_target target)
   tinktink_strict(${target})
+  # Shared fixtures are named from the repository ("tests/kivo/core/KivoFixture.h").
+  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
   target_compile_definitions(${target} PRIVATE
     TINKTINK_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     TINKTINK_BINARY_DIR="${CMAKE_BINARY_DIR}")

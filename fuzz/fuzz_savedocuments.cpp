@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "Gamefuzzsetup.h"
+#include "game/app/Testworld.h"
 #include "game/platform/Nkospluginrecorder.h"
 #include "game/profile/Engine.h"
 #include "game/profile/Nksettings.h"
@@ -65,7 +66,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
-    // The platform side only records what it is asked; a fresh one each time keeps its record short.
+    // Every input starts from a world that has read nothing yet. The platform side only records
+    // what it is asked; a fresh one each time keeps its record short.
+    Testworld::resetgamesingletons();
     Nkosplugin::setinstancefortesting(std::make_unique<Nkospluginrecorder>());
     const kivo::ValueMap document =
         kivo::plist::parseMap(std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1));

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "Gamefuzzsetup.h"
+#include "game/app/Testworld.h"
 #include "game/platform/Nkospluginrecorder.h"
 #include "game/profile/Engine.h"
 #include "game/profile/Nkourtime.h"
@@ -19,6 +20,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
     const size_t cut = text.find('\n');
+    Testworld::resetgamesingletons();
     auto recorder = std::make_unique<Nkospluginrecorder>();
     Nkospluginrecorder* platform = recorder.get();
     Nkosplugin::setinstancefortesting(std::move(recorder));
@@ -26,8 +28,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     platform->store["stamprally2"] = cut == std::string::npos ? "" : text.substr(cut + 1);
     platform->achievements[User::achievementidentifierforrally2mission(1)] = 2;
 
-    Engine::resetfortesting();
-    Nkourtime::resetfortesting();
     Engine* engine = Engine::sharedInstance();
     Nkourtime::sharedInstance()->setTheOffset(0);
     engine->checkIfWeShouldReceiveLoginBonus();

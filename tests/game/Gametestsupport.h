@@ -14,6 +14,7 @@
 
 #include "game/app/Appconfig.h"
 #include "game/app/Gameapplication.h"
+#include "game/app/Testworld.h"
 #include "game/frame/Nkrandom.h"
 #include "game/platform/Nkospluginrecorder.h"
 #include "game/profile/Engine.h"
@@ -35,17 +36,7 @@ protected:
         namespace fs = std::filesystem;
         // Without the trailing "/", as the writable path always was.
         datadir = fs::path(datafolder.path()).parent_path();
-        kivo::FileUtils::getInstance()->setWritablePath(datadir.string());
-        kivo::FileUtils::getInstance()->setSearchPaths({std::string(TINKTINK_BINARY_DIR) + "/Resources"});
-        kivo::AudioEngine::useSilentBackend();
-        kivo::Device::setDPI(320);
-        auto recorder = std::make_unique<Nkospluginrecorder>();
-        platform = recorder.get();
-        Nkosplugin::setinstancefortesting(std::move(recorder));
-        // Nothing listens on port 9 of loopback: every server request fails fast.
-        Appconfig::shared().setserverbase("http://127.0.0.1:9");
-        Gameapplication::setupresolution();
-        kivo::Director::getInstance()->setFrameSize(640, 1136);
+        platform = Testworld::setupheadless(datadir.string(), std::string(TINKTINK_BINARY_DIR) + "/Resources");
         // The device's clocks run with the frames, from today: a life countdown or a login day
         // reads the same whether the machine is idle or loaded.
         clock.emplace(kivo::Clock::monotonicSeconds(), kivo::Clock::wallSeconds());
@@ -53,18 +44,7 @@ protected:
     }
 
     void TearDown() override {
-        Nkpromoclientx::resetfortesting();
-        kivo::Director::destroyInstance();
-        kivo::HttpClient::destroyInstance();
-        kivo::SpriteFrameCache::destroyInstance();
-        kivo::TextureCache::destroyInstance();
-        kivo::AudioEngine::destroyInstance();
-        Engine::resetfortesting();
-        Nkourtime::resetfortesting();
-        Nkosplugin::setinstancefortesting(nullptr);
-        Nkrandom::setsourcefortesting(nullptr);
-        Appconfig::resetfortesting();
-        kivo::FileUtils::destroyInstance();
+        Testworld::teardownheadless();
         clock.reset();
     }
 

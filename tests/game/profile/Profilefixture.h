@@ -15,6 +15,7 @@
 #include <string>
 
 #include "game/app/Appconfig.h"
+#include "game/app/Testworld.h"
 #include "game/frame/Nkrandom.h"
 #include "game/platform/Nkospluginrecorder.h"
 #include "game/profile/Engine.h"
@@ -35,33 +36,27 @@ protected:
         std::string pattern = (std::filesystem::temp_directory_path() / "tinktink-profile-XXXXXX").string();
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         dir = pattern + "/";
+        resetsingletons();
         kivo::FileUtils::getInstance()->setWritablePath(dir);
         // Nothing listens here: a question for real time without an offset fails quietly.
-        Appconfig::resetfortesting();
         Appconfig::shared().timeserver = "http://127.0.0.1:9";
         auto recorder = std::make_unique<Nkospluginrecorder>();
         platform = recorder.get();
         Nkosplugin::setinstancefortesting(std::move(recorder));
         clock.install();
         Nkrandom::setsourcefortesting([this] { return nextdraw(); });
-        resetsingletons();
     }
 
     void TearDown() override {
         resetsingletons();
-        Nkrandom::setsourcefortesting({});
         kivo::Clock::reset();
-        Nkosplugin::setinstancefortesting(nullptr);
-        Appconfig::resetfortesting();
         kivo::FileUtils::getInstance()->setWritablePath("");
         std::error_code ec;
         std::filesystem::remove_all(dir, ec);
     }
 
     static void resetsingletons() {
-        Nksaves::resetfortesting();
-        Engine::resetfortesting();
-        Nkourtime::resetfortesting();
+        Testworld::resetgamesingletons();
         kivo::HttpClient::destroyInstance();
     }
 

@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include "game/app/Testworld.h"
 #include "game/frame/Nkrandom.h"
 #include "game/profile/Engine.h"
 #include "game/profile/User.h"
@@ -41,21 +42,17 @@ void Sessionworld::SetUp() {
     name.push_back('\0');
     ASSERT_NE(mkdtemp(name.data()), nullptr);
     _datadir = name.data();
+    Testworld::resetgamesingletons();
     kivo::FileUtils::getInstance()->setWritablePath(_datadir + "/");
 
     auto recorder = std::make_unique<Nkospluginrecorder>();
     platform = recorder.get();
     Nkosplugin::setinstancefortesting(std::move(recorder));
     Nkrandom::setsourcefortesting([this] { return random.next(); });
-    Engine::resetfortesting();
-    Sessionitems::resetsharedinstancefortesting();
 }
 
 void Sessionworld::TearDown() {
-    Sessionitems::resetsharedinstancefortesting();
-    Engine::resetfortesting();
-    Nkrandom::setsourcefortesting(nullptr);
-    Nkosplugin::setinstancefortesting(nullptr);
+    Testworld::resetgamesingletons();
     kivo::FileUtils::getInstance()->setWritablePath("");
     std::error_code ignored;
     std::filesystem::remove_all(_datadir, ignored);
