@@ -15,7 +15,7 @@
 #include <random>
 
 #include "Benchworld.h"
-#include "game/frame/Nkrandom.h"
+#include "game/util/Nkrandom.h"
 #include "game/stage/Collectcoin.h"
 #include "game/stage/Mycoin.h"
 #include "game/stage/SceneGame.h"

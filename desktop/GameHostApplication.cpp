@@ -8,7 +8,7 @@
 
 #include "desktop/Report.h"
 #include "desktop/demo/DemoScene.h"
-#include "game/app/Appconfig.h"
+#include "game/util/Appconfig.h"
 #include "game/bot/Playerbot.h"
 #include "game/promo/NkpromoKivo2dxtools.h"
 #include "game/promo/Nkpromoclientx.h"
@@ -19,7 +19,7 @@
 #include "game/collection/SceneZukancollector.h"
 #include "game/collection/SceneZukanmycoin.h"
 #include "game/frame/Nkalertpopup.h"
-#include "game/frame/Nkrandom.h"
+#include "game/util/Nkrandom.h"
 #include "game/platform/Nkosplugindesktop.h"
 #include "game/profile/Engine.h"
 #include "game/profile/User.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "game/app/Appconfig.h"
+#include "game/util/Appconfig.h"
 #include "kivo/io/Plist.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -2,11 +2,11 @@
 
 #include <cmath>
 
-#include "game/app/Appconfig.h"
-#include "game/app/Appsettings.h"
+#include "game/util/Appconfig.h"
+#include "game/util/Appsettings.h"
 #include "game/app/Scenepictures.h"
 #include "game/frame/Masterscene.h"
-#include "game/frame/Nksound.h"
+#include "game/widget/Nksound.h"
 #include "game/platform/Nkosplugin.h"
 #include "game/profile/Engine.h"
 #include "game/profile/Nkourtime.h"

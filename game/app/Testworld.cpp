@@ -2,9 +2,9 @@
 
 #include <memory>
 
-#include "game/app/Appconfig.h"
+#include "game/util/Appconfig.h"
 #include "game/app/Gameapplication.h"
-#include "game/frame/Nkrandom.h"
+#include "game/util/Nkrandom.h"
 #include "game/platform/Nkospluginrecorder.h"
 #include "game/profile/Engine.h"
 #include "game/profile/Nkourtime.h"

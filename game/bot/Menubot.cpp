@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "game/frame/Masterscene.h"
-#include "game/frame/Nkkivohelper.h"
+#include "game/util/Nkkivohelper.h"
 #include "game/profile/Engine.h"
 #include "game/scenes/SceneResultofgame.h"
 #include "game/session/Tinksession.h"

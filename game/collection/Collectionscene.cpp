@@ -1,9 +1,9 @@
 #include "game/collection/Collectionscene.h"
 
 #include "game/app/Scenepictures.h"
-#include "game/frame/Nkkivohelper.h"
-#include "game/frame/Nksound.h"
-#include "game/frame/Shrinkbutton.h"
+#include "game/util/Nkkivohelper.h"
+#include "game/widget/Nksound.h"
+#include "game/widget/Shrinkbutton.h"
 #include "kivo/render/SpriteFrameCache.h"
 
 using namespace kivo;

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "game/frame/Nkkivohelper.h"
-#include "game/frame/Nkrandom.h"
-#include "game/frame/Nksound.h"
+#include "game/util/Nkkivohelper.h"
+#include "game/util/Nkrandom.h"
+#include "game/widget/Nksound.h"
 #include "kivo/action/ActionEase.h"
 #include "kivo/action/ActionInstant.h"
 #include "kivo/action/ActionInterval.h"

@@ -1,7 +1,7 @@
 #include "game/collection/SceneStamprally1.h"
 
-#include "game/frame/Nkkivohelper.h"
-#include "game/frame/Nksound.h"
+#include "game/util/Nkkivohelper.h"
+#include "game/widget/Nksound.h"
 #include "game/profile/Engine.h"
 #include "kivo/action/ActionEase.h"
 #include "kivo/action/ActionInstant.h"

@@ -1,6 +1,6 @@
 #include "game/collection/SceneStamprally2.h"
 
-#include "game/frame/Nksound.h"
+#include "game/widget/Nksound.h"
 #include "kivo/scene/Layer.h"
 #include "kivo/scene/Scene.h"
 

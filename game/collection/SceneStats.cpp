@@ -1,7 +1,7 @@
 #include "game/collection/SceneStats.h"
 
-#include "game/frame/Nkkivohelper.h"
-#include "game/frame/Nksound.h"
+#include "game/util/Nkkivohelper.h"
+#include "game/widget/Nksound.h"
 #include "kivo/scene/Scene.h"
 
 using namespace kivo;

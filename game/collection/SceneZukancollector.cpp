@@ -1,8 +1,8 @@
 #include "game/collection/SceneZukancollector.h"
 
 #include "game/collection/SceneZukanmycoin.h"
-#include "game/frame/Nksound.h"
-#include "game/frame/Popuplayer.h"
+#include "game/widget/Nksound.h"
+#include "game/widget/Popuplayer.h"
 #include "game/profile/Engine.h"
 #include "game/stage/Collectcoin.h"
 #include "kivo/action/ActionInstant.h"

@@ -4,8 +4,8 @@
 
 #include "game/collection/SceneGacha.h"
 #include "game/collection/SceneZukancollector.h"
-#include "game/frame/Nkkivohelper.h"
-#include "game/frame/Nksound.h"
+#include "game/util/Nkkivohelper.h"
+#include "game/widget/Nksound.h"
 #include "game/profile/Engine.h"
 #include "game/session/Skillinfo.h"
 #include "game/stage/Mycoin.h"

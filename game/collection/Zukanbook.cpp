@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "game/frame/Nkkivohelper.h"
-#include "game/frame/Nksound.h"
+#include "game/util/Nkkivohelper.h"
+#include "game/widget/Nksound.h"
 #include "kivo/action/ActionInstant.h"
 #include "kivo/action/ActionInterval.h"
 #include "kivo/render/SpriteFrameCache.h"

@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
-#include "game/app/Appsettings.h"
+#include "game/util/Appsettings.h"
 #include "game/collection/SceneStamprally1.h"
 #include "game/collection/SceneStamprally2.h"
 #include "game/collection/SceneZukanmycoin.h"
-#include "game/frame/Nkkivohelper.h"
-#include "game/frame/Nkrandom.h"
-#include "game/frame/Nksound.h"
+#include "game/util/Nkkivohelper.h"
+#include "game/util/Nkrandom.h"
+#include "game/widget/Nksound.h"
 #include "game/profile/Engine.h"
 #include "game/profile/User.h"
 #include "game/scenes/ScenePrepare.h"

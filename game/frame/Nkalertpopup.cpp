@@ -4,9 +4,9 @@
 #include <map>
 #include <vector>
 
-#include "game/frame/Nkkivohelper.h"
-#include "game/frame/Nksound.h"
-#include "game/frame/Shrinkbutton.h"
+#include "game/util/Nkkivohelper.h"
+#include "game/widget/Nksound.h"
+#include "game/widget/Shrinkbutton.h"
 #include "kivo/render/SpriteFrameCache.h"
 #include "kivo/scene/Label.h"
 #include "kivo/scene/Sprite.h"

@@ -7,7 +7,7 @@
 #include <unordered_set>
 
 #include "game/frame/Nkalert.h"
-#include "game/frame/Popuplayer.h"
+#include "game/widget/Popuplayer.h"
 
 class Protocol_nkalertpopup {
 public:

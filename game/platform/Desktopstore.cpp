@@ -12,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-#include "game/profile/Nkjson.h"
+#include "game/util/Nkjson.h"
 #include "kivo/io/Codec.h"
 
 namespace {

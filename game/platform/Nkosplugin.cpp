@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "game/frame/Nkrandom.h"
+#include "game/util/Nkrandom.h"
 #include "game/platform/Nkosplugindesktop.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <random>
 
-#include "game/app/Appconfig.h"
-#include "game/frame/Nkkivohelper.h"
+#include "game/util/Appconfig.h"
+#include "game/util/Nkkivohelper.h"
 #include "game/platform/Desktopopener.h"
 #include "game/platform/Zucksnative.h"
 #include "game/profile/Engine.h"

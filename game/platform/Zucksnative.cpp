@@ -1,7 +1,7 @@
 #include "game/platform/Zucksnative.h"
 
-#include "game/frame/Nkkivohelper.h"
-#include "game/profile/Nkjson.h"
+#include "game/util/Nkkivohelper.h"
+#include "game/util/Nkjson.h"
 #include "game/promo/Nkpromoclientx.h"
 #include "game/promo/Telopx.h"
 

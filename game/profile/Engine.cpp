@@ -8,9 +8,9 @@
 
 #include <rapidxml/rapidxml.hpp>
 
-#include "game/app/Appconfig.h"
-#include "game/frame/Nkkivohelper.h"
-#include "game/frame/Nkrandom.h"
+#include "game/util/Appconfig.h"
+#include "game/util/Nkkivohelper.h"
+#include "game/util/Nkrandom.h"
 #include "game/platform/Nkosplugin.h"
 #include "game/profile/Catalogues.h"
 #include "game/session/Resultofgame.h"

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <memory>
 
-#include "game/app/Appconfig.h"
-#include "game/profile/Nkjson.h"
+#include "game/util/Appconfig.h"
+#include "game/util/Nkjson.h"
 #include "kivo/core/Clock.h"
 #include "kivo/io/HttpClient.h"
 

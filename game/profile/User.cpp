@@ -9,11 +9,11 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
-#include "game/frame/Nkkivohelper.h"
-#include "game/frame/Nkrandom.h"
+#include "game/util/Nkkivohelper.h"
+#include "game/util/Nkrandom.h"
 #include "game/platform/Nkosplugin.h"
 #include "game/profile/Catalogues.h"
-#include "game/profile/Nkjson.h"
+#include "game/util/Nkjson.h"
 #include "game/profile/Nkourtime.h"
 
 namespace {

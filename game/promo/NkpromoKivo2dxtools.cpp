@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "game/frame/Nkrandom.h"
+#include "game/util/Nkrandom.h"
 #include "game/promo/Nkpromoclientx.h"
 #include "game/promo/Telopx.h"
 #include "kivo/action/ActionInstant.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "game/frame/Nkbuttonforkivo.h"
+#include "game/widget/Nkbuttonforkivo.h"
 #include "game/promo/Nkpromo.h"
 #include "game/promo/Nkpromorecords.h"
 #include "kivo/scene/Sprite.h"

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "game/app/Appconfig.h"
-#include "game/frame/Nkkivohelper.h"
+#include "game/util/Appconfig.h"
+#include "game/util/Nkkivohelper.h"
 
 namespace {
 

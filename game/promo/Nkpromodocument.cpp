@@ -5,8 +5,8 @@
 #include <cmath>
 #include <vector>
 
-#include "game/frame/Nkkivohelper.h"
-#include "game/profile/Nkjson.h"
+#include "game/util/Nkkivohelper.h"
+#include "game/util/Nkjson.h"
 #include "kivo/io/Codec.h"
 #include "kivo/io/Image.h"
 #include "kivo/render/TextureCache.h"

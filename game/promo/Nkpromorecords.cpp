@@ -4,7 +4,7 @@
 #include <climits>
 #include <cmath>
 
-#include "game/frame/Nkkivohelper.h"
+#include "game/util/Nkkivohelper.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "game/frame/Nksound.h"
+#include "game/widget/Nksound.h"
 #include "game/platform/Nkosplugin.h"
 #include "kivo/action/ActionInstant.h"
 #include "kivo/action/ActionInterval.h"

@@ -4,9 +4,9 @@
 
 #include "game/app/Scenepictures.h"
 #include "game/collection/SceneZukanmycoin.h"
-#include "game/frame/Nkkivohelper.h"
-#include "game/frame/Nksound.h"
-#include "game/frame/Shrinkbutton.h"
+#include "game/util/Nkkivohelper.h"
+#include "game/widget/Nksound.h"
+#include "game/widget/Shrinkbutton.h"
 #include "game/profile/Engine.h"
 #include "game/scenes/SceneLoadinggame.h"
 #include "game/session/Sessionitems.h"

@@ -8,7 +8,7 @@
 
 #include <map>
 
-#include "game/frame/Lifecountdown.h"
+#include "game/shop/Lifecountdown.h"
 #include "game/frame/Masterscene.h"
 #include "game/profile/User.h"
 #include "game/session/Tinksession.h"

@@ -5,9 +5,9 @@
 #include <ctime>
 
 #include "game/app/Scenepictures.h"
-#include "game/frame/Nkkivohelper.h"
-#include "game/frame/Nksound.h"
-#include "game/frame/Shrinkbutton.h"
+#include "game/util/Nkkivohelper.h"
+#include "game/widget/Nksound.h"
+#include "game/widget/Shrinkbutton.h"
 #include "game/profile/User.h"
 #include "game/scenes/SceneLoadinggame.h"
 #include "game/scenes/ScenePrepare.h"

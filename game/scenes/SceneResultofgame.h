@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "game/frame/Masterscene.h"
-#include "game/frame/Swipablenode.h"
+#include "game/widget/Swipablenode.h"
 #include "game/platform/Nkosplugin.h"
 #include "game/profile/Engine.h"
 #include "game/session/Resultofgame.h"

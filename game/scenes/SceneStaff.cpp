@@ -1,7 +1,7 @@
 #include "game/scenes/SceneStaff.h"
 
-#include "game/frame/Nksound.h"
-#include "game/frame/Shrinkbutton.h"
+#include "game/widget/Nksound.h"
+#include "game/widget/Shrinkbutton.h"
 #include "game/profile/Engine.h"
 #include "kivo/scene/Label.h"
 #include "kivo/scene/Scene.h"

@@ -3,16 +3,16 @@
 #include <algorithm>
 #include <cmath>
 
-#include "game/app/Appconfig.h"
+#include "game/util/Appconfig.h"
 #include "game/app/Scenepictures.h"
 #include "game/collection/SceneGacha.h"
 #include "game/collection/SceneStats.h"
 #include "game/collection/SceneZukancollector.h"
 #include "game/collection/SceneZukanmycoin.h"
-#include "game/frame/Nkkivohelper.h"
-#include "game/frame/Nkrandom.h"
-#include "game/frame/Nksound.h"
-#include "game/frame/Shrinkbutton.h"
+#include "game/util/Nkkivohelper.h"
+#include "game/util/Nkrandom.h"
+#include "game/widget/Nksound.h"
+#include "game/widget/Shrinkbutton.h"
 #include "game/profile/Nkourtime.h"
 #include "game/scenes/SceneLoadinggame.h"
 #include "game/scenes/ScenePrepare.h"

@@ -10,7 +10,7 @@
 
 #include <vector>
 
-#include "game/frame/Lifecountdown.h"
+#include "game/shop/Lifecountdown.h"
 #include "game/frame/Masterscene.h"
 #include "game/profile/Engine.h"
 #include "game/shop/Setuppopup.h"

@@ -1,9 +1,9 @@
 #include "game/scenes/SceneVersioncheck.h"
 
-#include "game/app/Appconfig.h"
-#include "game/frame/Nkkivohelper.h"
+#include "game/util/Appconfig.h"
+#include "game/util/Nkkivohelper.h"
 #include "game/profile/Engine.h"
-#include "game/profile/Nkjson.h"
+#include "game/util/Nkjson.h"
 #include "kivo/action/ActionEase.h"
 #include "kivo/action/ActionInstant.h"
 #include "kivo/action/ActionInterval.h"

@@ -4,7 +4,7 @@
 #include <memory>
 #include <set>
 
-#include "game/frame/Nkrandom.h"
+#include "game/util/Nkrandom.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "game/shop/Candypurchase.h"
 
-#include "game/app/Appconfig.h"
-#include "game/frame/Nksound.h"
-#include "game/frame/Shrinkbutton.h"
+#include "game/util/Appconfig.h"
+#include "game/widget/Nksound.h"
+#include "game/widget/Shrinkbutton.h"
 #include "kivo/action/ActionInstant.h"
 #include "kivo/action/ActionInterval.h"
 #include "kivo/scene/Label.h"

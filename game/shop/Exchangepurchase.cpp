@@ -1,6 +1,6 @@
 #include "game/shop/Exchangepurchase.h"
 
-#include "game/frame/Nksound.h"
+#include "game/widget/Nksound.h"
 #include "game/profile/User.h"
 #include "kivo/scene/Label.h"
 #include "kivo/ui/Button.h"

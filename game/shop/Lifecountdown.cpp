@@ -1,8 +1,8 @@
-#include "game/frame/Lifecountdown.h"
+#include "game/shop/Lifecountdown.h"
 
 #include <cmath>
 
-#include "game/frame/Nkkivohelper.h"
+#include "game/util/Nkkivohelper.h"
 #include "game/profile/Engine.h"
 #include "game/profile/Nkourtime.h"
 #include "kivo/scene/Label.h"

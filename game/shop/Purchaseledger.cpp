@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "game/frame/Nkkivohelper.h"
+#include "game/util/Nkkivohelper.h"
 #include "game/platform/Nkosplugin.h"
 #include "game/profile/Engine.h"
 

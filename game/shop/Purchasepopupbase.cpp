@@ -1,8 +1,8 @@
 #include "game/shop/Purchasepopupbase.h"
 
-#include "game/frame/Nkkivohelper.h"
-#include "game/frame/Nksound.h"
-#include "game/frame/Shrinkbutton.h"
+#include "game/util/Nkkivohelper.h"
+#include "game/widget/Nksound.h"
+#include "game/widget/Shrinkbutton.h"
 #include "game/profile/Engine.h"
 #include "kivo/render/SpriteFrameCache.h"
 

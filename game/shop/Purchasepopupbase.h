@@ -9,8 +9,8 @@
 #include <functional>
 #include <string>
 
-#include "game/frame/Lifecountdown.h"
-#include "game/frame/Popuplayer.h"
+#include "game/shop/Lifecountdown.h"
+#include "game/widget/Popuplayer.h"
 #include "game/profile/Userproperty.h"
 #include "kivo/scene/Label.h"
 #include "kivo/scene/Sprite.h"

@@ -1,8 +1,8 @@
 #include "game/shop/Setuppopup.h"
 
-#include "game/app/Appconfig.h"
-#include "game/frame/Nksound.h"
-#include "game/frame/Shrinkbutton.h"
+#include "game/util/Appconfig.h"
+#include "game/widget/Nksound.h"
+#include "game/widget/Shrinkbutton.h"
 #include "game/platform/Nkosplugin.h"
 #include "game/profile/Engine.h"
 #include "kivo/render/SpriteFrameCache.h"

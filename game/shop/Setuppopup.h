@@ -3,7 +3,7 @@
 // probability pages. Invisible itself, it swallows every touch around its panel while shown.
 #pragma once
 
-#include "game/frame/Popuplayer.h"
+#include "game/widget/Popuplayer.h"
 #include "game/profile/Nksettings.h"
 
 namespace kivo {

@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "game/frame/Nkkivohelper.h"
-#include "game/frame/Nksound.h"
-#include "game/frame/Shrinkbutton.h"
+#include "game/util/Nkkivohelper.h"
+#include "game/widget/Nksound.h"
+#include "game/widget/Shrinkbutton.h"
 #include "game/profile/Engine.h"
 #include "kivo/scene/Label.h"
 #include "kivo/scene/Sprite.h"

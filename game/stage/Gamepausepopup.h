@@ -5,7 +5,7 @@
 // The popup only reports the two buttons to its listener; the stage decides what they do.
 #pragma once
 
-#include "game/frame/Popuplayer.h"
+#include "game/widget/Popuplayer.h"
 #include "game/profile/Nksettings.h"
 
 namespace kivo {

@@ -5,10 +5,10 @@
 #include <cfloat>
 
 #include "game/app/Scenepictures.h"
-#include "game/frame/Nkkivohelper.h"
-#include "game/frame/Nkrandom.h"
-#include "game/frame/Nksound.h"
-#include "game/frame/Shrinkbutton.h"
+#include "game/util/Nkkivohelper.h"
+#include "game/util/Nkrandom.h"
+#include "game/widget/Nksound.h"
+#include "game/widget/Shrinkbutton.h"
 #include "game/profile/Engine.h"
 #include "game/profile/User.h"
 #include "game/session/Skillinfo.h"

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "game/frame/Masterscene.h"
-#include "game/frame/Swipablenode.h"
+#include "game/widget/Swipablenode.h"
 #include "game/session/Tinksession.h"
 #include "game/stage/Gamepausepopup.h"
 #include "game/stage/Skillpictures.h"

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "game/frame/Nkkivohelper.h"
-#include "game/frame/Nkrandom.h"
+#include "game/util/Nkkivohelper.h"
+#include "game/util/Nkrandom.h"
 #include "game/profile/Engine.h"
 #include "game/profile/User.h"
 #include "game/stage/Collectcoin.h"

@@ -9,11 +9,11 @@
 #include <cfloat>
 #include <cstdio>
 
-#include "game/app/Appconfig.h"
-#include "game/frame/Nkkivohelper.h"
-#include "game/frame/Nkrandom.h"
-#include "game/frame/Nksound.h"
-#include "game/frame/Shrinkbutton.h"
+#include "game/util/Appconfig.h"
+#include "game/util/Nkkivohelper.h"
+#include "game/util/Nkrandom.h"
+#include "game/widget/Nksound.h"
+#include "game/widget/Shrinkbutton.h"
 #include "game/profile/Engine.h"
 #include "game/profile/User.h"
 #include "game/scenes/SceneResultofgame.h"

@@ -11,8 +11,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "game/frame/Nkrandom.h"
-#include "game/frame/Nksound.h"
+#include "game/util/Nkrandom.h"
+#include "game/widget/Nksound.h"
 #include "game/profile/Engine.h"
 #include "game/profile/User.h"
 #include "game/stage/LightEffect.h"

@@ -1,6 +1,6 @@
 #include "game/stage/Tinkcoin.h"
 
-#include "game/frame/Nkrandom.h"
+#include "game/util/Nkrandom.h"
 #include "kivo/action/ActionInterval.h"
 #include "kivo/render/SpriteFrameCache.h"
 #include "kivo/scene/ParticleSystem.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <string>
 
-#include "game/frame/Nkrandom.h"
+#include "game/util/Nkrandom.h"
 #include "kivo/action/ActionInstant.h"
 #include "kivo/action/ActionInterval.h"
 #include "kivo/render/SpriteFrameCache.h"

@@ -1,4 +1,4 @@
-#include "game/app/Appconfig.h"
+#include "game/util/Appconfig.h"
 
 #include <utility>
 

@@ -1,9 +1,9 @@
 // The scene-graph half of Nkkivohelper: layout, blinking and the falling snacks.
-#include "game/frame/Nkkivohelper.h"
+#include "game/util/Nkkivohelper.h"
 
 #include <algorithm>
 
-#include "game/frame/Nkrandom.h"
+#include "game/util/Nkrandom.h"
 #include "kivo/action/ActionInstant.h"
 #include "kivo/action/ActionInterval.h"
 #include "kivo/io/FileUtils.h"

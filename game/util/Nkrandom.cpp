@@ -1,4 +1,4 @@
-#include "game/frame/Nkrandom.h"
+#include "game/util/Nkrandom.h"
 
 #include <sys/random.h>
 

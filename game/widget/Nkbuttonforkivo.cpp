@@ -1,4 +1,4 @@
-#include "game/frame/Nkbuttonforkivo.h"
+#include "game/widget/Nkbuttonforkivo.h"
 
 kivo::RefPtr<Nkbuttonforkivo> Nkbuttonforkivo::create(const std::string& normal, const std::string& selected,
                                                       const std::string& disabled, TextureResType source) {

@@ -1,6 +1,6 @@
-#include "game/frame/Nksound.h"
+#include "game/widget/Nksound.h"
 
-#include "game/frame/Nkrandom.h"
+#include "game/util/Nkrandom.h"
 #include "kivo/io/AudioEngine.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "game/frame/Popuplayer.h"
+#include "game/widget/Popuplayer.h"
 
 #include "kivo/core/Director.h"
 #include "kivo/core/EventDispatcher.h"

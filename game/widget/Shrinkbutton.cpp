@@ -1,4 +1,4 @@
-#include "game/frame/Shrinkbutton.h"
+#include "game/widget/Shrinkbutton.h"
 
 using kivo::Button;
 using kivo::RefPtr;

@@ -1,4 +1,4 @@
-#include "game/frame/Swipablenode.h"
+#include "game/widget/Swipablenode.h"
 
 #include "kivo/core/Director.h"
 #include "kivo/core/EventDispatcher.h"

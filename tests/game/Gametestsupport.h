@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "game/app/Appconfig.h"
+#include "game/util/Appconfig.h"
 #include "game/app/Gameapplication.h"
 #include "game/app/Testworld.h"
-#include "game/frame/Nkrandom.h"
+#include "game/util/Nkrandom.h"
 #include "game/platform/Nkospluginrecorder.h"
 #include "game/profile/Engine.h"
 #include "game/profile/Nkourtime.h"

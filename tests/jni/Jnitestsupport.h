@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <string>
 
-#include "game/app/Appconfig.h"
+#include "game/util/Appconfig.h"
 #include "game/platform/android/Mainthreadqueue.h"
 #include "game/platform/android/Nativeadrequests.h"
 #include "game/platform/android/NkosPluginAndroid.h"

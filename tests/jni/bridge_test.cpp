@@ -9,7 +9,7 @@
 #include <ctime>
 
 #include "Jnitestsupport.h"
-#include "game/frame/Nkrandom.h"
+#include "game/util/Nkrandom.h"
 #include "game/platform/android/Nativeplugin.h"
 #include "game/platform/android/Rankershandlers.h"
 #include "game/promo/Nkpromoclientx.h"

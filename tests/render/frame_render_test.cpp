@@ -1,7 +1,7 @@
 // A node rendered into the sprite-frame cache by the game's helper shows upright when a sprite
 // draws that frame.
 #include "RenderFixture.h"
-#include "game/frame/Nkkivohelper.h"
+#include "game/util/Nkkivohelper.h"
 #include "kivo/render/SpriteFrameCache.h"
 #include "kivo/scene/Layer.h"
 #include "kivo/scene/Sprite.h"

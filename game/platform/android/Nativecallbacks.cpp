@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "game/app/Appconfig.h"
+#include "game/util/Appconfig.h"
 #include "game/platform/android/Mainthreadqueue.h"
 #include "game/platform/android/NkosPluginAndroid.h"
 #include "game/platform/android/Nativeplugin.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "game/app/Appconfig.h"
+#include "game/util/Appconfig.h"
 #include "game/platform/Nkosplugindesktop.h"
 #include "game/platform/Zucksnative.h"
 #include "game/platform/android/Mainthreadqueue.h"

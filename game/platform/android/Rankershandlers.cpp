@@ -1,7 +1,7 @@
 #include "game/platform/android/Rankershandlers.h"
 
 #include "game/platform/Nkosplugin.h"
-#include "game/profile/Nkjson.h"
+#include "game/util/Nkjson.h"
 
 namespace {
 

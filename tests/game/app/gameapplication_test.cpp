@@ -4,7 +4,7 @@
 #include <string>
 
 #include "../Gametestsupport.h"
-#include "game/app/Appsettings.h"
+#include "game/util/Appsettings.h"
 #include "game/app/Scenepictures.h"
 #include "kivo/render/TextureCache.h"
 #include "kivo/scene/Scene.h"

@@ -5,7 +5,7 @@
 #include <deque>
 
 #include "../scenes/Frontendworld.h"
-#include "game/frame/Nkrandom.h"
+#include "game/util/Nkrandom.h"
 #include "game/profile/User.h"
 
 class Collectionworld : public Frontendworld {

@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include "Collectionworld.h"
-#include "game/frame/Nksound.h"
+#include "game/widget/Nksound.h"
 #include "kivo/render/SpriteFrameCache.h"
 
 using namespace kivo;

@@ -1,9 +1,9 @@
 #include "game/frame/Masterscene.h"
 
 #include "../Gametestsupport.h"
-#include "game/app/Appsettings.h"
+#include "game/util/Appsettings.h"
 #include "game/shop/Purchasepopupbase.h"
-#include "game/frame/Shrinkbutton.h"
+#include "game/widget/Shrinkbutton.h"
 #include "game/profile/User.h"
 #include "kivo/render/SpriteFrameCache.h"
 #include "kivo/scene/Label.h"

@@ -12,7 +12,7 @@
 #include <sstream>
 #include <thread>
 
-#include "game/app/Appconfig.h"
+#include "game/util/Appconfig.h"
 #include "game/platform/Desktopopener.h"
 #include "game/platform/Desktopstore.h"
 #include "game/profile/Engine.h"

@@ -1,5 +1,5 @@
-#include "game/app/Appconfig.h"
-#include "game/frame/Nkrandom.h"
+#include "game/util/Appconfig.h"
+#include "game/util/Nkrandom.h"
 #include "game/platform/Nkosplugin.h"
 #include "game/platform/Nkospluginrecorder.h"
 #include "game/profile/Engine.h"

@@ -3,7 +3,7 @@
 #include "game/scenes/ScenePrepare.h"
 
 #include "Frontendworld.h"
-#include "game/frame/Nkkivohelper.h"
+#include "game/util/Nkkivohelper.h"
 #include "game/session/Sessionitems.h"
 
 using namespace kivo;

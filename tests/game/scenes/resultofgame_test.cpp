@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "../Gametestsupport.h"
-#include "game/frame/Nkkivohelper.h"
+#include "game/util/Nkkivohelper.h"
 #include "game/promo/NkpromoLayer.h"
 #include "kivo/scene/Label.h"
 #include "kivo/scene/Scene.h"

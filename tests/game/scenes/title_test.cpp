@@ -4,7 +4,7 @@
 
 #include "Frontendworld.h"
 #include "game/bot/Playerbot.h"
-#include "game/frame/Lifecountdown.h"
+#include "game/shop/Lifecountdown.h"
 #include "game/scenes/ScenePrepare.h"
 
 using namespace kivo;

@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include "game/app/Testworld.h"
-#include "game/frame/Nkrandom.h"
+#include "game/util/Nkrandom.h"
 #include "game/profile/Engine.h"
 #include "game/profile/User.h"
 #include "game/session/Sessionitems.h"

@@ -4,7 +4,7 @@
 #include <functional>
 
 #include "Stagefixture.h"
-#include "game/app/Appsettings.h"
+#include "game/util/Appsettings.h"
 #include "game/bot/Playerbot.h"
 #include "game/scenes/SceneLoadinggame.h"
 #include "game/scenes/SceneResultofgame.h"

@@ -1,4 +1,4 @@
-#include "game/frame/Nkkivohelper.h"
+#include "game/util/Nkkivohelper.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "game/frame/Nkrandom.h"
-#include "game/frame/Nksound.h"
+#include "game/util/Nkrandom.h"
+#include "game/widget/Nksound.h"
 #include "kivo/io/AudioEngine.h"
 
 #include <gtest/gtest.h>

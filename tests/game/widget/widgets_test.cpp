@@ -1,5 +1,5 @@
-#include "game/frame/Nkkivohelper.h"
-#include "game/frame/Swipablenode.h"
+#include "game/util/Nkkivohelper.h"
+#include "game/widget/Swipablenode.h"
 
 #include <cmath>
 
