@@ -12,7 +12,7 @@
 #include <functional>
 
 #include "Benchworld.h"
-#include "game/app/Scenepictures.h"
+#include "game/app/Sceneregistry.h"
 #include "game/scenes/ScenePrepare.h"
 #include "game/scenes/SceneResultofgame.h"
 #include "game/scenes/SceneTitle.h"
@@ -32,14 +32,14 @@ const struct {
     const char* name;
     std::function<RefPtr<Scene>()> create;
     float seconds;  // how long BM_SceneDraw watches it
-    Scenepictures::Scene pictures;
+    const char* pictures;  // the scene's row in the registry
 } kScenes[] = {
-    {"title", [] { return SceneTitle::createScene(false, true); }, 8, Scenepictures::title},
-    {"prepare", [] { return ScenePrepare::createScene(Tinksession::Mode_normal, false); }, 4, Scenepictures::prepare},
+    {"title", [] { return SceneTitle::createScene(false, true); }, 8, "title"},
+    {"prepare", [] { return ScenePrepare::createScene(Tinksession::Mode_normal, false); }, 4, "Prepare"},
     {"receipt", [] { return SceneResultofgame::createScene(SceneResultofgame::sampleresult()); }, 10,
-     Scenepictures::receipt},
+     "Resultofgame"},
     {"stage", [] { return SceneGame::createScene(Tinksession(Tinksession::Mode_normal, false, false)); }, 8,
-     Scenepictures::stage},
+     "game"},
 };
 
 // Argument 1 of BM_SceneBuild.
@@ -69,7 +69,7 @@ void BM_SceneBuild(benchmark::State& state) {
             Gameapplication::setupresolution();
             Director::getInstance()->setFrameSize(640, 1136);
             if (visit == firstdecodedahead) {
-                Scenepictures::decodeahead({scene.pictures});
+                Sceneregistry::decodeahead({scene.pictures});
                 TextureCache::getInstance()->waitForPrefetch();
             }
             state.ResumeTiming();

@@ -8,29 +8,18 @@
 
 #include "desktop/Report.h"
 #include "desktop/demo/DemoScene.h"
+#include "game/app/Sceneregistry.h"
 #include "game/util/Appconfig.h"
 #include "game/bot/Playerbot.h"
 #include "game/promo/NkpromoKivo2dxtools.h"
 #include "game/promo/Nkpromoclientx.h"
-#include "game/collection/SceneGacha.h"
-#include "game/collection/SceneStamprally1.h"
-#include "game/collection/SceneStamprally2.h"
-#include "game/collection/SceneStats.h"
-#include "game/collection/SceneZukancollector.h"
-#include "game/collection/SceneZukanmycoin.h"
 #include "game/frame/Nkalertpopup.h"
 #include "game/util/Nkrandom.h"
 #include "game/platform/Nkosplugindesktop.h"
 #include "game/profile/Engine.h"
 #include "game/profile/User.h"
-#include "game/scenes/SceneLoadinggame.h"
 #include "game/session/Sessionitems.h"
 #include "game/session/Skillinfo.h"
-#include "game/scenes/ScenePrepare.h"
-#include "game/scenes/SceneResultofgame.h"
-#include "game/scenes/SceneStaff.h"
-#include "game/scenes/SceneTitle.h"
-#include "game/scenes/SceneVersioncheck.h"
 #include "game/stage/SceneGame.h"
 #include "kivo/core/Director.h"
 #include "kivo/core/Scheduler.h"
@@ -56,46 +45,10 @@ private:
     HostContext& _host;
 };
 
-// A normal play with `items`, paid with a life; null when no life is left.
-kivo::RefPtr<kivo::Scene> paidplay(const std::map<int, bool>& items) {
-    Tinksession session(Tinksession::Mode_normal, false, items, false);
-    if (!SceneLoadinggame::payforsession(session)) return nullptr;
-    return SceneGame::createScene(session);
-}
-
-struct Debugstart {
-    // The scene's tracking name, as the report's "scenes" shows it.
-    const char* name;
-    std::function<kivo::RefPtr<kivo::Scene>(uint64_t seed)> create;
-};
-
-// Debug starts (--scene), one row per scene; the kivo demo scenes follow them.
-const std::vector<Debugstart>& debugstarts() {
-    static const std::vector<Debugstart> starts = {
-        {"Versioncheck", [](uint64_t) { return SceneVersioncheck::createScene(); }},
-        {"title", [](uint64_t) { return SceneTitle::createScene(false, true); }},
-        {"Prepare", [](uint64_t) { return ScenePrepare::createScene(Tinksession::Mode_normal, false); }},
-        {"staff", [](uint64_t) { return SceneStaff::createScene(); }},
-        {"gacha", [](uint64_t) { return SceneGacha::createScene({Masterscene::title}); }},
-        {"zukancollector", [](uint64_t) { return SceneZukancollector::createScene(); }},
-        {"zukanmycoin", [](uint64_t) { return SceneZukanmycoin::createScene({Masterscene::title}); }},
-        {"Stamprally1", [](uint64_t) { return SceneStamprally1::createScene(); }},
-        {"Stamprally2", [](uint64_t) { return SceneStamprally2::createScene(); }},
-        {"stats", [](uint64_t) { return SceneStats::createScene(); }},
-        // A normal play, paid with a life, without items; null when no life is left.
-        // The loading scene before a normal play without items; it pays the life itself, and
-        // is null when no life is left.
-        {"Loadinggame",
-         [](uint64_t) { return SceneLoadinggame::createScene(Tinksession::Mode_normal, {}, false, false); }},
-        {"game", [](uint64_t) { return paidplay({}); }},
-        {"Resultofgame", [](uint64_t) { return SceneResultofgame::createScene(SceneResultofgame::sampleresult()); }},
-    };
-    return starts;
-}
-
+// A debug start (--scene): a scene of the registry, else a kivo demo scene.
 kivo::RefPtr<kivo::Scene> scenenamed(const std::string& name, uint64_t seed) {
-    for (const Debugstart& start : debugstarts())
-        if (name == start.name) return start.create(seed);
+    const Scenerow* row = Sceneregistry::find(name);
+    if (row) return row->create();
     return demo::createSceneByName(name, seed);
 }
 
@@ -222,7 +175,7 @@ bool GameHostApplication::applicationDidFinishLaunching(HostContext& host, std::
         // The host has checked the name against sceneNames().
         // --mycoin-skill: item 11 drops the my-coin at once.
         kivo::RefPtr<kivo::Scene> scene =
-            host.mycoinSkill != 0 ? paidplay({{Sessionitems::itemthatspawnsmycoininstantly(), true}})
+            host.mycoinSkill != 0 ? Sceneregistry::paidplay({{Sessionitems::itemthatspawnsmycoininstantly(), true}})
                                   : scenenamed(host.scene, host.seed.value_or(1));
         if (!scene) {
             *error = "scene '" + host.scene + "' could not be built";
@@ -359,7 +312,7 @@ std::string GameHostApplication::version() const { return TINKTINK_VERSION; }
 
 std::vector<std::string> GameHostApplication::sceneNames() const {
     std::vector<std::string> names;
-    for (const Debugstart& start : debugstarts()) names.push_back(start.name);
+    for (const Scenerow& row : Sceneregistry::rows()) names.push_back(row.name);
     for (const std::string& name : demo::demoSceneNames()) names.push_back(name);
     return names;
 }

@@ -4,7 +4,7 @@
 
 #include "game/util/Appconfig.h"
 #include "game/util/Appsettings.h"
-#include "game/app/Scenepictures.h"
+#include "game/app/Sceneregistry.h"
 #include "game/frame/Masterscene.h"
 #include "game/widget/Nksound.h"
 #include "game/platform/Nkosplugin.h"
@@ -46,11 +46,13 @@ void usepicturefolder() { FileUtils::getInstance()->setSearchResolutionsOrder({r
 
 }  // namespace
 
+Gameapplication::Gameapplication() { Sceneregistry::install(); }
+
 void Gameapplication::decodefirstscenesahead() {
     usepicturefolder();
     // The first scene waits for its own pictures, the first of them; the title's decode beside
     // them and on through the rest of the launch and the version check.
-    Scenepictures::decodeahead({Scenepictures::versioncheck, Scenepictures::title}, kivo::DecodePace::urgent);
+    Sceneregistry::decodeahead({"Versioncheck", "title"}, kivo::DecodePace::urgent);
 }
 
 float Gameapplication::setupresolution() {

@@ -8,6 +8,8 @@
 
 class Gameapplication {
 public:
+    // Installs the scene registry, so that scenes reach each other through it from the start.
+    Gameapplication();
     // Always true.
     bool applicationDidFinishLaunching();
     // Stops the frame loop, tries the saves that failed once more, then lets the server clock

@@ -4,6 +4,7 @@
 
 #include "game/util/Appconfig.h"
 #include "game/app/Gameapplication.h"
+#include "game/app/Sceneregistry.h"
 #include "game/util/Nkrandom.h"
 #include "game/platform/Nkospluginrecorder.h"
 #include "game/profile/Engine.h"
@@ -44,6 +45,7 @@ Nkospluginrecorder* setupheadless(const std::string& writabledir, const std::str
     Nkosplugin::setinstancefortesting(std::move(recorder));
     // Nothing listens on port 9 of loopback: every server request fails fast.
     Appconfig::shared().setserverbase("http://127.0.0.1:9");
+    Sceneregistry::install();
     Gameapplication::setupresolution();
     kivo::Director::getInstance()->setFrameSize(640, 1136);
     return platform;

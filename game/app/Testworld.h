@@ -17,7 +17,8 @@ void resetgamesingletons();
 
 // A headless world on the generated "2x" content under `resources`: `writabledir` as the data
 // folder, silent audio, 320 dpi, a recording platform side (returned, owned by `Nkosplugin`),
-// no reachable server, and the director at the phone's design size.
+// no reachable server, the scene registry installed, and the director at the phone's design
+// size.
 Nkospluginrecorder* setupheadless(const std::string& writabledir, const std::string& resources);
 
 // Tears down the director and its scenes, kivo's network, caches and audio, every game

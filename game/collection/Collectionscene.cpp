@@ -1,6 +1,5 @@
 #include "game/collection/Collectionscene.h"
 
-#include "game/app/Scenepictures.h"
 #include "game/util/Nkkivohelper.h"
 #include "game/widget/Nksound.h"
 #include "game/widget/Shrinkbutton.h"
@@ -35,8 +34,6 @@ bool Collectionscene::buildframe(const std::vector<Popuptype>& popups, const std
 void Collectionscene::onEnterTransitionDidFinish() {
     handlebannersthroughnkpromo(_screenname);
     Masterscene::onEnterTransitionDidFinish();
-    // Every collection screen leads back to the title.
-    Scenepictures::decodeahead({Scenepictures::title});
     if (!_music.empty()) Nksound::bgmplay(_music, true);
 }
 

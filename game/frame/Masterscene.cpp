@@ -3,16 +3,11 @@
 #include <algorithm>
 
 #include "game/util/Appsettings.h"
-#include "game/collection/SceneStamprally1.h"
-#include "game/collection/SceneStamprally2.h"
-#include "game/collection/SceneZukanmycoin.h"
 #include "game/util/Nkkivohelper.h"
 #include "game/util/Nkrandom.h"
 #include "game/widget/Nksound.h"
 #include "game/profile/Engine.h"
 #include "game/profile/User.h"
-#include "game/scenes/ScenePrepare.h"
-#include "game/scenes/SceneTitle.h"
 #include "game/shop/Candypurchase.h"
 #include "game/shop/Exchangepurchase.h"
 #include "kivo/core/Director.h"
@@ -41,6 +36,15 @@ Masterscene::Purchasepopupfactory& purchasepopupfactory() {
 
 User* user() { return Engine::sharedInstance()->user(); }
 
+Masterscene::Scenelinks& scenelinks() {
+    static Masterscene::Scenelinks links;
+    return links;
+}
+
+RefPtr<Scene> linkedscene(Masterscene::Namedscene scene, std::vector<Masterscene::Namedscene> rest) {
+    return scenelinks().create ? scenelinks().create(scene, std::move(rest)) : nullptr;
+}
+
 // Seconds of every scene change.
 constexpr float kTransitionseconds = 0.5f;
 // Above everything else of the scene.
@@ -51,6 +55,8 @@ constexpr int kBlockingcoverz = 100000;
 Masterscene::~Masterscene() {
     if (_alertpopup) _alertpopup->removeListener(this);
 }
+
+void Masterscene::setscenelinks(Scenelinks links) { scenelinks() = std::move(links); }
 
 void Masterscene::setpurchasepopupfactory(Purchasepopupfactory factory) {
     purchasepopupfactory() = factory ? std::move(factory) : shoppopup;
@@ -174,10 +180,10 @@ void Masterscene::transitiondefault(Scene* scene) {
 
 void Masterscene::transitiondefault(Namedscene scene) {
     switch (scene) {
-        case title: transitiondefault(SceneTitle::createScene(false, false)); break;
-        case titlewithintro: transitiondefault(SceneTitle::createScene(false, true)); break;
-        case stamprally1: transitiondefault(SceneStamprally1::createScene()); break;
-        case stamprally2: transitiondefault(SceneStamprally2::createScene()); break;
+        case title:
+        case titlewithintro:
+        case stamprally1:
+        case stamprally2: transitiondefault(linkedscene(scene, {}).get()); break;
         default: break;
     }
 }
@@ -187,8 +193,8 @@ void Masterscene::transitionback(std::vector<Namedscene> stack) {
     Namedscene last = stack.back();
     stack.pop_back();
     switch (last) {
-        case zukanmycoin: transitiondefault(SceneZukanmycoin::createScene(std::move(stack))); break;
-        case prepare: transitiondefault(ScenePrepare::createScene(0, false)); break;
+        case zukanmycoin:
+        case prepare: transitiondefault(linkedscene(last, std::move(stack)).get()); break;
         default: transitiondefault(last); break;
     }
 }
@@ -427,6 +433,7 @@ void Masterscene::onEnterTransitionDidFinish() {
     std::vector<Nkadset> sets{Nkadset{}};
     sets.insert(sets.end(), _unnamedadsets.begin(), _unnamedadsets.end());
     Nkosplugin::sharedInstance()->refreshads(sets, true);
+    if (scenelinks().decodeaheadafter) scenelinks().decodeaheadafter(scenenamefortracking());
 }
 
 void Masterscene::onExitTransitionDidStart() {

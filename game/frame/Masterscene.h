@@ -66,6 +66,16 @@ public:
     // Returns to the last scene of `stack`, handing the rest of the stack on.
     void transitionback(std::vector<Namedscene> stack);
     bool istransitioning() const { return _transitioning; }
+    // How the scene base reaches the scenes it never names: the scene registry, which sits
+    // above every scene (game/app/Sceneregistry), installs both before the first scene.
+    struct Scenelinks {
+        // The scene a named value stands for, handed the rest of its back stack.
+        std::function<kivo::RefPtr<kivo::Scene>(Namedscene, std::vector<Namedscene> rest)> create;
+        // Has the pictures decoded ahead of the scenes that may follow the scene of this
+        // tracking name, once it has entered.
+        std::function<void(const std::string& trackingname)> decodeaheadafter;
+    };
+    static void setscenelinks(Scenelinks links);
 
     // ---- alerts: the newest one added is shown at once, replacing any other ----
     void alertWithTitleAndMessageAndConfirmlambda(const std::string& title, const std::string& message,

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "game/app/Scenepictures.h"
 #include "game/platform/Nkosplugin.h"
 #include "game/profile/Engine.h"
 #include "game/profile/User.h"
@@ -51,8 +50,6 @@ bool SceneLoadinggame::init() {
 
 void SceneLoadinggame::onEnterTransitionDidFinish() {
     Masterscene::onEnterTransitionDidFinish();
-    // Keeps what prepare had decoded for the stage (and anything the stage comes to directly).
-    Scenepictures::decodeahead({Scenepictures::stage});
     // A frame for the picture to show, then the stage.
     runAction(Sequence::create(DelayTime::create(0), DelayTime::create(0.01f), CallFunc::create([this] { gotostage(); })));
 }

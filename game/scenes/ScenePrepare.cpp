@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "game/app/Scenepictures.h"
 #include "game/collection/SceneZukanmycoin.h"
 #include "game/util/Nkkivohelper.h"
 #include "game/widget/Nksound.h"
@@ -525,7 +524,6 @@ void ScenePrepare::onEnter() {
 void ScenePrepare::onEnterTransitionDidFinish() {
     prepareAsScreen("screenprepare", canvas()->getContentSize(), canvas(), nullptr);
     Masterscene::onEnterTransitionDidFinish();
-    Scenepictures::decodeahead({Scenepictures::loadinggame, Scenepictures::stage});
     Nksound::bgmplay("item.ogg", true);
     refreshrecordingvisibility();
 }

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <ctime>
 
-#include "game/app/Scenepictures.h"
 #include "game/util/Nkkivohelper.h"
 #include "game/widget/Nksound.h"
 #include "game/widget/Shrinkbutton.h"
@@ -693,8 +692,6 @@ void SceneResultofgame::onEnterTransitionDidFinish() {
     handlebannersthroughnkpromo("screenresultofgame");
     Nkosplugin::sharedInstance()->stoprecording(false);
     Masterscene::onEnterTransitionDidFinish();
-    // Back to the title, or another game.
-    Scenepictures::decodeahead({Scenepictures::title, Scenepictures::prepare});
     _entered = true;
     if (_pendingtournamentstart) {
         runAction(Sequence::create(DelayTime::create(0.01f), CallFunc::create([this] { starttournamentgame(); })));

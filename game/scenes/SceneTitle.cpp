@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "game/util/Appconfig.h"
-#include "game/app/Scenepictures.h"
 #include "game/collection/SceneGacha.h"
 #include "game/collection/SceneStats.h"
 #include "game/collection/SceneZukancollector.h"
@@ -341,11 +340,6 @@ void SceneTitle::onEnterTransitionDidFinish() {
     // The tickers wait for the end of the opening.
     stoptelops();
     Masterscene::onEnterTransitionDidFinish();
-    // A play, or the book the player looked at last, or the gacha.
-    Scenepictures::decodeahead({Scenepictures::prepare,
-                                Engine::sharedInstance()->lastzukan() == 2 ? Scenepictures::collectorbook
-                                                                           : Scenepictures::mycoinbook,
-                                Scenepictures::gacha});
     if (!_withintro) {
         flysmallpieceshome();
         openinganimationsended();

@@ -4,7 +4,6 @@
 
 #include <cfloat>
 
-#include "game/app/Scenepictures.h"
 #include "game/util/Nkkivohelper.h"
 #include "game/util/Nkrandom.h"
 #include "game/widget/Nksound.h"
@@ -275,7 +274,6 @@ void SceneGame::buildwall() {
 
 void SceneGame::onEnterTransitionDidFinish() {
     Masterscene::onEnterTransitionDidFinish();
-    Scenepictures::decodeahead({Scenepictures::receipt});
     _worldtaken = true;
     _session.start();
     requestendofgamead();

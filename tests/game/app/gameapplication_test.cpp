@@ -5,7 +5,7 @@
 
 #include "../Gametestsupport.h"
 #include "game/util/Appsettings.h"
-#include "game/app/Scenepictures.h"
+#include "game/app/Sceneregistry.h"
 #include "kivo/render/TextureCache.h"
 #include "kivo/scene/Scene.h"
 
@@ -73,8 +73,8 @@ TEST_F(GameapplicationTest, LaunchDecodesTheFirstScenesPicturesAhead) {
     TextureCache* cache = TextureCache::getInstance();
     cache->waitForPrefetch();
     std::set<std::string> files;
-    for (Scenepictures::Scene scene : {Scenepictures::versioncheck, Scenepictures::title}) {
-        for (const std::string& name : Scenepictures::of(scene))
+    for (const char* scene : {"Versioncheck", "title"}) {
+        for (const std::string& name : Sceneregistry::picturesof(scene))
             files.insert(FileUtils::getInstance()->fullPathForFilename(name));
     }
     size_t loaded = 0;

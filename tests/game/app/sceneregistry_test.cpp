@@ -1,22 +1,14 @@
-// Each scene's list of pictures names every file the scene loads as it is built and entered, so
-// decoding them ahead leaves nothing to decode at the change.
-#include "game/app/Scenepictures.h"
+// The scene registry: every row builds the scene it names, each scene's list of pictures names
+// every file the scene loads as it is built and entered (so decoding them ahead leaves nothing
+// to decode at the change), and the scenes a row decodes ahead are rows too.
+#include "game/app/Sceneregistry.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <functional>
 
 #include "../Gametestsupport.h"
-#include "game/collection/SceneGacha.h"
-#include "game/collection/SceneZukancollector.h"
-#include "game/collection/SceneZukanmycoin.h"
-#include "game/scenes/SceneLoadinggame.h"
-#include "game/scenes/ScenePrepare.h"
-#include "game/scenes/SceneResultofgame.h"
-#include "game/scenes/SceneTitle.h"
-#include "game/scenes/SceneVersioncheck.h"
-#include "game/stage/SceneGame.h"
+#include "game/frame/Masterscene.h"
 #include "kivo/render/BMFont.h"
 #include "kivo/scene/Scene.h"
 
@@ -24,37 +16,51 @@ using namespace kivo;
 
 namespace {
 
-class Scenepicturestest : public Gameworld {};
-
-// A play's collector coins are drawn at random as the stage is built.
-bool drawnatrandom(const std::string& file) { return file.find("/game_collectorcoin-") != std::string::npos; }
-
-TEST_F(Scenepicturestest, EverySceneLoadsOnlyPicturesOnItsList) {
-    const std::pair<Scenepictures::Scene, std::function<RefPtr<Scene>()>> scenes[] = {
-        {Scenepictures::versioncheck, [] { return SceneVersioncheck::createScene(); }},
-        {Scenepictures::title, [] { return SceneTitle::createScene(false, true); }},
-        {Scenepictures::prepare, [] { return ScenePrepare::createScene(Tinksession::Mode_normal, false); }},
-        {Scenepictures::loadinggame,
-         [] { return SceneLoadinggame::createScene(Tinksession::Mode_normal, {}, false, false); }},
-        {Scenepictures::stage, [] { return SceneGame::createScene(Tinksession(Tinksession::Mode_normal, false, false)); }},
-        {Scenepictures::receipt, [] { return SceneResultofgame::createScene(SceneResultofgame::sampleresult()); }},
-        {Scenepictures::mycoinbook, [] { return SceneZukanmycoin::createScene({Masterscene::title}); }},
-        {Scenepictures::collectorbook, [] { return SceneZukancollector::createScene(); }},
-        {Scenepictures::gacha, [] { return SceneGacha::createScene({Masterscene::title}); }},
-    };
-    for (const auto& [which, create] : scenes) {
-        SCOPED_TRACE(which);
+class Sceneregistrytest : public Gameworld {
+protected:
+    // Builds the row's scene from empty caches and runs its first frame.
+    static Masterscene* buildfromempty(const Scenerow& row) {
         Director::destroyInstance();
         SpriteFrameCache::getInstance()->removeSpriteFrames();
         BMFont::purgeCache();
         TextureCache::getInstance()->removeAllTextures();
         Gameapplication::setupresolution();
         Director::getInstance()->setFrameSize(640, 1136);
-        Director::getInstance()->runWithScene(create());
+        RefPtr<Scene> scene = row.create();
+        if (!scene) return nullptr;
+        Director::getInstance()->runWithScene(scene);
         Director::getInstance()->step(0);
+        for (const RefPtr<Node>& child : scene->getChildren()) {
+            if (auto* layer = dynamic_cast<Masterscene*>(child.get())) return layer;
+        }
+        return nullptr;
+    }
+};
 
+// A play's collector coins are drawn at random as the stage is built.
+bool drawnatrandom(const std::string& file) { return file.find("/game_collectorcoin-") != std::string::npos; }
+
+TEST_F(Sceneregistrytest, EveryRowBuildsTheSceneOfItsName) {
+    for (const Scenerow& row : Sceneregistry::rows()) {
+        SCOPED_TRACE(row.name);
+        Masterscene* layer = buildfromempty(row);
+        ASSERT_NE(layer, nullptr);
+        EXPECT_EQ(layer->scenenamefortracking(), row.name);
+        EXPECT_EQ(Sceneregistry::find(row.name), &row);
+        if (row.next) {
+            for (const std::string& next : row.next()) EXPECT_NE(Sceneregistry::find(next), nullptr) << next;
+        }
+    }
+    EXPECT_EQ(Sceneregistry::find("Title"), nullptr);
+}
+
+TEST_F(Sceneregistrytest, EverySceneLoadsOnlyPicturesOnItsList) {
+    for (const Scenerow& row : Sceneregistry::rows()) {
+        if (!row.pictures) continue;
+        SCOPED_TRACE(row.name);
+        ASSERT_NE(buildfromempty(row), nullptr);
         std::vector<std::string> listed;
-        for (const std::string& name : Scenepictures::of(which))
+        for (const std::string& name : row.pictures())
             listed.push_back(FileUtils::getInstance()->fullPathForFilename(name));
         std::vector<std::string> unlisted;
         for (const std::string& loaded : TextureCache::getInstance()->getTextureKeys()) {
