@@ -2,7 +2,7 @@
 #include <cmath>
 
 #include "Stagefixture.h"
-#include "game/frame/Nkrandom.h"
+#include "game/util/Nkrandom.h"
 
 using namespace kivo;
 
