@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "game/stage/Chainrules.h"
 #include "game/stage/SceneGame.h"
 #include "game/stage/Tinkcoin.h"
 #include "kivo/core/Director.h"
@@ -39,7 +40,7 @@ std::vector<Streakcoin*> chainablecoins(SceneGame* stage) {
 bool joins(const Streakcoin* coin, const Streakcoin* chaincoin) {
     return coin->value() == chaincoin->value() &&
            coin->getPosition().distance(chaincoin->getPosition()) <=
-               SceneGame::joindistanceinwidths * coin->getContentSize().width;
+               Chainrules::joindistanceinwidths * coin->getContentSize().width;
 }
 
 // A chain grows by any coin of its value within reach of a coin already in it, so walking
@@ -61,7 +62,7 @@ std::vector<Streakcoin*> growfrom(Streakcoin* first, const std::vector<Streakcoi
 
 bool converts(const std::vector<Streakcoin*>& chain) {
     if (!chain.front()->mayconvert()) return false;
-    const std::vector<int>& sizes = SceneGame::conversiongroupsizes(chain.front()->value());
+    const std::vector<int>& sizes = Chainrules::conversiongroupsizes(chain.front()->value());
     return std::any_of(sizes.begin(), sizes.end(), [&](int size) { return static_cast<int>(chain.size()) >= size; });
 }
 
@@ -161,7 +162,7 @@ bool Stagebot::trysplit(SceneGame* stage, size_t bestlength) {
     size_t pickgain = std::max<size_t>(bestlength, 2);
     for (Streakcoin* coin : coins) {
         if (coin->getTag() != SceneGame::Stagetype_tinkcoin) continue;
-        int piece = SceneGame::splitpiecevalue(coin->value());
+        int piece = Chainrules::splitpiecevalue(coin->value());
         if (piece == 0) continue;
         // A finger on its middle must reach this coin alone: where another coin's box covers
         // it, the second tap may land on that one and the split would never happen.
@@ -171,7 +172,7 @@ bool Stagebot::trysplit(SceneGame* stage, size_t bestlength) {
         if (covered) continue;
         // The pieces land where the coin lay, among the neighbours of their value.
         size_t length = static_cast<size_t>(coin->value() / piece);
-        float reach = 2 * SceneGame::joindistanceinwidths * coin->getContentSize().width;
+        float reach = 2 * Chainrules::joindistanceinwidths * coin->getContentSize().width;
         for (Streakcoin* other : coins) {
             if (other->value() == piece && other->getPosition().distance(coin->getPosition()) <= reach) ++length;
         }

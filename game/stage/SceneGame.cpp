@@ -12,6 +12,7 @@
 #include "game/profile/User.h"
 #include "game/session/Skillinfo.h"
 #include "game/platform/Nkosplugin.h"
+#include "game/stage/Chainrules.h"
 #include "game/stage/Collectcoin.h"
 #include "game/stage/EffectSprite.h"
 #include "game/stage/LightEffect.h"
@@ -102,7 +103,7 @@ bool SceneGame::init() {
     Skill skill = static_cast<Skill>(User::skillOfMycoin(mycoin));
     precachesound(Skillinfo::soundnameforskill(skill, user->levelForMycoin(mycoin)) + ".ogg");
     for (const char* name : kStagesounds) precachesound(name);
-    for (int length = 5; length <= 15; ++length) precachesound(streaksoundforlength(length));
+    for (int length = 5; length <= 15; ++length) precachesound(Chainrules::streaksoundforlength(length));
     // The skills' own: the time intro and the big snack.
     precachesound("time.ogg");
     precachesound("tobbel1.ogg");

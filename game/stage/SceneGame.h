@@ -139,26 +139,6 @@ public:
     // Skills scale with the my-coin's level: min at level 0, max at level 30.
     static float getvalueforlevel(int level, float min, float max) { return min + (max - min) / 30 * level; }
 
-    // The rules tables. Group sizes are tried in order; a value without any never converts.
-    static const std::vector<int>& conversiongroupsizes(int value);
-    static int chainmultiplier(int value, int chainlength);
-    // The value of the pieces a coin splits into, 0 when it cannot be split (1 yen, collector
-    // coins' values that are not yen coins).
-    static int splitpiecevalue(int value);
-    static int splitdeduction(int value);
-    static int lastbonusforcount(int count);
-    // Chain-line segment k's colour: hue 30 k degrees, red from the 13th on.
-    static kivo::Color4F chainlinecolour(int segment);
-    // 2 -> "streak-2_tink.ogg", 3 and 4 -> "streak-34_tink.ogg", 5..15 -> "streak-<n>_tink.ogg",
-    // longer -> "streak-tinktink0.ogg".
-    static std::string streaksoundforlength(int length);
-    // Coins that join a chain lie at most this many of their own widths from a chain coin.
-    static constexpr float joindistanceinwidths = 1.35f;
-    // Two taps on one coin less than this many seconds apart split it.
-    static constexpr float doubletapseconds = 0.5f;
-    // Ordinary coins cashed in (while no my-coin is pending or on the stage) until one drops.
-    static constexpr int mycoinmeterfull = 30;
-
     // ---- removal animations and score pop-ups ----
     void animateremovalofcoinsnormal(const std::vector<Streakcoin*>& coins);
     void animateremovalofcoinsconversion(const std::vector<Streakcoin*>& coins, const kivo::Vec2& target,
@@ -229,11 +209,6 @@ public:
     void adnativeresult(const Adnativeresult& result) override;
     void dotobbguyaction(Tobbguyaction action);
     void refreshtobbguyaction();
-    // The score milestones and the sound each is voiced with, ascending.
-    static const std::vector<std::pair<int, std::string>>& scoremilestones();
-    // The last bonus's tour: `count` stage coins drawn among `candidates`, never the same twice
-    // in a row, ending on `last` (drawn among the coins of the bonus value).
-    static std::vector<int> lastbonustour(int candidates, int count, int last);
     kivo::Label* clocklabel() const;
     kivo::Label* bigcountdownlabel() const;
     kivo::Label* scorelabel() const;

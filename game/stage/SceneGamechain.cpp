@@ -7,6 +7,7 @@
 #include "game/util/Nkrandom.h"
 #include "game/profile/Engine.h"
 #include "game/profile/User.h"
+#include "game/stage/Chainrules.h"
 #include "game/stage/Collectcoin.h"
 #include "game/stage/SceneGame.h"
 #include "game/stage/Tinkcoin.h"
@@ -32,78 +33,6 @@ constexpr float kPopupseconds = 1.25f;
 constexpr float kPopuprise = 15;
 
 }  // namespace
-
-// ---- the rules tables ----
-
-const std::vector<int>& SceneGame::conversiongroupsizes(int value) {
-    static const std::map<int, std::vector<int>> table = {
-        {1, {50, 10, 5}}, {5, {10, 2}}, {10, {10, 5}}, {50, {10, 2}}, {100, {5}}, {500, {}}};
-    static const std::vector<int> none;
-    auto it = table.find(value);
-    return it == table.end() ? none : it->second;
-}
-
-int SceneGame::chainmultiplier(int value, int chainlength) {
-    if (value == 500) {
-        static const int small[] = {1, 1, 1, 7, 8};
-        return chainlength < 5 ? small[std::max(chainlength, 0)] : 10;
-    }
-    if (chainlength <= 0) return 1;
-    return chainlength <= 6 ? chainlength - 1 : 7;
-}
-
-int SceneGame::splitpiecevalue(int value) {
-    switch (value) {
-        case 500: return 100;
-        case 100: return 50;
-        case 50: return 10;
-        case 10: return 5;
-        case 5: return 1;
-        default: return 0;
-    }
-}
-
-int SceneGame::splitdeduction(int value) {
-    switch (value) {
-        case 500: return 2000;
-        case 100: return 100;
-        case 50: return 200;
-        case 10: return 10;
-        case 5: return 20;
-        default: return 0;
-    }
-}
-
-int SceneGame::lastbonusforcount(int count) {
-    if (count <= 1) return 2000;
-    if (count <= 4) return 20;
-    if (count <= 7) return 100;
-    if (count <= 11) return 200;
-    return 500;
-}
-
-Color4F SceneGame::chainlinecolour(int segment) {
-    int hue = 30 * segment;
-    if (hue >= 360) hue = 0;
-    // Full saturation and value: one channel at 1, one at 0, one rising or falling between.
-    float h = static_cast<float>(hue) / 60.0f;
-    float f = h - std::floor(h);
-    switch (static_cast<int>(h)) {
-        case 0: return Color4F(1, f, 0, 1);
-        case 1: return Color4F(1 - f, 1, 0, 1);
-        case 2: return Color4F(0, 1, f, 1);
-        case 3: return Color4F(0, 1 - f, 1, 1);
-        case 4: return Color4F(f, 0, 1, 1);
-        default: return Color4F(1, 0, 1 - f, 1);
-    }
-}
-
-std::string SceneGame::streaksoundforlength(int length) {
-    if (length <= 2) return "streak-2_tink.ogg";
-    if (length <= 4) return "streak-34_tink.ogg";
-    if (length <= 15) return "streak-" + std::to_string(length) + "_tink.ogg";
-    return "streak-tinktink0.ogg";
-}
 
 // ---- chains ----
 
@@ -142,7 +71,7 @@ void SceneGame::touchednode(Node* node) {
     }
     if (std::find(_streak.begin(), _streak.end(), coin) != _streak.end()) return;
     if (!matchStreakcoins(coin, _streak.back())) return;
-    float reach = joindistanceinwidths * coin->getContentSize().width;
+    float reach = Chainrules::joindistanceinwidths * coin->getContentSize().width;
     for (const RefPtr<Streakcoin>& member : _streak) {
         if (member->getPosition().distance(coin->getPosition()) <= reach) {
             addtostreak(coin);
@@ -170,10 +99,10 @@ void SceneGame::touchended() {
 
     // A quick second tap on one coin splits it.
     if (n == 1 && _session.reverseconversionsremaining() > 0 && _streak[0]->getTag() == Stagetype_tinkcoin &&
-        splitpiecevalue(_streak[0]->value()) != 0) {
+        Chainrules::splitpiecevalue(_streak[0]->value()) != 0) {
         RefPtr<Streakcoin> coin = _streak[0];
         float now = _session.timepassedincurrentstate();
-        if (coin == _lasttapcoin && now - _lasttaptime < doubletapseconds) {
+        if (coin == _lasttapcoin && now - _lasttaptime < Chainrules::doubletapseconds) {
             _session.useReverseConversion();
             _lasttapcoin = nullptr;
             resetstreak();
@@ -195,11 +124,11 @@ void SceneGame::touchended() {
         values.push_back(mycoin->value());
         finishchainwithmycoin(mycoin);
     } else if (n >= 2) {
-        playprecachedsound(streaksoundforlength(n));
+        playprecachedsound(Chainrules::streaksoundforlength(n));
         Streakcoin* first = _streak.front();
         bool converted = false;
         if (first->mayconvert()) {
-            for (int groupsize : conversiongroupsizes(first->value())) {
+            for (int groupsize : Chainrules::conversiongroupsizes(first->value())) {
                 if (n < groupsize) continue;
                 std::tie(values, position) = doconversion(first->value(), groupsize, n / groupsize, groupsize * (n / groupsize));
                 converted = popup = true;
@@ -260,7 +189,7 @@ void SceneGame::refreshsegmentsinupdate() {
     }
     for (size_t k = 0; k + 1 < _streak.size(); ++k) {
         _chainline->drawLine(_streak[k]->getPosition(), _streak[k + 1]->getPosition(),
-                             chainlinecolour(static_cast<int>(k)));
+                             Chainrules::chainlinecolour(static_cast<int>(k)));
     }
 }
 
@@ -284,7 +213,7 @@ int SceneGame::cashinoncoinvalues_normal(const std::vector<int>& values, int cha
     bool allsame = false;
     int sum = cashinoncoinvalues_shared(values, allsame);
     if (values.empty()) return 0;
-    if (allsame) sum *= chainmultiplier(values.front(), chainlength);
+    if (allsame) sum *= Chainrules::chainmultiplier(values.front(), chainlength);
     int added = _session.addScore(sum);
     noteremovedcoinsformycoinmeter(static_cast<int>(values.size()));
     if (Tobbguyband* mascot = tobbguy()) mascot->notecashin(static_cast<int>(std::count(values.begin(), values.end(), 500)));
@@ -294,7 +223,7 @@ int SceneGame::cashinoncoinvalues_normal(const std::vector<int>& values, int cha
 void SceneGame::noteremovedcoinsformycoinmeter(int count) {
     if (_pendingmycoins > 0 || _stagenode->getChildByTag(Stagetype_mycoin)) return;
     _mycoinmeter += count;
-    if (_mycoinmeter >= mycoinmeterfull) {
+    if (_mycoinmeter >= Chainrules::mycoinmeterfull) {
         _mycoinmeter = 0;
         _pendingmycoins += 1;
     }
@@ -304,7 +233,7 @@ void SceneGame::noteremovedcoinsformycoinmeter(int count) {
 int SceneGame::cashinoncoinvalues_lastbonus(const std::vector<int>& values) {
     bool allsame = false;
     int sum = cashinoncoinvalues_shared(values, allsame);
-    return _session.addScore(sum + lastbonusforcount(static_cast<int>(values.size())));
+    return _session.addScore(sum + Chainrules::lastbonusforcount(static_cast<int>(values.size())));
 }
 
 std::pair<std::vector<int>, Vec2> SceneGame::doconversion(int value, int groupsize, int newcoins, int used) {
@@ -337,14 +266,14 @@ void SceneGame::splitupthesecoins(const std::vector<Tinkcoin*>& coins, bool with
     Vec2 sum;
     int total = 0, split = 0;
     for (Tinkcoin* coin : coins) {
-        int piece = splitpiecevalue(coin->value());
+        int piece = Chainrules::splitpiecevalue(coin->value());
         if (piece == 0) continue;
         RefPtr<Tinkcoin> keep = coin;
         Vec2 position = coin->getPosition();
         sum = sum + position;
         ++split;
         if (withdeduction) {
-            int deduction = splitdeduction(coin->value());
+            int deduction = Chainrules::splitdeduction(coin->value());
             _session.removeScoreBecauseCoinWasSplit(deduction);
             total += deduction;
         }

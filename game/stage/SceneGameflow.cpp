@@ -18,6 +18,7 @@
 #include "game/profile/User.h"
 #include "game/scenes/SceneResultofgame.h"
 #include "game/scenes/SceneTitle.h"
+#include "game/stage/Chainrules.h"
 #include "game/stage/Collectcoin.h"
 #include "game/stage/LightEffect.h"
 #include "game/stage/Mycoin.h"
@@ -344,19 +345,11 @@ void SceneGame::refreshcountdownafterstart() {
     if (whole >= 1 && whole <= 3) playprecachedsound("count" + shown + ".ogg");
 }
 
-const std::vector<std::pair<int, std::string>>& SceneGame::scoremilestones() {
-    static const std::vector<std::pair<int, std::string>> milestones = {
-        {20000, "score-tob_happy0.ogg"}, {30000, "score-yattane1.ogg"}, {40000, "score-tob_happy0.ogg"},
-        {50000, "score-sasuga1.ogg"},    {60000, "score-tob_happy0.ogg"}, {70000, "score-omigoto0.ogg"},
-    };
-    return milestones;
-}
-
 void SceneGame::refreshscore() {
     if (!_display) return;
     Display& d = *_display;
     int score = _session.score();
-    for (const auto& [milestone, sound] : scoremilestones()) {
+    for (const auto& [milestone, sound] : Chainrules::scoremilestones()) {
         if (milestone > score) break;
         if (std::find(d.voicedmilestones.begin(), d.voicedmilestones.end(), milestone) != d.voicedmilestones.end()) {
             continue;
@@ -409,7 +402,7 @@ void SceneGame::refreshreverseconversionicons() {
 
 void SceneGame::refreshmycoinmeter(bool animated) {
     if (!_display) return;
-    float share = std::clamp(static_cast<float>(_mycoinmeter) / mycoinmeterfull, 0.0f, 1.0f);
+    float share = std::clamp(static_cast<float>(_mycoinmeter) / Chainrules::mycoinmeterfull, 0.0f, 1.0f);
     Node* meter = _display->meter;
     meter->stopAllActions();
     if (!animated) {
@@ -481,29 +474,6 @@ void SceneGame::trytogowithextendedtime() {
 
 // ---- last bonus ----
 
-std::vector<int> SceneGame::lastbonustour(int candidates, int count, int last) {
-    std::vector<int> tour;
-    if (candidates <= 0) return tour;
-    for (int k = 0; k < count; ++k) {
-        // Uniform among the coins other than the previous one, in one draw (redrawing until it
-        // differs could go on for ever). With a single coin the tour simply stays on it.
-        if (tour.empty() || candidates == 1) {
-            tour.push_back(Nkrandom::randomfromzero(candidates));
-            continue;
-        }
-        int next = Nkrandom::randomfromzero(candidates - 1);
-        tour.push_back(next >= tour.back() ? next + 1 : next);
-    }
-    if (tour.empty() || tour.back() != last) {
-        if (tour.empty()) {
-            tour.push_back(last);
-        } else {
-            tour.back() = last;
-        }
-    }
-    return tour;
-}
-
 void SceneGame::startlastbonus() {
     Display& d = *_display;
     // The coin nearest to the middle of the basket's floor decides the value.
@@ -543,7 +513,7 @@ void SceneGame::startlastbonus() {
         if (ordinary[i]->value() == value) candidatesofvalue.push_back(static_cast<int>(i));
     }
     int last = candidatesofvalue[Nkrandom::randomfromzero(static_cast<int>(candidatesofvalue.size()))];
-    std::vector<int> tour = lastbonustour(static_cast<int>(ordinary.size()), kTourlength, last);
+    std::vector<int> tour = Chainrules::lastbonustour(static_cast<int>(ordinary.size()), kTourlength, last);
 
     if (_lightingon) {
         // A small, bright light held low over the coins, so only the one under it shines.

@@ -15,6 +15,7 @@
 #include "game/widget/Nksound.h"
 #include "game/profile/Engine.h"
 #include "game/profile/User.h"
+#include "game/stage/Chainrules.h"
 #include "game/stage/LightEffect.h"
 #include "game/stage/Mycoin.h"
 #include "game/stage/SceneGame.h"
@@ -444,7 +445,7 @@ void SceneGame::skillextrascore(Mycoin*, int level) {
 void SceneGame::skillsplit(Mycoin*, int level) {
     std::vector<Tinkcoin*> candidates = ordinarycoins(_stagenode);
     candidates.erase(std::remove_if(candidates.begin(), candidates.end(),
-                                    [](const Tinkcoin* coin) { return splitpiecevalue(coin->value()) == 0; }),
+                                    [](const Tinkcoin* coin) { return Chainrules::splitpiecevalue(coin->value()) == 0; }),
                      candidates.end());
     if (candidates.empty()) return;
     std::shuffle(candidates.begin(), candidates.end(), Nkrandom::randomengine());

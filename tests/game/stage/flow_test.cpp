@@ -9,6 +9,7 @@
 #include "game/scenes/SceneLoadinggame.h"
 #include "game/scenes/SceneResultofgame.h"
 #include "game/shop/Purchasepopupbase.h"
+#include "game/stage/Chainrules.h"
 #include "game/stage/LightEffect.h"
 #include "game/stage/Mycoin.h"
 #include "kivo/scene/ClippingNode.h"
@@ -259,7 +260,7 @@ TEST_F(Flow, TheLastBonusTourNeverStaysAndEndsOnTheDrawnCoin) {
     } cases[] = {{30, 7, false}, {2, 0, false}, {30, 0, true}, {1, 0, false}};
     for (const auto& c : cases) {
         if (c.constantsource) Nkrandom::setsourcefortesting([] { return 0u; });
-        std::vector<int> tour = SceneGame::lastbonustour(c.candidates, 20, c.last);
+        std::vector<int> tour = Chainrules::lastbonustour(c.candidates, 20, c.last);
         ASSERT_EQ(tour.size(), 20u) << c.candidates;
         EXPECT_EQ(tour.back(), c.last);
         for (size_t k = 1; k + 1 < tour.size() && c.candidates > 1; ++k) EXPECT_NE(tour[k], tour[k - 1]) << k;

@@ -1,6 +1,7 @@
 // Chains drawn by injected touches: joining, release, cash-in, conversion and splits.
 #include "Stagefixture.h"
 #include "game/profile/User.h"
+#include "game/stage/Chainrules.h"
 #include "game/stage/Mycoin.h"
 #include "kivo/scene/DrawNode.h"
 
@@ -118,11 +119,11 @@ TEST_F(Stagefixture, ACoinTakenOffTheStageMidChainResetsTheChain) {
 }
 
 TEST_F(Stagefixture, TheChainLineRunsRoundTheColourWheelThenStaysRed) {
-    EXPECT_EQ(SceneGame::chainlinecolour(0), Color4F(1, 0, 0, 1));
-    EXPECT_EQ(SceneGame::chainlinecolour(4), Color4F(0, 1, 0, 1));
-    EXPECT_EQ(SceneGame::chainlinecolour(8), Color4F(0, 0, 1, 1));
-    EXPECT_EQ(SceneGame::chainlinecolour(11).g, 0.0f);
-    for (int segment : {12, 13, 40}) EXPECT_EQ(SceneGame::chainlinecolour(segment), Color4F(1, 0, 0, 1));
+    EXPECT_EQ(Chainrules::chainlinecolour(0), Color4F(1, 0, 0, 1));
+    EXPECT_EQ(Chainrules::chainlinecolour(4), Color4F(0, 1, 0, 1));
+    EXPECT_EQ(Chainrules::chainlinecolour(8), Color4F(0, 0, 1, 1));
+    EXPECT_EQ(Chainrules::chainlinecolour(11).g, 0.0f);
+    for (int segment : {12, 13, 40}) EXPECT_EQ(Chainrules::chainlinecolour(segment), Color4F(1, 0, 0, 1));
 
     startstage();
     clearstage();
@@ -146,14 +147,14 @@ TEST(SceneGameRules, MultipliersAndLastBonusesByCount) {
     const int fivehundred[] = {1, 1, 1, 7, 8, 10, 10, 10, 10, 10};
     const int lengths[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 20};
     for (size_t k = 0; k < std::size(lengths); ++k) {
-        EXPECT_EQ(SceneGame::chainmultiplier(10, lengths[k]), ordinary[k]) << lengths[k];
-        EXPECT_EQ(SceneGame::chainmultiplier(500, lengths[k]), fivehundred[k]) << lengths[k];
+        EXPECT_EQ(Chainrules::chainmultiplier(10, lengths[k]), ordinary[k]) << lengths[k];
+        EXPECT_EQ(Chainrules::chainmultiplier(500, lengths[k]), fivehundred[k]) << lengths[k];
     }
     const std::pair<int, int> bonuses[] = {{1, 2000}, {2, 20}, {4, 20}, {5, 100}, {7, 100}, {8, 200}, {11, 200}, {12, 500}};
-    for (auto [count, bonus] : bonuses) EXPECT_EQ(SceneGame::lastbonusforcount(count), bonus) << count;
-    EXPECT_EQ(SceneGame::splitpiecevalue(1), 0);
-    EXPECT_TRUE(SceneGame::conversiongroupsizes(500).empty());
-    EXPECT_TRUE(SceneGame::conversiongroupsizes(7).empty());
+    for (auto [count, bonus] : bonuses) EXPECT_EQ(Chainrules::lastbonusforcount(count), bonus) << count;
+    EXPECT_EQ(Chainrules::splitpiecevalue(1), 0);
+    EXPECT_TRUE(Chainrules::conversiongroupsizes(500).empty());
+    EXPECT_TRUE(Chainrules::conversiongroupsizes(7).empty());
 }
 
 TEST_F(Stagefixture, TappingTheMyCoinUsesItWithoutScoreAndPlayGoesOn) {
