@@ -54,9 +54,9 @@ struct Collectionbench {
 };
 
 const std::function<RefPtr<Scene>()> scenes[] = {
-    [] { return SceneGacha::createScene({Masterscene::title}); },
+    [] { return SceneGacha::createScene({Masterscene::Namedscene::title}); },
     [] { return SceneZukancollector::createScene(); },
-    [] { return SceneZukanmycoin::createScene({Masterscene::title}); },
+    [] { return SceneZukanmycoin::createScene({Masterscene::Namedscene::title}); },
     [] { return SceneStamprally1::createScene(); },
     [] { return SceneStamprally2::createScene(); },
     [] { return SceneStats::createScene(); },

@@ -8,6 +8,12 @@ function(tinktink_strict target)
     $<$<CXX_COMPILER_ID:GNU>:-Wno-restrict>)
 endfunction()
 
+# The engine and the game also warn on shadowing: a local that hides a member or an enumerator
+# of a base class reads one name and means another.
+function(tinktink_noshadow target)
+  target_compile_options(${target} PRIVATE -Wshadow)
+endfunction()
+
 # Test executables see where the sources and the build tree are, so they can find the generated
 # resources (${TINKTINK_BINARY_DIR}/Resources) and fixture files without relying on the cwd.
 function(tinktink_test_target target)

@@ -248,15 +248,15 @@ void GameHostApplication::addstagereport(Report& report) {
 }
 
 Coinledger::Coinledger(User& user, const Report& report)
-    : _user(user), _report(report), _start(user.getProperty(Protocol_user::coins)), _now(_start) {
+    : _user(user), _report(report), _start(user.getProperty(Userproperty::coins)), _now(_start) {
     _user.addListener(this);
 }
 
 Coinledger::~Coinledger() { _user.removeListener(this); }
 
 void Coinledger::userPropertyUpdated(Userproperty property) {
-    if (property != Protocol_user::coins) return;
-    int coins = _user.getProperty(Protocol_user::coins);
+    if (property != Userproperty::coins) return;
+    int coins = _user.getProperty(Userproperty::coins);
     const std::vector<std::string>& scenes = _report.scenes();
     _changes.push_back({scenes.empty() ? std::string("(no scene)") : scenes.back(), coins - _now});
     _now = coins;
@@ -283,9 +283,9 @@ void GameHostApplication::addprofilereport(Report& report) {
     report.add("profile", [](rapidjson::Value& out, Allocator& allocator) {
         User* user = Engine::sharedInstance()->user();
         const std::pair<const char*, Protocol_user::Userproperty> fields[] = {
-            {"coins", Protocol_user::coins},         {"candies", Protocol_user::candies},
-            {"livesfree", Protocol_user::livesfree}, {"livespaid", Protocol_user::livespaid},
-            {"totalscore", Protocol_user::totalscore}, {"gamesplayed", Protocol_user::gamesplayed},
+            {"coins", Userproperty::coins},         {"candies", Userproperty::candies},
+            {"livesfree", Userproperty::livesfree}, {"livespaid", Userproperty::livespaid},
+            {"totalscore", Userproperty::totalscore}, {"gamesplayed", Userproperty::gamesplayed},
         };
         out.SetObject();
         for (const auto& [name, property] : fields) {

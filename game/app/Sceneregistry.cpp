@@ -72,12 +72,12 @@ const std::vector<Scenerow> kRows = {
      },
      [] { return Files{"Loadinggame", "game"}; }},
     {"staff", [] { return SceneStaff::createScene(); }, nullptr, nullptr},
-    {"gacha", [] { return SceneGacha::createScene({Masterscene::title}); },
+    {"gacha", [] { return SceneGacha::createScene({Masterscene::Namedscene::title}); },
      [] { return Files{"res/gacha/gacha.png", "particles/particle_star.png", kAlerts, kPurchase, kStagefonts}; },
      backtotitle},
     {"zukancollector", [] { return SceneZukancollector::createScene(); },
      [] { return Files{"res/zukan/zukan.png", kAlerts}; }, backtotitle},
-    {"zukanmycoin", [] { return SceneZukanmycoin::createScene({Masterscene::title}); },
+    {"zukanmycoin", [] { return SceneZukanmycoin::createScene({Masterscene::Namedscene::title}); },
      [] { return Files{"res/zukan/zukan.png", "res/mycoinatlas/mycoinatlas.png", kAlerts, kStagefonts}; },
      backtotitle},
     {"Stamprally1", [] { return SceneStamprally1::createScene(); }, nullptr, backtotitle},
@@ -101,12 +101,12 @@ const std::vector<Scenerow> kRows = {
 // The scenes the scene base's named scenes and back stack stand for.
 RefPtr<Scene> namedscene(Masterscene::Namedscene scene, std::vector<Masterscene::Namedscene> rest) {
     switch (scene) {
-        case Masterscene::title: return SceneTitle::createScene(false, false);
-        case Masterscene::titlewithintro: return SceneTitle::createScene(false, true);
-        case Masterscene::stamprally1: return SceneStamprally1::createScene();
-        case Masterscene::stamprally2: return SceneStamprally2::createScene();
-        case Masterscene::zukanmycoin: return SceneZukanmycoin::createScene(std::move(rest));
-        case Masterscene::prepare: return ScenePrepare::createScene(0, false);
+        case Masterscene::Namedscene::title: return SceneTitle::createScene(false, false);
+        case Masterscene::Namedscene::titlewithintro: return SceneTitle::createScene(false, true);
+        case Masterscene::Namedscene::stamprally1: return SceneStamprally1::createScene();
+        case Masterscene::Namedscene::stamprally2: return SceneStamprally2::createScene();
+        case Masterscene::Namedscene::zukanmycoin: return SceneZukanmycoin::createScene(std::move(rest));
+        case Masterscene::Namedscene::prepare: return ScenePrepare::createScene(0, false);
     }
     return nullptr;
 }

@@ -96,9 +96,9 @@ bool Frontbot::answeralert(Masterscene* scene) {
 }
 
 bool Frontbot::shop(Masterscene* scene) {
-    Purchasepopupbase* lives = scene->purchasepopup(Masterscene::life);
-    Purchasepopupbase* store = scene->purchasepopup(Masterscene::candy);
-    Purchasepopupbase* coins = scene->purchasepopup(Masterscene::coin);
+    Purchasepopupbase* lives = scene->purchasepopup(Masterscene::Popuptype::life);
+    Purchasepopupbase* store = scene->purchasepopup(Masterscene::Popuptype::candy);
+    Purchasepopupbase* coins = scene->purchasepopup(Masterscene::Popuptype::coin);
     for (Purchasepopupbase* popup : {lives, store, coins}) {
         if (!popup || !popup->isVisible()) continue;
         long long candies = shownnumber(labeltext(popup, "candies"));

@@ -9,8 +9,8 @@ using namespace kivo;
 
 bool Collectionscene::buildframe(const std::vector<Popuptype>& popups, const std::string& sheet,
                                  const std::string& backgroundname) {
-    std::vector<Masteradtype> adtypes{banner};
-    if (isTallScreen()) adtypes.insert(adtypes.end(), {topspace, bottomspace});
+    std::vector<Masteradtype> adtypes{Masteradtype::banner};
+    if (isTallScreen()) adtypes.insert(adtypes.end(), {Masteradtype::topspace, Masteradtype::bottomspace});
     bool built = initWithColorback(Color4B(0, 0, 0, 255), popups, adtypes);
 
     SpriteFrameCache* frames = SpriteFrameCache::getInstance();

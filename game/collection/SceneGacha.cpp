@@ -80,7 +80,7 @@ std::string SceneGacha::nameofmycoin(int mycoin, const std::string& separator) {
 }
 
 bool SceneGacha::init() {
-    bool built = buildframe({candy, coin}, "res/gacha/gacha.plist", "gacha_gacha_back.png");
+    bool built = buildframe({Popuptype::candy, Popuptype::coin}, "res/gacha/gacha.plist", "gacha_gacha_back.png");
     precachesound("mycoin.ogg");
     Node* back = background();
     const Size area = back->getContentSize();
@@ -159,7 +159,7 @@ bool SceneGacha::init() {
 // ---- draws ----
 
 void SceneGacha::pull(int count) {
-    int coins = user()->getProperty(Protocol_user::coins);
+    int coins = user()->getProperty(Userproperty::coins);
     if (count < 1 || coins / cost() < count) return;
     alertWithTitleAndMessageAndConfirmlambda(
         "マイコインガチャ", Nkkivohelper::commafy(static_cast<long long>(count) * cost()) + "コインでガチャを回して良いですか？",
@@ -174,10 +174,10 @@ void SceneGacha::pull(int count) {
         });
 }
 
-void SceneGacha::pullmany() { pull(drawsaffordable(user()->getProperty(Protocol_user::coins))); }
+void SceneGacha::pullmany() { pull(drawsaffordable(user()->getProperty(Userproperty::coins))); }
 
 void SceneGacha::trytopull(int count, bool animate) {
-    if (count < 1 || user()->getProperty(Protocol_user::coins) < cost()) {
+    if (count < 1 || user()->getProperty(Userproperty::coins) < cost()) {
         togglebuttons(true);
         _enabled = true;
         refreshpullbuttons();
@@ -201,11 +201,11 @@ void SceneGacha::trytopull2(int count) {
 }
 
 Newmycoin SceneGacha::drawpaid() {
-    int coins = user()->getProperty(Protocol_user::coins);
+    int coins = user()->getProperty(Userproperty::coins);
     if (coins < cost()) return {};
     // The draw saves the my-coin, the payment the coins: both are on disk before any show.
     Newmycoin result = user()->addRandomNewMycoin();
-    user()->setProperty(Protocol_user::coins, std::max(user()->getProperty(Protocol_user::coins) - cost(), 0));
+    user()->setProperty(Userproperty::coins, std::max(user()->getProperty(Userproperty::coins) - cost(), 0));
     return result;
 }
 
@@ -374,12 +374,12 @@ void SceneGacha::waitfortapwithcapsuleandtimesleft(Capsule* capsule) {
     _taplistener->setSwallowTouches(true);
     _taplistener->onTouchBegan = [this, keep](Touch*, Event*) {
         // Dropping the listener drops this function too: what it needs is copied out first.
-        RefPtr<Capsule> capsule = keep;
+        RefPtr<Capsule> tapped = keep;
         RefPtr<EventListenerTouchOneByOne> listener = _taplistener;
         Nksound::pon();
         Director::getInstance()->getEventDispatcher()->removeEventListener(listener);
         _taplistener = nullptr;
-        removethiscapsuleandtrytopullagain(capsule);
+        removethiscapsuleandtrytopullagain(tapped);
         return true;
     };
     Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(_taplistener, this);
@@ -412,7 +412,7 @@ void SceneGacha::togglebuttons(bool show) {
 }
 
 void SceneGacha::refreshpullbuttons() {
-    int n = user()->getProperty(Protocol_user::coins) / cost();
+    int n = user()->getProperty(Userproperty::coins) / cost();
     bool single = _enabled && n >= 1;
     _single->setEnabled(single);
     _single->setOpacity(single ? 255 : 128);
@@ -448,19 +448,19 @@ void SceneGacha::refreshpullbuttons() {
 }
 
 void SceneGacha::refreshcoins() {
-    _coins->setString("#" + Nkkivohelper::commafy(user()->getProperty(Protocol_user::coins)));
+    _coins->setString("#" + Nkkivohelper::commafy(user()->getProperty(Userproperty::coins)));
     Nkkivohelper::shrinklabelfromfullsizeuntilitfitsmaxwidth(_coins, 130, 0.05f);
 }
 
 void SceneGacha::refreshcandies() {
-    _candies->setString("@" + Nkkivohelper::commafy(user()->getProperty(Protocol_user::candies)));
+    _candies->setString("@" + Nkkivohelper::commafy(user()->getProperty(Userproperty::candies)));
 }
 
 void SceneGacha::userPropertyUpdated(Userproperty property) {
-    if (property == Protocol_user::coins) {
+    if (property == Userproperty::coins) {
         refreshcoins();
         refreshpullbuttons();
-    } else if (property == Protocol_user::candies) {
+    } else if (property == Userproperty::candies) {
         refreshcandies();
     }
 }

@@ -65,7 +65,7 @@ RefPtr<Scene> SceneStamprally1::createScene() {
 
 bool SceneStamprally1::init() {
     Engine::sharedInstance()->setLaststamprally(1);
-    int stage = user()->getProperty(Protocol_user::stamprally1stage);
+    int stage = user()->getProperty(Userproperty::stamprally1stage);
     bool cleared = user()->clearedstamprally1();
     int map = cleared ? 3 : (stage - 1) / kStagesofamap + 1;
     bool built = buildframe({}, "res/stamprally1/stamprally1.plist",
@@ -75,12 +75,12 @@ bool SceneStamprally1::init() {
 
     RefPtr<Button> totitle = placebutton(back, "stamprally1_stamprally_off.png", Vec2(294, 401), [this] {
         Nksound::gotitle();
-        transitiondefault(title);
+        transitiondefault(Namedscene::title);
     });
     totitle->setName("title");
     RefPtr<Button> torally2 = placebutton(back, "stamprally1_change_2_off.png", Vec2(27, 401), [this] {
         Nksound::pon();
-        transitiondefault(stamprally2);
+        transitiondefault(Namedscene::stamprally2);
     });
     torally2->setName("stamprally2");
     _uibuttons = {totitle, torally2};
@@ -108,10 +108,10 @@ bool SceneStamprally1::init() {
     _character = Character::create();
     _character->setName("character");
     back->addChild(_character);
-    if (user()->getProperty(Protocol_user::stamprally1shownstage) >= stage) {
+    if (user()->getProperty(Userproperty::stamprally1shownstage) >= stage) {
         placecharacter(k + 1);
     } else if (k == 0) {
-        user()->setProperty(Protocol_user::stamprally1shownstage, stage);
+        user()->setProperty(Userproperty::stamprally1shownstage, stage);
         placecharacter(1);
     } else {
         walk(stage);
@@ -142,7 +142,7 @@ void SceneStamprally1::walk(int stage) {
     }
     steps.push_back(CallFunc::create([this, stage] {
         _character->goState(Character::stop);
-        user()->setProperty(Protocol_user::stamprally1shownstage, stage);
+        user()->setProperty(Userproperty::stamprally1shownstage, stage);
         toggleui(true, true);
     }));
     _character->runAction(Sequence::create(steps));

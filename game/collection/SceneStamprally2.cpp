@@ -31,11 +31,11 @@ bool SceneStamprally2::init() {
 
     placebutton(back, "stamprally2_stamprally_off.png", Vec2(294, 401), [this] {
         Nksound::gotitle();
-        transitiondefault(title);
+        transitiondefault(Namedscene::title);
     })->setName("title");
     placebutton(back, "stamprally2_change_1_off.png", Vec2(27, 401), [this] {
         Nksound::pon();
-        transitiondefault(stamprally1);
+        transitiondefault(Namedscene::stamprally1);
     })->setName("stamprally1");
 
     for (int mission : User::allstamprally2missionindexes()) _rows.push_back({mission});

@@ -37,7 +37,7 @@ bool SceneStats::init() {
 
     placesprite(back, "stats_character.png", Vec2(280, 29));
     placesprite(back, "stats_data_tobb_kakutoku.png", Vec2(160, 367));
-    if (RefPtr<Label> total = placenumber(back, Nkkivohelper::commafy(user()->getProperty(Protocol_user::totalscore)),
+    if (RefPtr<Label> total = placenumber(back, Nkkivohelper::commafy(user()->getProperty(Userproperty::totalscore)),
                                           Vec2(250, 367))) {
         total->setName("totalscore");
         total->setAnchorPoint(Vec2(1, 0.5f));
@@ -47,7 +47,7 @@ bool SceneStats::init() {
 
     RefPtr<Button> close = placebutton(back, "stats_data_back_off.png", Vec2::ZERO, [this] {
         Nksound::cancel();
-        transitiondefault(title);
+        transitiondefault(Namedscene::title);
     });
     close->setName("back");
     close->setPosition(cornerposition(back, close));
@@ -80,14 +80,14 @@ bool SceneStats::init() {
                 Vec2(240, 192))
         ->setName("collectcoins");
     placenumber(back,
-                outof(user()->getProperty(Protocol_user::stamprally1stage) - 1,
-                      User::maxofproperty(Protocol_user::stamprally1stage) - 1),
+                outof(user()->getProperty(Userproperty::stamprally1stage) - 1,
+                      User::maxofproperty(Userproperty::stamprally1stage) - 1),
                 Vec2(79, 137))
         ->setName("stamprally1");
     _stamprally2 = placenumber(back, "?/?", Vec2(240, 137));
     _stamprally2->setName("stamprally2");
     refreshachievements();
-    placenumber(back, Nkkivohelper::commafy(user()->getProperty(Protocol_user::gamesplayed)), Vec2(79, 81))
+    placenumber(back, Nkkivohelper::commafy(user()->getProperty(Userproperty::gamesplayed)), Vec2(79, 81))
         ->setName("gamesplayed");
     placenumber(back, Nkkivohelper::commafy(user()->totalcoincount()), Vec2(240, 81))->setName("coinscleared");
 

@@ -28,13 +28,13 @@ RefPtr<Scene> SceneZukancollector::createScene() {
 bool SceneZukancollector::init() {
     bool built = buildbook({}, [this] {
         Nksound::cancel();
-        transitiondefault(title);
+        transitiondefault(Namedscene::title);
     });
     Engine::sharedInstance()->setLastzukan(2);
     Node* back = background();
     placebutton(back, "zukan_change_mycoin_off.png", Vec2(27, 401), [this] {
         Nksound::pon();
-        transitiondefault(SceneZukanmycoin::createScene({title}));
+        transitiondefault(SceneZukanmycoin::createScene({Namedscene::title}));
     })->setName("mycoinbook");
     placesprite(back, "zukan_zukan_collectorcoin.png", Vec2(160, 401));
     std::vector<int> all = Engine::getAllCollectcoinIndexes();

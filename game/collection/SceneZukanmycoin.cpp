@@ -35,7 +35,7 @@ bool SceneZukanmycoin::init() {
         transitionback(_backstack);
     });
     Node* back = background();
-    bool fromprepare = _backstack == std::vector<Namedscene>{prepare};
+    bool fromprepare = _backstack == std::vector<Namedscene>{Namedscene::prepare};
     if (!fromprepare) {
         Engine::sharedInstance()->setLastzukan(1);
         placebutton(back, "zukan_change_collector_off.png", Vec2(27, 401), [this] {
@@ -46,7 +46,7 @@ bool SceneZukanmycoin::init() {
     placebutton(back, "zukan_zukan_gacha_off.png", Vec2(80, 42), [this] {
         Nksound::pon();
         std::vector<Namedscene> stack = _backstack;
-        stack.push_back(zukanmycoin);
+        stack.push_back(Namedscene::zukanmycoin);
         transitiondefault(SceneGacha::createScene(stack));
     })->setName("gacha");
     _set = placebutton(back, "zukan_mycoin_set_off.png", Vec2(240, 42), [this] {
@@ -57,7 +57,7 @@ bool SceneZukanmycoin::init() {
         Nksound::pon();
         user()->setCurrentMycoin(_highlighted);
         refreshbuttonset();
-        refreshForCurrentPageAnimated(none);
+        refreshForCurrentPageAnimated(RefreshStyle::none);
     });
     _set->setName("set");
     placesprite(back, "zukan_zukan_mycoin.png", Vec2(160, 401));

@@ -65,7 +65,7 @@ void Zukanbook::buildgrid(const std::vector<int>& items, int rows, int page) {
         }
     }
     _page = std::clamp(page, 0, std::max(0, static_cast<int>(_pages.size()) - 1));
-    refreshForCurrentPageAnimated(none);
+    refreshForCurrentPageAnimated(RefreshStyle::none);
 }
 
 void Zukanbook::setPage(int page) {
@@ -76,31 +76,31 @@ void Zukanbook::pageBack() {
     if (_page <= 0) return;
     Nksound::page();
     setPage(_page - 1);
-    refreshForCurrentPageAnimated(back);
+    refreshForCurrentPageAnimated(RefreshStyle::back);
 }
 
 void Zukanbook::pageNext() {
     if (_page + 1 >= static_cast<int>(_pages.size())) return;
     Nksound::page();
     setPage(_page + 1);
-    refreshForCurrentPageAnimated(next);
+    refreshForCurrentPageAnimated(RefreshStyle::next);
 }
 
 void Zukanbook::refreshForCurrentPageAnimated(RefreshStyle style) {
-    if (style != none) buttonsenable(false);
+    if (style != RefreshStyle::none) buttonsenable(false);
     _pageback->setVisible(_page >= 1);
     _pagenext->setVisible(_page < static_cast<int>(_pages.size()) - 1);
     // While a page slides, the buttons stay off; they come back when it has slid in.
-    if (style == none) {
+    if (style == RefreshStyle::none) {
         _pageback->setEnabled(_pageback->isVisible());
         _pagenext->setEnabled(_pagenext->isVisible());
-        spawnNewListitemsStyle(none, kSlide);
+        spawnNewListitemsStyle(RefreshStyle::none, kSlide);
         return;
     }
     float width = _container->getContentSize().width;
     _container->stopAllActions();
     _container->runAction(Sequence::create(
-        MoveTo::create(kSlide, Vec2(style == next ? -width : width, _container->getPositionY())),
+        MoveTo::create(kSlide, Vec2(style == RefreshStyle::next ? -width : width, _container->getPositionY())),
         CallFunc::create([this, style] { spawnNewListitemsStyle(style, kSlide); })));
 }
 
@@ -113,12 +113,12 @@ void Zukanbook::spawnNewListitemsStyle(RefreshStyle style, float duration) {
         _cells[n]->setVisible(true);
     }
     float y = _container->getPositionY();
-    if (style == none) {
+    if (style == RefreshStyle::none) {
         _container->setPosition(0, y);
         return;
     }
     float width = _container->getContentSize().width;
-    _container->setPosition(style == next ? width : -width, y);
+    _container->setPosition(style == RefreshStyle::next ? width : -width, y);
     _container->runAction(
         Sequence::create(MoveTo::create(duration, Vec2(0, y)), CallFunc::create([this] { buttonsenable(true); })));
 }

@@ -10,7 +10,8 @@
 
 class Zukanbook : public Collectionscene {
 public:
-    enum RefreshStyle : int {
+    // Scoped: the books name their background node `back`.
+    enum class RefreshStyle : int {
         none = 0,
         next = 1,  // the page leaves to the left
         back = 2,  // the page leaves to the right

@@ -22,9 +22,9 @@ namespace {
 // The shop's own popups, unless a test installed others.
 RefPtr<Purchasepopupbase> shoppopup(Masterscene::Popuptype type, const Size& size) {
     switch (type) {
-        case Masterscene::candy: return Candypurchase::createWithSize(size);
-        case Masterscene::life: return Lifepurchase::createWithSize(size);
-        case Masterscene::coin: return Coinpurchase::createWithSize(size);
+        case Masterscene::Popuptype::candy: return Candypurchase::createWithSize(size);
+        case Masterscene::Popuptype::life: return Lifepurchase::createWithSize(size);
+        case Masterscene::Popuptype::coin: return Coinpurchase::createWithSize(size);
     }
     return nullptr;
 }
@@ -81,12 +81,12 @@ bool Masterscene::initWithColorback(const Color4B& colour, const std::vector<Pop
 
     auto listed = [&](Masteradtype type) { return std::find(adtypes.begin(), adtypes.end(), type) != adtypes.end(); };
     float height = full.height, offset = 0;
-    if (listed(topspace)) height -= 44;
-    if (listed(bottomspace)) {
+    if (listed(Masteradtype::topspace)) height -= 44;
+    if (listed(Masteradtype::bottomspace)) {
         height -= 44;
         offset = 44;
     }
-    if (listed(banner)) {
+    if (listed(Masteradtype::banner)) {
         height -= 50;
         offset += 50;
     }
@@ -95,7 +95,7 @@ bool Masterscene::initWithColorback(const Color4B& colour, const std::vector<Pop
     _canvas->setPosition(0, offset);
     addChild(_canvas);
 
-    for (Popuptype type : {candy, life, coin}) {
+    for (Popuptype type : {Popuptype::candy, Popuptype::life, Popuptype::coin}) {
         if (std::find(popups.begin(), popups.end(), type) == popups.end()) continue;
         RefPtr<Purchasepopupbase> popup = purchasepopupfactory()(type, full);
         if (!popup) continue;
@@ -180,10 +180,10 @@ void Masterscene::transitiondefault(Scene* scene) {
 
 void Masterscene::transitiondefault(Namedscene scene) {
     switch (scene) {
-        case title:
-        case titlewithintro:
-        case stamprally1:
-        case stamprally2: transitiondefault(linkedscene(scene, {}).get()); break;
+        case Namedscene::title:
+        case Namedscene::titlewithintro:
+        case Namedscene::stamprally1:
+        case Namedscene::stamprally2: transitiondefault(linkedscene(scene, {}).get()); break;
         default: break;
     }
 }
@@ -193,8 +193,8 @@ void Masterscene::transitionback(std::vector<Namedscene> stack) {
     Namedscene last = stack.back();
     stack.pop_back();
     switch (last) {
-        case zukanmycoin:
-        case prepare: transitiondefault(linkedscene(last, std::move(stack)).get()); break;
+        case Namedscene::zukanmycoin:
+        case Namedscene::prepare: transitiondefault(linkedscene(last, std::move(stack)).get()); break;
         default: transitiondefault(last); break;
     }
 }
@@ -233,17 +233,17 @@ void Masterscene::closingnkalert() { refreshnkalerts(); }
 Purchasepopupbase* Masterscene::purchasepopup(Popuptype type) const { return _purchasepopups[type]; }
 
 void Masterscene::openlifepurchase() {
-    if (_purchasepopups[life]) _purchasepopups[life]->setVisible(true);
+    if (_purchasepopups[Popuptype::life]) _purchasepopups[Popuptype::life]->setVisible(true);
 }
 
 void Masterscene::opencoinpurchase() {
-    if (_purchasepopups[coin]) _purchasepopups[coin]->setVisible(true);
+    if (_purchasepopups[Popuptype::coin]) _purchasepopups[Popuptype::coin]->setVisible(true);
 }
 
 void Masterscene::opencandypurchase(std::function<void()> then) {
-    if (!_purchasepopups[candy]) return;
-    _purchasepopups[candy]->setafterclosing(std::move(then));
-    _purchasepopups[candy]->setVisible(true);
+    if (!_purchasepopups[Popuptype::candy]) return;
+    _purchasepopups[Popuptype::candy]->setafterclosing(std::move(then));
+    _purchasepopups[Popuptype::candy]->setVisible(true);
 }
 
 void Masterscene::closingpurchasepopup(Purchasepopupbase* popup) {
@@ -278,8 +278,8 @@ void Masterscene::showexchangelimitalert(Userproperty to) {
 void Masterscene::initiatecandypurchase(const std::string& productid) {
     int candies = Nkosplugin::sharedInstance()->candiesForIap(productid);
     if (candies < 1) return;
-    if (user()->getProperty(Protocol_user::candies) + candies > User::maxofproperty(Protocol_user::candies)) {
-        showexchangelimitalert(Protocol_user::candies);
+    if (user()->getProperty(Userproperty::candies) + candies > User::maxofproperty(Userproperty::candies)) {
+        showexchangelimitalert(Userproperty::candies);
         return;
     }
     Nkosplugin::sharedInstance()->buyItem(productid);
@@ -310,8 +310,8 @@ int Masterscene::initiatepropertyexchange(Userproperty from, Userproperty to, in
             profile->setProperty(to, profile->getProperty(to) + gain);
             popupAlertWithTitleAndMessageAndOkAndLambda(toname + "に交換完了", amounts + "交換しました。", "確認",
                                                         [] { Nksound::pon(); });
-            if (from == Protocol_user::candies && to == Protocol_user::coins) profile->noteCompletedStamprally2mission(3);
-            if (from == Protocol_user::candies && to == Protocol_user::livespaid) {
+            if (from == Userproperty::candies && to == Userproperty::coins) profile->noteCompletedStamprally2mission(3);
+            if (from == Userproperty::candies && to == Userproperty::livespaid) {
                 profile->noteCompletedStamprally2mission(4);
             }
         },
@@ -320,7 +320,7 @@ int Masterscene::initiatepropertyexchange(Userproperty from, Userproperty to, in
 }
 
 void Masterscene::asktowatchvideoad() {
-    std::string coins = User::textforproperty(Protocol_user::coins, true);
+    std::string coins = User::textforproperty(Userproperty::coins, true);
     alertWithTitleAndMessageAndConfirmlambda(
         "動画を見て" + coins + "獲得！",
         "動画を最後まで見ていただいた方に" + coins + "をプレゼントさせていただきます！動画を御覧になりますか？",

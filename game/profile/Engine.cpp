@@ -165,8 +165,8 @@ bool nestingwithin(std::string_view text, int limit) {
         return true;
     };
     auto at = [&](std::string_view start) { return text.compare(i, start.size(), start) == 0; };
-    auto isspace = [&](size_t at) {
-        return at < text.size() && (text[at] == ' ' || text[at] == '\t' || text[at] == '\n' || text[at] == '\r');
+    auto isspace = [&](size_t k) {
+        return k < text.size() && (text[k] == ' ' || text[k] == '\t' || text[k] == '\n' || text[k] == '\r');
     };
     while ((i = text.find('<', i)) != std::string_view::npos) {
         ++i;

@@ -34,7 +34,7 @@ bool SceneLoadinggame::payforsession(Tinksession& session) {
     }
     if (total > 0) {
         User* user = Engine::sharedInstance()->user();
-        user->setProperty(Protocol_user::coins, std::max(0, user->getProperty(Protocol_user::coins) - total));
+        user->setProperty(Userproperty::coins, std::max(0, user->getProperty(Userproperty::coins) - total));
     }
     return true;
 }

@@ -109,8 +109,8 @@ ScenePrepare::~ScenePrepare() {
 
 bool ScenePrepare::init() {
     std::vector<Masteradtype> adtypes;
-    if (isTallScreen()) adtypes = {topspace, bottomspace};
-    bool built = initWithColorback(Color4B(0, 0, 0, 255), {candy, life, coin}, adtypes);
+    if (isTallScreen()) adtypes = {Masteradtype::topspace, Masteradtype::bottomspace};
+    bool built = initWithColorback(Color4B(0, 0, 0, 255), {Popuptype::candy, Popuptype::life, Popuptype::coin}, adtypes);
     SpriteFrameCache::getInstance()->addSpriteFramesWithFile("res/prepare/prepare.plist");
     SpriteFrameCache::getInstance()->addSpriteFramesWithFile("res/items/items.plist");
 
@@ -149,7 +149,7 @@ bool ScenePrepare::init() {
 void ScenePrepare::buildheader(Node* back) {
     placebutton(back, "back", "prepare_item_back_off.png", Vec2(294, 451), [this] {
         Nksound::gotitle();
-        transitiondefault(title);
+        transitiondefault(Namedscene::title);
     });
     RefPtr<Button> start = placebutton(back, "start", "prepare_game_start_off.png", Vec2(160, 121), [this] {
         Nksound::pon();
@@ -158,7 +158,7 @@ void ScenePrepare::buildheader(Node* back) {
     pulse(start, 0.9f, 0.35f);
     placebutton(back, "stamprally", "prepare_go_stamprally_off.png", Vec2(232, 23), [this] {
         Nksound::pon();
-        transitiondefault(stamprally1);
+        transitiondefault(Namedscene::stamprally1);
     });
 
     _coins = placenumber(back, "", Vec2(88, 280));
@@ -234,7 +234,7 @@ void ScenePrepare::buildmycoin(Node* back) {
     RefPtr<Button> change = placebutton(back, "changemycoin", composed ? buttonframe : "prepare_mycoin_change_off.png",
                                         Vec2(34, 342), [this] {
                                             Nksound::pon();
-                                            transitiondefault(SceneZukanmycoin::createScene({prepare}));
+                                            transitiondefault(SceneZukanmycoin::createScene({Namedscene::prepare}));
                                         });
     if (!Engine::sharedInstance()->visitedPrepare()) pulse(change, 0.85f, 0.55f);
     if (level >= maxlevel) placesprite(back, "prepare_lv_max.png", Vec2(34, 372));
@@ -313,7 +313,7 @@ void ScenePrepare::builditems(Node* back) {
 }
 
 void ScenePrepare::buildrally(Node* back) {
-    int stage = user()->getProperty(Protocol_user::stamprally1stage);
+    int stage = user()->getProperty(Userproperty::stamprally1stage);
     if (user()->clearedstamprally1()) {
         placesprite(back, "prepare_ralliy_clear.png", Vec2(160, 58));
     } else {
@@ -365,9 +365,9 @@ void ScenePrepare::trytostartmode(int mode) {
         return;
     }
     _starting = false;
-    std::string lives = User::textforproperty(Protocol_user::livesfree, true);
-    std::string candies = User::textforproperty(Protocol_user::candies, true);
-    if (user()->getProperty(Protocol_user::candies) > 0) {
+    std::string lives = User::textforproperty(Userproperty::livesfree, true);
+    std::string candies = User::textforproperty(Userproperty::candies, true);
+    if (user()->getProperty(Userproperty::candies) > 0) {
         alertWithTitleAndMessageAndConfirmlambda(lives + "不足",
                                                  lives + "がありません。" + candies + "を" + lives + "と交換しますか？",
                                                  "交換する", "交換しない", [this](bool yes) {
@@ -405,7 +405,7 @@ std::string ScenePrepare::descriptionForItem(int n) {
 // ---- refreshes ----
 
 void ScenePrepare::refreshcoinslocaltothisscene() {
-    int coins = user()->getProperty(Protocol_user::coins);
+    int coins = user()->getProperty(Userproperty::coins);
     if (!_starting) {
         for (const auto& [n, selected] : _selected) {
             if (selected) coins -= Sessionitems::costofitem(n);
@@ -421,21 +421,21 @@ void ScenePrepare::refreshcoins() {
 }
 
 void ScenePrepare::refreshcandies() {
-    _candies->setString("@" + Nkkivohelper::commafy(user()->getProperty(Protocol_user::candies)));
+    _candies->setString("@" + Nkkivohelper::commafy(user()->getProperty(Userproperty::candies)));
 }
 
 void ScenePrepare::refreshlivesfree() {
-    _livesfree->setString(Nkkivohelper::commafy(user()->getProperty(Protocol_user::livesfree)));
+    _livesfree->setString(Nkkivohelper::commafy(user()->getProperty(Userproperty::livesfree)));
 }
 
 void ScenePrepare::refreshlivespaid() {
-    _livespaid->setString(Nkkivohelper::commafy(user()->getProperty(Protocol_user::livespaid)));
+    _livespaid->setString(Nkkivohelper::commafy(user()->getProperty(Userproperty::livespaid)));
 }
 
 void ScenePrepare::refreshcandychance() {
     if (!_candychance) return;
-    Prizes prizes = Engine::prizesforstage(user()->getProperty(Protocol_user::stamprally1stage));
-    auto found = prizes.find(Protocol_user::candies);
+    Prizes prizes = Engine::prizesforstage(user()->getProperty(Userproperty::stamprally1stage));
+    auto found = prizes.find(Userproperty::candies);
     Nkkivohelper::nkstopblinksrecursivelyinnode(_candychance);
     if (found != prizes.end() && found->second >= 1) {
         Nkkivohelper::nkblinknode(_candychance, 0.5f, 0.15f);
@@ -493,16 +493,16 @@ void ScenePrepare::recordingpressed() {
 
 void ScenePrepare::userPropertyUpdated(Userproperty property) {
     switch (property) {
-        case Protocol_user::coins:
+        case Userproperty::coins:
             refreshcoinslocaltothisscene();
             refreshcoins();
             break;
-        case Protocol_user::candies: refreshcandies(); break;
-        case Protocol_user::livesfree:
+        case Userproperty::candies: refreshcandies(); break;
+        case Userproperty::livesfree:
             refreshlivesfree();
             refreshlivespaid();
             break;
-        case Protocol_user::livespaid: refreshlivespaid(); break;
+        case Userproperty::livespaid: refreshlivespaid(); break;
         default: break;
     }
 }

@@ -121,8 +121,8 @@ RefPtr<Scene> SceneResultofgame::createScene(const Resultofgame& result) {
 }
 
 bool SceneResultofgame::init() {
-    std::vector<Masteradtype> adtypes{banner};
-    if (isTallScreen()) adtypes = {banner, topspace, bottomspace};
+    std::vector<Masteradtype> adtypes{Masteradtype::banner};
+    if (isTallScreen()) adtypes = {Masteradtype::banner, Masteradtype::topspace, Masteradtype::bottomspace};
     if (!initWithColorback(Color4B(0, 0, 0, 255), {}, adtypes)) return false;
     SpriteFrameCache::getInstance()->addSpriteFramesWithFile("res/resultofgame/resultofgame.plist");
     _recorded = _result.recording;

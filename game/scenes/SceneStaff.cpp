@@ -37,7 +37,7 @@ bool SceneStaff::init() {
     back->setPosition(size.width - button.width / 2 - 10, size.height - button.height / 2 - 10);
     back->addClickEventListener([this](Ref*) {
         Nksound::cancel();
-        transitiondefault(titlewithintro);
+        transitiondefault(Namedscene::titlewithintro);
     });
     canvas()->addChild(back);
 

@@ -76,9 +76,9 @@ SceneTitle::~SceneTitle() {
 }
 
 bool SceneTitle::init() {
-    std::vector<Masteradtype> adtypes{banner};
-    if (isTallScreen()) adtypes.insert(adtypes.end(), {topspace, bottomspace});
-    bool built = initWithColorback(Color4B(0, 0, 0, 255), {candy, life}, adtypes);
+    std::vector<Masteradtype> adtypes{Masteradtype::banner};
+    if (isTallScreen()) adtypes.insert(adtypes.end(), {Masteradtype::topspace, Masteradtype::bottomspace});
+    bool built = initWithColorback(Color4B(0, 0, 0, 255), {Popuptype::candy, Popuptype::life}, adtypes);
 
     SpriteFrameCache* frames = SpriteFrameCache::getInstance();
     frames->removeUnusedSpriteFrames();
@@ -183,7 +183,7 @@ void SceneTitle::buildbuttons(Node* back) {
     _tournamenton->setVisible(false);
     _tournamenton->addClickEventListener([this](Ref*) {
         Nksound::pon();
-        std::string lives = User::textforproperty(Protocol_user::livespaid, true);
+        std::string lives = User::textforproperty(Userproperty::livespaid, true);
         alertWithTitleAndMessageAndConfirmlambda(
             "大会開催中！",
             "大会で1位になった方にプレゼントを用意！(詳細は「大会について」を御覧ください。) "
@@ -223,7 +223,7 @@ void SceneTitle::buildbuttons(Node* back) {
         {"buylives", "title_+_off.png", "", {295, 55}, [this] { openlifepurchase(); }},
         {"stamprally", "title_title_stamprally_off.png", "", {243, 18},
          [this] {
-             transitiondefault(Engine::sharedInstance()->laststamprally() == 2 ? stamprally2 : stamprally1);
+             transitiondefault(Engine::sharedInstance()->laststamprally() == 2 ? Namedscene::stamprally2 : Namedscene::stamprally1);
          }},
         {"settings", "title_setup_off.png", "", {249, 408}, [this] { _setuppopup->setVisible(true); }},
         {"credits", "title_credit_off.png", "", {300, 408}, [this] { transitiondefault(SceneStaff::createScene()); }},
@@ -231,11 +231,11 @@ void SceneTitle::buildbuttons(Node* back) {
          [] { platform()->openurl(Appconfig::shared().otherappsurl); }},
         {"shop", "title_title_shop_off.png", "title_title_shop_on.png", {94, 127}, [this] { opencandypurchase(); }},
         {"gacha", "title_title_gacha_off.png", "title_title_gacha_on.png", {160, 127},
-         [this] { transitiondefault(SceneGacha::createScene({title})); }},
+         [this] { transitiondefault(SceneGacha::createScene({Namedscene::title})); }},
         {"collection", "title_title_zukan_off.png", "title_title_zukan_on.png", {226, 127},
          [this] {
              transitiondefault(Engine::sharedInstance()->lastzukan() == 2 ? SceneZukancollector::createScene()
-                                                                          : SceneZukanmycoin::createScene({title}));
+                                                                          : SceneZukanmycoin::createScene({Namedscene::title}));
          }},
         {"stats", "title_title_seiseki_off.png", "title_title_seiseki_on.png", {293, 127},
          [this] { transitiondefault(SceneStats::createScene()); }},
@@ -301,7 +301,7 @@ void SceneTitle::buildlives(Node* back) {
     _livespaid->setName("livespaid");
     RefPtr<Label> total = placenumber(back, Vec2(206, 78), 0.72f);
     total->setName("totalscore");
-    total->setString(Nkkivohelper::commafy(user()->getProperty(Protocol_user::totalscore)));
+    total->setString(Nkkivohelper::commafy(user()->getProperty(Userproperty::totalscore)));
     _reveal.insert(_reveal.end(), {_livesfree, snackpanel, snackcaption, _livespaid, total});
 }
 
@@ -310,7 +310,7 @@ void SceneTitle::startmode(int mode) { transitiondefault(ScenePrepare::createSce
 // ---- listener operations ----
 
 void SceneTitle::userPropertyUpdated(Userproperty property) {
-    if (property == Protocol_user::livesfree || property == Protocol_user::livespaid) refreshproperties();
+    if (property == Userproperty::livesfree || property == Userproperty::livespaid) refreshproperties();
 }
 
 void SceneTitle::rankerscompetitionavailable(const std::string& endtime) {
@@ -476,7 +476,7 @@ void SceneTitle::noticeservertime() {
         noticereview();
         return;
     }
-    std::string lives = User::textforproperty(Protocol_user::livesfree, true);
+    std::string lives = User::textforproperty(Userproperty::livesfree, true);
     alertWithTitleAndMessageAndOkAndLambda(
         "通信不能",
         "通信ができないため、" + lives + "の自動回復機能が動作しません。そのままプレイは可能ですが、" + lives +
@@ -506,8 +506,8 @@ void SceneTitle::noticereview() {
 // ---- refreshes ----
 
 void SceneTitle::refreshproperties() {
-    _livesfree->setString(Nkkivohelper::commafy(user()->getProperty(Protocol_user::livesfree)));
-    _livespaid->setString(Nkkivohelper::commafy(user()->getProperty(Protocol_user::livespaid)));
+    _livesfree->setString(Nkkivohelper::commafy(user()->getProperty(Userproperty::livesfree)));
+    _livespaid->setString(Nkkivohelper::commafy(user()->getProperty(Userproperty::livespaid)));
 }
 
 void SceneTitle::refreshoshirase() {

@@ -126,5 +126,5 @@ void SceneVersioncheck::goontonextscene() {
     _loading->stopAllActions();
     Vec2 away(-_loading->getContentSize().width, _loading->getPositionY());
     _loading->runAction(Sequence::create(MoveTo::create(0.25f, away),
-                                         CallFunc::create([this] { transitiondefault(titlewithintro); })));
+                                         CallFunc::create([this] { transitiondefault(Namedscene::titlewithintro); })));
 }

@@ -29,8 +29,8 @@ void Exchangepurchase::build(const Look& look) {
 void Exchangepurchase::tryexchange(int candies, int gain) {
     Protocol_purchasepopupbase* scene = listener();
     if (!scene) return;
-    if (scene->initiatepropertyexchange(Protocol_user::candies, _target, candies, gain) != 1) return;
-    std::string name = User::textforproperty(Protocol_user::candies, true);
+    if (scene->initiatepropertyexchange(Userproperty::candies, _target, candies, gain) != 1) return;
+    std::string name = User::textforproperty(Userproperty::candies, true);
     scene->popupAlertWithTitleAndMessageAndConfirmlambda(
         name + "不足", name + "が足りません。" + name + "を購入しますか？", "購入する", "購入しない",
         [this, scene](bool yes) {
@@ -43,7 +43,7 @@ void Exchangepurchase::tryexchange(int candies, int gain) {
 }
 
 Lifepurchase::Lifepurchase(const Size& size)
-    : Exchangepurchase(size, Protocol_user::livespaid, {{1, 1}, {5, 6}, {10, 13}, {30, 40}}) {}
+    : Exchangepurchase(size, Userproperty::livespaid, {{1, 1}, {5, 6}, {10, 13}, {30, 40}}) {}
 
 RefPtr<Lifepurchase> Lifepurchase::createWithSize(const Size& size) {
     RefPtr<Lifepurchase> popup(new Lifepurchase(size));
@@ -53,7 +53,7 @@ RefPtr<Lifepurchase> Lifepurchase::createWithSize(const Size& size) {
 }
 
 Coinpurchase::Coinpurchase(const Size& size)
-    : Exchangepurchase(size, Protocol_user::coins, {{10, 11000}, {50, 60000}, {100, 125000}, {400, 560000}}) {}
+    : Exchangepurchase(size, Userproperty::coins, {{10, 11000}, {50, 60000}, {100, 125000}, {400, 560000}}) {}
 
 RefPtr<Coinpurchase> Coinpurchase::createWithSize(const Size& size) {
     RefPtr<Coinpurchase> popup(new Coinpurchase(size));

@@ -34,7 +34,7 @@ bool Purchaseledger::creditpurchase(const std::string& productid, const std::str
     int candies = Nkosplugin::sharedInstance()->candiesForIap(productid);
     if (candies < 1 || !usable(token) || wascredited(token)) return false;
     User* user = Engine::sharedInstance()->user();
-    user->setProperty(Protocol_user::candies, user->getProperty(Protocol_user::candies) + candies, true);
+    user->setProperty(Userproperty::candies, user->getProperty(Userproperty::candies) + candies, true);
     remember(token);
     return true;
 }
@@ -42,9 +42,9 @@ bool Purchaseledger::creditpurchase(const std::string& productid, const std::str
 bool Purchaseledger::creditvideoreward(int amount, const std::string& token) {
     if (amount < 1 || !usable(token) || wascredited(token)) return false;
     User* user = Engine::sharedInstance()->user();
-    long long coins = static_cast<long long>(user->getProperty(Protocol_user::coins)) + amount;
-    int ceiling = User::maxofproperty(Protocol_user::coins);
-    user->setProperty(Protocol_user::coins, static_cast<int>(std::min<long long>(coins, ceiling)));
+    long long coins = static_cast<long long>(user->getProperty(Userproperty::coins)) + amount;
+    int ceiling = User::maxofproperty(Userproperty::coins);
+    user->setProperty(Userproperty::coins, static_cast<int>(std::min<long long>(coins, ceiling)));
     remember(token);
     return true;
 }

@@ -72,8 +72,8 @@ void Purchasepopupbase::buildpanel() {
     });
     _panel->addChild(close);
 
-    for (Userproperty property : {Protocol_user::coins, Protocol_user::candies, Protocol_user::livesfree,
-                                  Protocol_user::livespaid}) {
+    for (Userproperty property : {Userproperty::coins, Userproperty::candies, Userproperty::livesfree,
+                                  Userproperty::livespaid}) {
         refreshlabel(property);
     }
     user()->addListener(this);
@@ -86,19 +86,19 @@ void Purchasepopupbase::userPropertyUpdated(Userproperty property) { refreshlabe
 void Purchasepopupbase::refreshlabel(Userproperty property) {
     int value = user()->getProperty(property);
     switch (property) {
-        case Protocol_user::coins:
+        case Userproperty::coins:
             if (!_coins) return;
             _coins->setScale(1.0f);
             _coins->setString("#" + Nkkivohelper::commafy(value));
             Nkkivohelper::shrinklabelfromfullsizeuntilitfitsmaxwidth(_coins, 160, 0.05f);
             break;
-        case Protocol_user::candies:
+        case Userproperty::candies:
             if (_candies) _candies->setString("@" + Nkkivohelper::commafy(value));
             break;
-        case Protocol_user::livesfree:
+        case Userproperty::livesfree:
             if (_livesfree) _livesfree->setString(Nkkivohelper::commafy(value));
             break;
-        case Protocol_user::livespaid:
+        case Userproperty::livespaid:
             if (_livespaid) _livespaid->setString(Nkkivohelper::commafy(value));
             break;
         default: break;

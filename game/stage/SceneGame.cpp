@@ -112,7 +112,7 @@ bool SceneGame::init() {
     _session.addListener(this);
 
     // 3. Scene base and sheets.
-    if (!initWithColorback(Color4B(20, 20, 50, 255), {candy}, {})) return false;
+    if (!initWithColorback(Color4B(20, 20, 50, 255), {Popuptype::candy}, {})) return false;
     SpriteFrameCache::getInstance()->addSpriteFramesWithFile("res/game/game.plist");
     SpriteFrameCache::getInstance()->addSpriteFramesWithFile("res/coin/coin.plist");
     starttimelifechecks();

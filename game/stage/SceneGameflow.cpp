@@ -464,7 +464,7 @@ void SceneGame::trytogowithextendedtime() {
         candies + "不足", candies + "がないので延長戦に入れません。" + candies + "を購入しますか？", "購入する",
         "購入しない", [this](bool buy) {
             // A stage without a shop to open would wait for ever: ask again instead.
-            if (buy && purchasepopup(candy)) {
+            if (buy && purchasepopup(Popuptype::candy)) {
                 opencandypurchase([this] { trytogowithextendedtime(); });
             } else {
                 askforextendedtime();

@@ -385,9 +385,9 @@ void SceneGame::doskillbigmarkandthen(std::function<void()> then) {
 // ---- the effects ----
 
 void SceneGame::tappedmycoin(Mycoin* mycoin) {
-    using Effect = void (SceneGame::*)(Mycoin*, int);
+    using Skilleffect = void (SceneGame::*)(Mycoin*, int);
     // Skill -> effect; the skill's row says whether it is over at once.
-    static const std::map<int, Effect> effects = {
+    static const std::map<int, Skilleffect> effects = {
         {Skill_blast, &SceneGame::skillblast},
         {Skill_extratime, &SceneGame::skillextratime},
         {Skill_extrascore, &SceneGame::skillextrascore},

@@ -210,19 +210,19 @@ TEST_F(Jnibridge, AnActivityWithoutTheMethodsGetsTheTablesAnswers) {
 TEST_F(Jnibridge, CallbacksFromAnyThreadRunOnTheMainThreadAtTheNextFrame) {
     Heard heard;
     plugin->addListener(&heard);
-    int candies = user()->getProperty(Protocol_user::candies);
-    int coins = user()->getProperty(Protocol_user::coins);
+    int candies = user()->getProperty(Userproperty::candies);
+    int coins = user()->getProperty(Userproperty::coins);
 
     plugin->buyItem(Appconfig::shared().productprefix + "_candy_8");   // answered on the store's thread
     plugin->buyItem("jp.other.game_candy_8");                           // not one of ours
     plugin->adstirRunvideoad();                                         // answered on this thread
     callactivity("announceVideo", "(Z)V", JNI_TRUE);                    // the network's thread
-    EXPECT_EQ(user()->getProperty(Protocol_user::candies), candies) << "nothing runs inside the native";
+    EXPECT_EQ(user()->getProperty(Userproperty::candies), candies) << "nothing runs inside the native";
     EXPECT_EQ(heard.videoupdates, 0);
 
     frame();
-    EXPECT_EQ(user()->getProperty(Protocol_user::candies), candies + 552);
-    EXPECT_EQ(user()->getProperty(Protocol_user::coins), coins + 100);
+    EXPECT_EQ(user()->getProperty(Userproperty::candies), candies + 552);
+    EXPECT_EQ(user()->getProperty(Userproperty::coins), coins + 100);
     EXPECT_EQ(heard.videoupdates, 1);
     EXPECT_EQ(heard.videothread, std::this_thread::get_id());
     EXPECT_TRUE(plugin->adstirvideoavailable());

@@ -60,9 +60,9 @@ JNIEXPORT void JNICALL Java_jp_tinktink_game_TinktinkActivity_callbackRewardComp
                                                                                           jint amount) {
     if (amount < 1) return;
     Mainthreadqueue::shared().post([amount] {
-        long long coins = static_cast<long long>(user()->getProperty(Protocol_user::coins)) + amount;
-        coins = std::clamp<long long>(coins, 0, User::maxofproperty(Protocol_user::coins));
-        user()->setProperty(Protocol_user::coins, static_cast<int>(coins));
+        long long coins = static_cast<long long>(user()->getProperty(Userproperty::coins)) + amount;
+        coins = std::clamp<long long>(coins, 0, User::maxofproperty(Userproperty::coins));
+        user()->setProperty(Userproperty::coins, static_cast<int>(coins));
     });
 }
 
@@ -74,8 +74,8 @@ JNIEXPORT void JNICALL Java_jp_tinktink_game_TinktinkActivity_callbackConsumable
         // consumed it before calling: each purchase arrives once. Paid candies pass the limit.
         int candies = Nkosplugin::sharedInstance()->candiesForIap(id);
         if (candies < 1) return;
-        long long total = static_cast<long long>(user()->getProperty(Protocol_user::candies)) + candies;
-        user()->setProperty(Protocol_user::candies, static_cast<int>(std::min<long long>(total, INT32_MAX)), true);
+        long long total = static_cast<long long>(user()->getProperty(Userproperty::candies)) + candies;
+        user()->setProperty(Userproperty::candies, static_cast<int>(std::min<long long>(total, INT32_MAX)), true);
     });
 }
 

@@ -18,8 +18,8 @@ namespace {
 class Gacha : public Collectionworld {
 protected:
     SceneGacha* open(int coins) {
-        user()->setProperty(Protocol_user::coins, coins);
-        return show<SceneGacha>(SceneGacha::createScene({Masterscene::title}), "SceneGacha");
+        user()->setProperty(Userproperty::coins, coins);
+        return show<SceneGacha>(SceneGacha::createScene({Masterscene::Namedscene::title}), "SceneGacha");
     }
     // Taps the button, answers the confirmation with "回す" and lets the handle turn.
     void pullwith(SceneGacha* gacha, Button* button) {
@@ -80,9 +80,9 @@ TEST_F(Gacha, ADrawThatCannotBePaidIsNotMadeAndChargesNothing) {
     gacha->pull(2);
     EXPECT_FALSE(gacha->alertpopup()->isVisible());
     // Three draws asked for where two are paid for: two are made, the coins end at 0, not below.
-    user()->setProperty(Protocol_user::coins, 40000);
+    user()->setProperty(Userproperty::coins, 40000);
     gacha->performpullmany(3);
-    EXPECT_EQ(user()->getProperty(Protocol_user::coins), 0);
+    EXPECT_EQ(user()->getProperty(Userproperty::coins), 0);
     EXPECT_EQ(gacha->display()->getChildrenCount(), 0u) << "the results show once the capsules have landed";
     run(3);
     EXPECT_EQ(named(gacha->display(), "result").size(), 2u);
@@ -105,10 +105,10 @@ TEST_F(Gacha, ASingleDrawIsPaidAndSavedBeforeItsShowAndEndsWithATap) {
     EXPECT_FALSE(gacha->singlebutton()->isEnabled());
     EXPECT_TRUE(played("gachapon1.ogg"));
     run(0.7f);  // the handle has turned: the draw is made and on disk
-    EXPECT_EQ(user()->getProperty(Protocol_user::coins), 5000);
+    EXPECT_EQ(user()->getProperty(Userproperty::coins), 5000);
     Engine::resetfortesting();
     EXPECT_TRUE(user()->ownsmycoin(1));
-    EXPECT_EQ(user()->getProperty(Protocol_user::coins), 5000);
+    EXPECT_EQ(user()->getProperty(Userproperty::coins), 5000);
 
     run(4);
     EXPECT_TRUE(gacha->iswaitingfortap());
@@ -159,7 +159,7 @@ TEST_F(Gacha, TenDrawsArePaidAtOnceAndShowInTwoColumnsFromTheTopLeft) {
     EXPECT_EQ(gacha->alertpopup()->currentalert().message(), "200,000コインでガチャを回して良いですか？");
     pressalert(gacha, true);
     run(0.7f);
-    EXPECT_EQ(user()->getProperty(Protocol_user::coins), 800000);
+    EXPECT_EQ(user()->getProperty(Userproperty::coins), 800000);
     run(3);
     std::vector<Node*> results = named(gacha->display(), "result");
     ASSERT_EQ(results.size(), 10u);
@@ -205,12 +205,12 @@ TEST_F(Gacha, AGameKilledDuringTheShowKeepsTheCoinsPaidAndTheCoinDrawn) {
     ASSERT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(mid, 'y') << "killed during the show";
     Engine::resetfortesting();
-    EXPECT_EQ(user()->getProperty(Protocol_user::coins), 30000);
+    EXPECT_EQ(user()->getProperty(Userproperty::coins), 30000);
     EXPECT_TRUE(user()->ownsmycoin(1));
 }
 
 TEST_F(Gacha, BackReturnsAlongTheStack) {
-    SceneGacha* gacha = show<SceneGacha>(SceneGacha::createScene({Masterscene::title, Masterscene::zukanmycoin}), "SceneGacha");
+    SceneGacha* gacha = show<SceneGacha>(SceneGacha::createScene({Masterscene::Namedscene::title, Masterscene::Namedscene::zukanmycoin}), "SceneGacha");
     press(find(gacha, "back"));
     EXPECT_TRUE(reaches("SceneZukanmycoin"));
 }

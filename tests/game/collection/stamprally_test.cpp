@@ -14,8 +14,8 @@ namespace {
 class Stamprally : public Collectionworld {
 protected:
     SceneStamprally1* openmap(int stage, int shown) {
-        user()->setProperty(Protocol_user::stamprally1stage, stage);
-        user()->setProperty(Protocol_user::stamprally1shownstage, shown);
+        user()->setProperty(Userproperty::stamprally1stage, stage);
+        user()->setProperty(Userproperty::stamprally1shownstage, shown);
         return show<SceneStamprally1>(SceneStamprally1::createScene(), "SceneStamprally1");
     }
     static int countnamed(Node* root, const std::string& name) {
@@ -55,10 +55,10 @@ TEST_F(Stamprally, StageFiveReachedFromFourWalksRoundTheCornerInItsTime) {
     run(1.38f);
     EXPECT_EQ(walker->getScaleX(), -1);
     expectnear(walker->getPosition(), Vec2(305, 280.5f), "half of the second segment");
-    EXPECT_EQ(user()->getProperty(Protocol_user::stamprally1shownstage), 4);
+    EXPECT_EQ(user()->getProperty(Userproperty::stamprally1shownstage), 4);
     run(1.45f);
     expectnear(walker->getPosition(), Vec2(305, 246), "stage 5");
-    EXPECT_EQ(user()->getProperty(Protocol_user::stamprally1shownstage), 5);
+    EXPECT_EQ(user()->getProperty(Userproperty::stamprally1shownstage), 5);
     EXPECT_TRUE(totitle->isVisible());
     EXPECT_TRUE(totitle->isEnabled());
     run(1);
@@ -72,7 +72,7 @@ TEST_F(Stamprally, StageFiveReachedFromFourWalksRoundTheCornerInItsTime) {
 
 TEST_F(Stamprally, ANewMapStartsAtItsFirstStageWithoutAWalk) {
     SceneStamprally1* map = openmap(21, 20);
-    EXPECT_EQ(user()->getProperty(Protocol_user::stamprally1shownstage), 21);
+    EXPECT_EQ(user()->getProperty(Userproperty::stamprally1shownstage), 21);
     expectnear(map->character()->getPosition(), Vec2(9, 315), "stage 1 of map 2");
     EXPECT_TRUE(find<Button>(map, "title")->isVisible());
     EXPECT_EQ(countnamed(map, "lock"), 19);
@@ -139,14 +139,14 @@ TEST_F(Stamprally, AMissionMetOnTheDesktopIsAchievedAndRewardedOnce) {
     auto* rally = show<SceneStamprally2>(SceneStamprally2::createScene(), "SceneStamprally2");
     EXPECT_EQ(countnamed(rally->table(), "stamp"), 1);
 
-    int paid = user()->getProperty(Protocol_user::livespaid);
+    int paid = user()->getProperty(Userproperty::livespaid);
     int thens = 0;
     for (int visit = 0; visit < 3; ++visit) {
         auto* map = show<SceneStamprally1>(SceneStamprally1::createScene(), "SceneStamprally1");
         map->getstamprally2rewards([&thens] { ++thens; });
         answerall(map);
     }
-    EXPECT_EQ(user()->getProperty(Protocol_user::livespaid), paid + 1);
+    EXPECT_EQ(user()->getProperty(Userproperty::livespaid), paid + 1);
     EXPECT_EQ(thens, 3);
     Engine::resetfortesting();
     EXPECT_EQ(user()->rewardhistoryforstamprally2(), std::vector<int>{5});

@@ -47,9 +47,9 @@ TEST_F(Stats, NotSignedInTheWorldScoresWaitButAreAskedForAndFilledWhenTheyCome) 
 }
 
 TEST_F(Stats, TheCountsOfTheSheet) {
-    user()->setProperty(Protocol_user::stamprally1stage, 61);
-    user()->setProperty(Protocol_user::gamesplayed, 1234);
-    user()->setProperty(Protocol_user::totalscore, 9876543);
+    user()->setProperty(Userproperty::stamprally1stage, 61);
+    user()->setProperty(Userproperty::gamesplayed, 1234);
+    user()->setProperty(Userproperty::totalscore, 9876543);
     user()->addcollectcoinindex(7, 2);
     user()->addcoinclearcountsbyvalue({{1, 1000}, {500, 500}});
     platform->achievements[User::achievementidentifierforrally2mission(1)] = 2;

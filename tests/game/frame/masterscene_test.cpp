@@ -61,11 +61,11 @@ TEST_F(MastersceneTest, CanvasLeavesRoomForTheAdBands) {
         float height, offset;
     };
     const Case cases[] = {
-        {{M::banner, M::topspace, M::bottomspace}, 430, 94},
-        {{M::banner}, 518, 50},
+        {{M::Masteradtype::banner, M::Masteradtype::topspace, M::Masteradtype::bottomspace}, 430, 94},
+        {{M::Masteradtype::banner}, 518, 50},
         {{}, 568, 0},
-        {{M::topspace, M::topspace}, 524, 0},
-        {{M::bottomspace}, 524, 44},
+        {{M::Masteradtype::topspace, M::Masteradtype::topspace}, 524, 0},
+        {{M::Masteradtype::bottomspace}, 524, 44},
     };
     for (const Case& c : cases) {
         RefPtr<Testscene> layer = Testscene::make(c.adtypes);
@@ -81,7 +81,7 @@ TEST_F(MastersceneTest, TheBackgroundAlsoFillsTheAdBandsBehindTheCanvas) {
     using M = Masterscene;
     SpriteFrameCache::getInstance()->addSpriteFramesWithFile("res/title/title.plist");
     const Rect screen(0, 0, 320, 568);
-    for (const auto& adtypes : std::vector<std::vector<M::Masteradtype>>{{}, {M::banner}, {M::banner, M::topspace, M::bottomspace}}) {
+    for (const auto& adtypes : std::vector<std::vector<M::Masteradtype>>{{}, {M::Masteradtype::banner}, {M::Masteradtype::banner, M::Masteradtype::topspace, M::Masteradtype::bottomspace}}) {
         RefPtr<Testscene> layer = Testscene::make(adtypes);
         Sprite* back = layer->addbackground("title_title_back.png");
         ASSERT_NE(back, nullptr);
@@ -185,7 +185,7 @@ TEST_F(MastersceneTest, ExchangeLimits) {
         int result;
         int candiesafter, coinsafter;
     };
-    const int maxcoins = User::maxofproperty(Protocol_user::coins);
+    const int maxcoins = User::maxofproperty(Userproperty::coins);
     const Case cases[] = {
         {10, 0, 10, 11000, 0, 0, 11000},                           // exactly the cost: leaves 0
         {10, maxcoins - 11000, 10, 11000, 0, 0, maxcoins},         // exactly at the maximum
@@ -193,9 +193,9 @@ TEST_F(MastersceneTest, ExchangeLimits) {
         {9, 0, 10, 11000, 1, 9, 0},                                // not enough candies
     };
     for (const Case& c : cases) {
-        user->setProperty(Protocol_user::candies, c.candies);
-        user->setProperty(Protocol_user::coins, c.coins);
-        int result = layer->initiatepropertyexchange(Protocol_user::candies, Protocol_user::coins, c.cost, c.gain);
+        user->setProperty(Userproperty::candies, c.candies);
+        user->setProperty(Userproperty::coins, c.coins);
+        int result = layer->initiatepropertyexchange(Userproperty::candies, Userproperty::coins, c.cost, c.gain);
         EXPECT_EQ(result, c.result);
         if (result == 0) {
             auto found = buttons(layer->alertpopup());
@@ -211,8 +211,8 @@ TEST_F(MastersceneTest, ExchangeLimits) {
             texts(layer->alertpopup(), shown);
             EXPECT_EQ(shown.front(), "コイン上限");
         }
-        EXPECT_EQ(user->getProperty(Protocol_user::candies), c.candiesafter);
-        EXPECT_EQ(user->getProperty(Protocol_user::coins), c.coinsafter);
+        EXPECT_EQ(user->getProperty(Userproperty::candies), c.candiesafter);
+        EXPECT_EQ(user->getProperty(Userproperty::coins), c.coinsafter);
     }
 }
 
@@ -225,7 +225,7 @@ TEST_F(MastersceneTest, CandyPurchases) {
     for (const std::string& call : platform->calls) EXPECT_NE(call.rfind("buyItem", 0), 0u) << call;
     EXPECT_FALSE(layer->alertpopup()->isVisible());
 
-    user->setProperty(Protocol_user::candies, User::maxofproperty(Protocol_user::candies) - 24);
+    user->setProperty(Userproperty::candies, User::maxofproperty(Userproperty::candies) - 24);
     layer->initiatecandypurchase(prefix + "_candy_1");
     EXPECT_TRUE(platform->called("buyItem " + prefix + "_candy_1"));
     layer->initiatecandypurchase(prefix + "_candy_2");
@@ -296,14 +296,14 @@ private:
 TEST_F(MastersceneTest, PurchasePopupsOpenAndRunTheirCallbackOnceClosed) {
     Masterscene::setpurchasepopupfactory([](Masterscene::Popuptype, const Size& size) { return Fakepopup::make(size); });
     RefPtr<Testscene> layer(new Testscene());
-    layer->initWithColorback(Color4B(0, 0, 0, 255), {Masterscene::candy, Masterscene::life},
-                             {Masterscene::banner});
+    layer->initWithColorback(Color4B(0, 0, 0, 255), {Masterscene::Popuptype::candy, Masterscene::Popuptype::life},
+                             {Masterscene::Masteradtype::banner});
     Masterscene::setpurchasepopupfactory(nullptr);
-    Purchasepopupbase* candy = layer->purchasepopup(Masterscene::candy);
-    Purchasepopupbase* life = layer->purchasepopup(Masterscene::life);
+    Purchasepopupbase* candy = layer->purchasepopup(Masterscene::Popuptype::candy);
+    Purchasepopupbase* life = layer->purchasepopup(Masterscene::Popuptype::life);
     ASSERT_NE(candy, nullptr);
     ASSERT_NE(life, nullptr);
-    EXPECT_EQ(layer->purchasepopup(Masterscene::coin), nullptr);
+    EXPECT_EQ(layer->purchasepopup(Masterscene::Popuptype::coin), nullptr);
     EXPECT_FALSE(candy->isVisible());
     EXPECT_EQ(candy->getPositionY(), 0) << "over the whole screen, bands included";
     EXPECT_EQ(candy->listener(), layer.get());
@@ -366,15 +366,15 @@ TEST_F(MastersceneTest, TheLifeTimerGrantsLivesOnceASecond) {
     User* user = Engine::sharedInstance()->user();
     // Real time is known and a free life fell due ten minutes ago.
     Nkourtime::sharedInstance()->setTheOffset(0);
-    user->setProperty(Protocol_user::livesfree, 3);
+    user->setProperty(Userproperty::livesfree, 3);
     user->masterSetLifeReceiveStamp(Nkdate(kivo::Clock::wallSeconds() - User::timelifeinterval() - 1));
     layer->starttimelifechecks();
     layer->starttimelifechecks();  // replaces the first schedule
     EXPECT_TRUE(layer->isScheduled("lifetimecheck"));
     run(0.5f);
-    EXPECT_EQ(user->getProperty(Protocol_user::livesfree), 3);
+    EXPECT_EQ(user->getProperty(Userproperty::livesfree), 3);
     run(0.6f);
-    EXPECT_EQ(user->getProperty(Protocol_user::livesfree), 4);
+    EXPECT_EQ(user->getProperty(Userproperty::livesfree), 4);
 }
 
 // The shop's panels stay whole on the screen whatever bands a scene keeps, at both heights.

@@ -249,14 +249,14 @@ TEST_F(DesktopPlatform, OnlyAPurchaseThatVerifiesCreditsAndOnlyOnce) {
     Signedpurchase nosignature = {store.sell(dearer, "token-3").data, ""};
     Signedpurchase swapped = {store.sell(dearer, "token-4").data, good.signature};
 
-    int candies = user->getProperty(Protocol_user::candies);
+    int candies = user->getProperty(Userproperty::candies);
     for (const Signedpurchase* refused : {&tampered, &forged, &nosignature, &swapped}) {
         EXPECT_FALSE(platform.deliverpurchase(*refused)) << refused->data;
     }
-    EXPECT_EQ(user->getProperty(Protocol_user::candies), candies);
+    EXPECT_EQ(user->getProperty(Userproperty::candies), candies);
     EXPECT_TRUE(platform.deliverpurchase(good));
     EXPECT_FALSE(platform.deliverpurchase(good)) << "a replayed purchase";
-    EXPECT_EQ(user->getProperty(Protocol_user::candies), candies + 24);
+    EXPECT_EQ(user->getProperty(Userproperty::candies), candies + 24);
 
     // A configured key is the only one trusted: the local store's purchases no longer verify,
     // the configured store's do.
@@ -265,7 +265,7 @@ TEST_F(DesktopPlatform, OnlyAPurchaseThatVerifiesCreditsAndOnlyOnce) {
     EXPECT_TRUE(platform.deliverpurchase(forger.sell(product, "token-6")));
     Appconfig::shared().storepublickey = "not base64 at all!";
     EXPECT_FALSE(platform.deliverpurchase(forger.sell(product, "token-7")));
-    EXPECT_EQ(user->getProperty(Protocol_user::candies), candies + 48);
+    EXPECT_EQ(user->getProperty(Userproperty::candies), candies + 48);
 }
 
 TEST_F(DesktopPlatform, TournamentsRunOnlyWhenTheSettingTurnsThemOn) {

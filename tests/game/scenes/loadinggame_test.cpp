@@ -37,19 +37,19 @@ TEST_F(Loadinggame, PaysWithALifeFreeFirstAndTheItemsCoins) {
         {1, 0, both - 1, {{1, true}, {2, true}}, false, true, 0, 0, 0},  // never below 0
     };
     for (const Case& c : cases) {
-        user()->setProperty(Protocol_user::livesfree, c.free);
-        user()->setProperty(Protocol_user::livespaid, c.paid);
-        user()->setProperty(Protocol_user::coins, c.coins);
+        user()->setProperty(Userproperty::livesfree, c.free);
+        user()->setProperty(Userproperty::livespaid, c.paid);
+        user()->setProperty(Userproperty::coins, c.coins);
         RefPtr<Scene> scene = SceneLoadinggame::createScene(Tinksession::Mode_normal, c.items, false, c.tournament);
         EXPECT_EQ(scene != nullptr, c.starts) << c.free << "/" << c.paid << " tournament " << c.tournament;
-        EXPECT_EQ(user()->getProperty(Protocol_user::livesfree), c.freeafter);
-        EXPECT_EQ(user()->getProperty(Protocol_user::livespaid), c.paidafter);
-        EXPECT_EQ(user()->getProperty(Protocol_user::coins), c.coinsafter);
+        EXPECT_EQ(user()->getProperty(Userproperty::livesfree), c.freeafter);
+        EXPECT_EQ(user()->getProperty(Userproperty::livespaid), c.paidafter);
+        EXPECT_EQ(user()->getProperty(Userproperty::coins), c.coinsafter);
     }
 }
 
 TEST_F(Loadinggame, ShowsItsPictureThenFadesToTheStageWithTheSession) {
-    user()->setProperty(Protocol_user::livesfree, 3);
+    user()->setProperty(Userproperty::livesfree, 3);
     RefPtr<Scene> scene = SceneLoadinggame::createScene(Tinksession::Mode_normal, {{4, true}}, false, false);
     ASSERT_NE(scene, nullptr);
     Director::getInstance()->runWithScene(scene);

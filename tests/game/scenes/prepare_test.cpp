@@ -37,7 +37,7 @@ protected:
 TEST_F(Preparescene, ItemsArePaidFromTheLocalCoins) {
     offer({4, 1, 8, 11, 12});
     ASSERT_EQ(Sessionitems::costofitem(4), 150);
-    user()->setProperty(Protocol_user::coins, 150);
+    user()->setProperty(Userproperty::coins, 150);
     ScenePrepare* scene = prepare();
     EXPECT_EQ(find<Label>(scene, "coins")->getString(), "#150");
 
@@ -57,17 +57,17 @@ TEST_F(Preparescene, ItemsArePaidFromTheLocalCoins) {
     pressitem(scene, 4);
     EXPECT_EQ(scene->localcoins(), 150);
     // The profile is only charged when the play starts.
-    EXPECT_EQ(user()->getProperty(Protocol_user::coins), 150);
+    EXPECT_EQ(user()->getProperty(Userproperty::coins), 150);
 
     // Coins earned while the scene is open count at once.
     pressitem(scene, 4);
-    user()->setProperty(Protocol_user::coins, 400);
+    user()->setProperty(Userproperty::coins, 400);
     EXPECT_EQ(scene->localcoins(), 250);
 }
 
 TEST_F(Preparescene, StartPaysOnceAndFadesToTheLoadingScene) {
     offer({4, 1, 8, 11, 12});
-    user()->setProperty(Protocol_user::coins, 1000);
+    user()->setProperty(Userproperty::coins, 1000);
     ScenePrepare* scene = prepare();
     pressitem(scene, 4);
     Node* start = find(scene, "start");
@@ -75,8 +75,8 @@ TEST_F(Preparescene, StartPaysOnceAndFadesToTheLoadingScene) {
     // The second tap lands on the cover of the fade, the third is asked directly: neither pays.
     press(start);
     scene->trytostartmode(0);
-    EXPECT_EQ(user()->getProperty(Protocol_user::livesfree), 4);
-    EXPECT_EQ(user()->getProperty(Protocol_user::coins), 850);
+    EXPECT_EQ(user()->getProperty(Userproperty::livesfree), 4);
+    EXPECT_EQ(user()->getProperty(Userproperty::coins), 850);
     // A new offer next time.
     EXPECT_TRUE(Sessionitems::sharedInstance()->dic().at("c").asValueVector().empty());
     EXPECT_TRUE(reaches("SceneLoadinggame"));
@@ -95,10 +95,10 @@ TEST_F(Preparescene, WithoutALifeTheStartOffersCandiesAndChargesNothing) {
     };
     for (const Case& c : cases) {
         offer({4, 1, 8, 11, 12});
-        user()->setProperty(Protocol_user::livesfree, 0);
-        user()->setProperty(Protocol_user::livespaid, 0);
-        user()->setProperty(Protocol_user::candies, c.candies);
-        user()->setProperty(Protocol_user::coins, 500);
+        user()->setProperty(Userproperty::livesfree, 0);
+        user()->setProperty(Userproperty::livespaid, 0);
+        user()->setProperty(Userproperty::candies, c.candies);
+        user()->setProperty(Userproperty::coins, 500);
         ScenePrepare* scene = prepare();
         pressitem(scene, 4);
         press(find(scene, "start"));
@@ -106,10 +106,10 @@ TEST_F(Preparescene, WithoutALifeTheStartOffersCandiesAndChargesNothing) {
         EXPECT_EQ(alerttitle(scene), "ライフ不足");
         EXPECT_EQ(scene->alertpopup()->currentalert().message(), c.message);
         pressalert(scene, true);
-        Masterscene::Popuptype popup = c.opens ? Masterscene::life : Masterscene::candy;
+        Masterscene::Popuptype popup = c.opens ? Masterscene::Popuptype::life : Masterscene::Popuptype::candy;
         EXPECT_TRUE(scene->purchasepopup(popup)->isVisible()) << c.candies;
-        EXPECT_EQ(user()->getProperty(Protocol_user::coins), 500);
-        EXPECT_EQ(user()->getProperty(Protocol_user::candies), c.candies);
+        EXPECT_EQ(user()->getProperty(Userproperty::coins), 500);
+        EXPECT_EQ(user()->getProperty(Userproperty::candies), c.candies);
         EXPECT_TRUE(scene->selecteditems().at(4));
         EXPECT_EQ(runningscene(), "ScenePrepare");
     }
@@ -130,12 +130,12 @@ TEST_F(Preparescene, TheStampRallyLineFollowsTheStage) {
     Node* chance = find(scene, "candychance");
     ASSERT_NE(chance, nullptr);
     Prizes prizes = Engine::prizesforstage(1);
-    bool candies = prizes.count(Protocol_user::candies) && prizes.at(Protocol_user::candies) >= 1;
+    bool candies = prizes.count(Userproperty::candies) && prizes.at(Userproperty::candies) >= 1;
     run(0.2f);
     EXPECT_EQ(chance->isVisible() || chance->getActionByTag(Nkkivohelper::tagblink()) != nullptr, candies);
     EXPECT_EQ(find<Label>(scene, "rallystage")->getString(), "1");
 
-    user()->setProperty(Protocol_user::stamprally1stage, 61);
+    user()->setProperty(Userproperty::stamprally1stage, 61);
     scene = prepare();
     EXPECT_EQ(find(scene, "candychance"), nullptr);
     EXPECT_EQ(find(scene, "rallystage"), nullptr);

@@ -35,11 +35,11 @@ TEST_F(Titlescene, AFirstLaunchAsksAboutHelpBeforeTheLoginBonus) {
     pressalert(scene, true);
     EXPECT_TRUE(platform->called("openwebview " + Engine::helpurl()));
     EXPECT_TRUE(Engine::sharedInstance()->visitedTitle());
-    int candies = Engine::sharedInstance()->user()->getProperty(Protocol_user::candies);
+    int candies = Engine::sharedInstance()->user()->getProperty(Userproperty::candies);
     EXPECT_EQ(alerttitle(scene), "ログインボーナス！");
     pressalert(scene, true);
     // The bonus was paid when it was announced; with server time and no rewards the chain ends.
-    EXPECT_EQ(Engine::sharedInstance()->user()->getProperty(Protocol_user::candies), candies);
+    EXPECT_EQ(Engine::sharedInstance()->user()->getProperty(Userproperty::candies), candies);
     EXPECT_FALSE(scene->alertpopup()->isVisible());
 }
 
@@ -148,17 +148,17 @@ TEST_F(Titlescene, ATournamentShowsBothTournamentButtonsInsteadOfStart) {
     pressalert(scene, true);
     EXPECT_TRUE(platform->called("rankersshowcompetition"));
     // The tournament starts without a life.
-    Engine::sharedInstance()->user()->setProperty(Protocol_user::livesfree, 0);
+    Engine::sharedInstance()->user()->setProperty(Userproperty::livesfree, 0);
     platform->notestartcompetitiongame();
     EXPECT_TRUE(reaches("SceneLoadinggame"));
-    EXPECT_EQ(Engine::sharedInstance()->user()->getProperty(Protocol_user::livesfree), 0);
+    EXPECT_EQ(Engine::sharedInstance()->user()->getProperty(Userproperty::livesfree), 0);
 }
 
 TEST_F(Titlescene, TheCountdownShowsTheTimeToTheNextFreeLife) {
     withservertime();
     Engine::sharedInstance()->setVisitedTitle();
     User* user = Engine::sharedInstance()->user();
-    user->setProperty(Protocol_user::livesfree, 2);
+    user->setProperty(Userproperty::livesfree, 2);
     // A life came 300.3 s ago: the next one is due in 299.7 s.
     user->masterSetLifeReceiveStamp(Nkdate(Nkourtime::sharedInstance()->dateReal().seconds() - 300.3));
     SceneTitle* scene = title();
@@ -204,38 +204,38 @@ TEST_F(Titlescene, SettingsOpenAndCloseAndShopOpensTheCandyStore) {
     scene->closingsetuppopup();
     EXPECT_FALSE(scene->setuppopup()->isVisible());
     press(find(scene, "shop"));
-    EXPECT_TRUE(scene->purchasepopup(Masterscene::candy)->isVisible());
-    press(find(scene->purchasepopup(Masterscene::candy), "close"));
-    EXPECT_FALSE(scene->purchasepopup(Masterscene::candy)->isVisible());
+    EXPECT_TRUE(scene->purchasepopup(Masterscene::Popuptype::candy)->isVisible());
+    press(find(scene->purchasepopup(Masterscene::Popuptype::candy), "close"));
+    EXPECT_FALSE(scene->purchasepopup(Masterscene::Popuptype::candy)->isVisible());
     press(find(scene, "buylives"));
-    EXPECT_TRUE(scene->purchasepopup(Masterscene::life)->isVisible());
+    EXPECT_TRUE(scene->purchasepopup(Masterscene::Popuptype::life)->isVisible());
 }
 
 TEST_F(Titlescene, TheBotAnswersTheNoticesAndStartsAPlayWithItemsItCanPay) {
     withservertime();
     User* user = Engine::sharedInstance()->user();
-    user->setProperty(Protocol_user::coins, 3000);
+    user->setProperty(Userproperty::coins, 3000);
     Playerbot bot;
     title(false, true);
     EXPECT_TRUE(reaches("ScenePrepare", 15));
     EXPECT_TRUE(Engine::sharedInstance()->visitedTitle());
     // The login bonus may have brought coins of its own.
-    int coins = user->getProperty(Protocol_user::coins);
+    int coins = user->getProperty(Userproperty::coins);
     EXPECT_TRUE(reaches("SceneLoadinggame", 10));
-    EXPECT_EQ(user->getProperty(Protocol_user::livesfree), 4);
+    EXPECT_EQ(user->getProperty(Userproperty::livesfree), 4);
     // It paid for what it picked, and never more than it had.
-    EXPECT_LT(user->getProperty(Protocol_user::coins), coins);
-    EXPECT_GE(user->getProperty(Protocol_user::coins), 0);
+    EXPECT_LT(user->getProperty(Userproperty::coins), coins);
+    EXPECT_GE(user->getProperty(Userproperty::coins), 0);
 }
 
 TEST_F(Titlescene, WithoutALifeTheBotTradesACandyForOne) {
     Engine::sharedInstance()->setVisitedTitle();
     Engine::sharedInstance()->setVisitedPrepare();
     User* user = Engine::sharedInstance()->user();
-    user->setProperty(Protocol_user::livesfree, 0);
+    user->setProperty(Userproperty::livesfree, 0);
     Playerbot bot;
     show<ScenePrepare>(ScenePrepare::createScene(0, false), "ScenePrepare");
     EXPECT_TRUE(reaches("SceneLoadinggame", 20));
-    EXPECT_EQ(user->getProperty(Protocol_user::candies), 9);
-    EXPECT_EQ(user->getProperty(Protocol_user::livespaid), 0);
+    EXPECT_EQ(user->getProperty(Userproperty::candies), 9);
+    EXPECT_EQ(user->getProperty(Userproperty::livespaid), 0);
 }

@@ -29,54 +29,54 @@ protected:
 }  // namespace
 
 TEST_F(Shop, NineCandiesCannotBuyTheTenCandyCoinRowButLeadToTheStore) {
-    user()->setProperty(Protocol_user::candies, 9);
+    user()->setProperty(Userproperty::candies, 9);
     ScenePrepare* scene = prepare();
     scene->opencoinpurchase();
-    Purchasepopupbase* coins = scene->purchasepopup(Masterscene::coin);
+    Purchasepopupbase* coins = scene->purchasepopup(Masterscene::Popuptype::coin);
     press(find(coins, "exchange10"));
     EXPECT_EQ(alerttitle(scene), "キャンディ不足");
     EXPECT_EQ(scene->alertpopup()->currentalert().message(), "キャンディが足りません。キャンディを購入しますか？");
     pressalert(scene, true);
     EXPECT_FALSE(coins->isVisible());
-    EXPECT_TRUE(scene->purchasepopup(Masterscene::candy)->isVisible());
-    EXPECT_EQ(user()->getProperty(Protocol_user::candies), 9);
-    EXPECT_EQ(user()->getProperty(Protocol_user::coins), 0);
+    EXPECT_TRUE(scene->purchasepopup(Masterscene::Popuptype::candy)->isVisible());
+    EXPECT_EQ(user()->getProperty(Userproperty::candies), 9);
+    EXPECT_EQ(user()->getProperty(Userproperty::coins), 0);
 }
 
 TEST_F(Shop, AnExchangeAsksThenTradesAndTheLabelsFollow) {
-    user()->setProperty(Protocol_user::candies, 10);
+    user()->setProperty(Userproperty::candies, 10);
     ScenePrepare* scene = prepare();
     scene->opencoinpurchase();
-    Purchasepopupbase* coins = scene->purchasepopup(Masterscene::coin);
+    Purchasepopupbase* coins = scene->purchasepopup(Masterscene::Popuptype::coin);
     press(find(coins, "exchange10"));
     EXPECT_EQ(alerttitle(scene), "コインに交換");
     pressalert(scene, true);
     EXPECT_EQ(alerttitle(scene), "コインに交換完了");
-    EXPECT_EQ(user()->getProperty(Protocol_user::candies), 0);
-    EXPECT_EQ(user()->getProperty(Protocol_user::coins), 11000);
+    EXPECT_EQ(user()->getProperty(Userproperty::candies), 0);
+    EXPECT_EQ(user()->getProperty(Userproperty::coins), 11000);
     EXPECT_EQ(find<Label>(coins, "coins")->getString(), "#11,000");
     EXPECT_EQ(find<Label>(coins, "candies")->getString(), "@0");
     EXPECT_EQ(find<Label>(scene, "coins")->getString(), "#11,000");
 }
 
 TEST_F(Shop, PaidLivesAtTheirLimitRefuseEveryLifeRow) {
-    user()->setProperty(Protocol_user::candies, 100);
-    user()->setProperty(Protocol_user::livespaid, 999);
+    user()->setProperty(Userproperty::candies, 100);
+    user()->setProperty(Userproperty::livespaid, 999);
     ScenePrepare* scene = prepare();
     scene->openlifepurchase();
-    auto* lives = static_cast<Exchangepurchase*>(scene->purchasepopup(Masterscene::life));
+    auto* lives = static_cast<Exchangepurchase*>(scene->purchasepopup(Masterscene::Popuptype::life));
     for (const auto& [candies, gain] : lives->table()) {
         press(find(lives, "exchange" + std::to_string(candies)));
         EXPECT_EQ(alerttitle(scene), "ライフ上限") << candies;
         pressalert(scene, true);
     }
-    EXPECT_EQ(user()->getProperty(Protocol_user::candies), 100);
-    EXPECT_EQ(user()->getProperty(Protocol_user::livespaid), 999);
+    EXPECT_EQ(user()->getProperty(Userproperty::candies), 100);
+    EXPECT_EQ(user()->getProperty(Userproperty::livespaid), 999);
 }
 
 TEST_F(Shop, ASilentStoreShowsConnectingAndAsksAgainOnce) {
     ScenePrepare* scene = prepare();
-    auto* store = static_cast<Candypurchase*>(scene->purchasepopup(Masterscene::candy));
+    auto* store = static_cast<Candypurchase*>(scene->purchasepopup(Masterscene::Popuptype::candy));
     std::vector<std::string> ids = Candypurchase::productids();
     ASSERT_EQ(ids.size(), 6u);
     for (const std::string& id : ids) {
@@ -96,15 +96,15 @@ TEST_F(Shop, ASilentStoreShowsConnectingAndAsksAgainOnce) {
 TEST_F(Shop, AStoreButtonBuysUnlessTheCandiesWouldPassTheirLimit) {
     ScenePrepare* scene = prepare();
     scene->opencandypurchase();
-    auto* store = static_cast<Candypurchase*>(scene->purchasepopup(Masterscene::candy));
+    auto* store = static_cast<Candypurchase*>(scene->purchasepopup(Masterscene::Popuptype::candy));
     std::string id = Candypurchase::productids()[0];
     press(store->buttonforproduct(id));
     EXPECT_TRUE(platform->called("buyItem " + id));
     // The scene never credits a purchase itself; the store's answer does.
-    EXPECT_EQ(user()->getProperty(Protocol_user::candies), 10);
+    EXPECT_EQ(user()->getProperty(Userproperty::candies), 10);
 
     platform->calls.clear();
-    user()->setProperty(Protocol_user::candies, 9999 - 23);
+    user()->setProperty(Userproperty::candies, 9999 - 23);
     press(store->buttonforproduct(id));
     EXPECT_EQ(alerttitle(scene), "キャンディ上限");
     EXPECT_FALSE(platform->called("buyItem " + id));
@@ -114,7 +114,7 @@ TEST_F(Shop, TheVideoOfferStopsTheMusicAndStartsTheVideo) {
     platform->setAdstirvideoavailable(true);
     ScenePrepare* scene = prepare();
     scene->opencandypurchase();
-    auto* store = static_cast<Candypurchase*>(scene->purchasepopup(Masterscene::candy));
+    auto* store = static_cast<Candypurchase*>(scene->purchasepopup(Masterscene::Popuptype::candy));
     ASSERT_TRUE(store->videoadbutton()->isVisible());
     press(store->videoadbutton());
     EXPECT_EQ(alerttitle(scene), "動画を見てコイン獲得！");
@@ -140,19 +140,19 @@ TEST_F(Shop, AFinishedPurchaseCreditsOncePerToken) {
         {id, "", false},
         {id, "order-4\norder-5", false},    // would forge a second token
     };
-    int candies = profile->getProperty(Protocol_user::candies);
+    int candies = profile->getProperty(Userproperty::candies);
     for (const Case& c : cases) {
         EXPECT_EQ(Purchaseledger::creditpurchase(c.product, c.token), c.credits) << c.token;
         if (c.credits) candies += 50;
-        EXPECT_EQ(profile->getProperty(Protocol_user::candies), candies) << c.token;
+        EXPECT_EQ(profile->getProperty(Userproperty::candies), candies) << c.token;
     }
     // Bought candies may pass the limit; a replay after a restart still credits nothing.
-    profile->setProperty(Protocol_user::candies, 9990);
+    profile->setProperty(Userproperty::candies, 9990);
     EXPECT_TRUE(Purchaseledger::creditpurchase(id, "order-6"));
-    EXPECT_EQ(profile->getProperty(Protocol_user::candies), 10040);
+    EXPECT_EQ(profile->getProperty(Userproperty::candies), 10040);
     Engine::resetfortesting();
     EXPECT_FALSE(Purchaseledger::creditpurchase(id, "order-6"));
-    EXPECT_EQ(user()->getProperty(Protocol_user::candies), 10040);
+    EXPECT_EQ(user()->getProperty(Userproperty::candies), 10040);
 }
 
 TEST_F(Shop, AWatchedVideoCreditsItsCoinsOnceWithinTheLimit) {
@@ -160,10 +160,10 @@ TEST_F(Shop, AWatchedVideoCreditsItsCoinsOnceWithinTheLimit) {
     EXPECT_TRUE(Purchaseledger::creditvideoreward(1000, "video-1"));
     EXPECT_FALSE(Purchaseledger::creditvideoreward(1000, "video-1"));
     EXPECT_FALSE(Purchaseledger::creditvideoreward(0, "video-2"));
-    EXPECT_EQ(profile->getProperty(Protocol_user::coins), 1000);
-    profile->setProperty(Protocol_user::coins, 99999999 - 10);
+    EXPECT_EQ(profile->getProperty(Userproperty::coins), 1000);
+    profile->setProperty(Userproperty::coins, 99999999 - 10);
     EXPECT_TRUE(Purchaseledger::creditvideoreward(1000, "video-3"));
-    EXPECT_EQ(profile->getProperty(Protocol_user::coins), 99999999);
+    EXPECT_EQ(profile->getProperty(Userproperty::coins), 99999999);
 }
 
 TEST_F(Shop, TheDesktopStoreAnswersOnTheNextFrameThroughTheLedger) {
@@ -171,14 +171,14 @@ TEST_F(Shop, TheDesktopStoreAnswersOnTheNextFrameThroughTheLedger) {
     const std::string id = Candypurchase::productids()[0];
     EXPECT_FALSE(desktop.getIapdetailsForIap(id).failed());
     desktop.buyItem(id);
-    EXPECT_EQ(user()->getProperty(Protocol_user::candies), 10);
+    EXPECT_EQ(user()->getProperty(Userproperty::candies), 10);
     Director::getInstance()->step(1.0f / 60);
     Director::getInstance()->step(1.0f / 60);
-    EXPECT_EQ(user()->getProperty(Protocol_user::candies), 34);
+    EXPECT_EQ(user()->getProperty(Userproperty::candies), 34);
     desktop.adstirRunvideoad();
     Director::getInstance()->step(1.0f / 60);
     Director::getInstance()->step(1.0f / 60);
-    EXPECT_EQ(user()->getProperty(Protocol_user::coins), Nkosplugindesktop::kVideoreward);
+    EXPECT_EQ(user()->getProperty(Userproperty::coins), Nkosplugindesktop::kVideoreward);
 }
 
 namespace {

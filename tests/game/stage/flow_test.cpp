@@ -220,7 +220,7 @@ TEST_F(Flow, WithTooFewCandiesTheOfferAsksToBuyAndAgainUntilDeclined) {
     EXPECT_EQ(stage->alertpopup()->currentalert().message(),
               "キャンディがないので延長戦に入れません。キャンディを購入しますか？");
     pressalert(true);  // "購入する"
-    Purchasepopupbase* shop = stage->purchasepopup(Masterscene::candy);
+    Purchasepopupbase* shop = stage->purchasepopup(Masterscene::Popuptype::candy);
     ASSERT_TRUE(shop);
     EXPECT_TRUE(shop->isVisible());
     stage->closingpurchasepopup(shop);  // closed without buying: asked to buy again
@@ -243,7 +243,7 @@ TEST_F(Flow, CandiesBoughtWhileTheOfferWaitsPayForItOnce) {
     rununtil(Tinksession::State_askingforextendedtime, 3);
     pressalert(true);
     pressalert(true);  // "購入する"
-    Purchasepopupbase* shop = stage->purchasepopup(Masterscene::candy);
+    Purchasepopupbase* shop = stage->purchasepopup(Masterscene::Popuptype::candy);
     ASSERT_TRUE(shop);
     user->setProperty(Userproperty::candies, 24);  // the store's answer: a pack of 24
     stage->closingpurchasepopup(shop);
