@@ -133,7 +133,10 @@ const Scenerow* Sceneregistry::find(const std::string& name) {
     return nullptr;
 }
 
-void Sceneregistry::install() { Masterscene::setscenelinks({namedscene, decodeaheadafter}); }
+void Sceneregistry::install() {
+    Masterscene::setscenelinks(
+        {namedscene, decodeaheadafter, [](const Resultofgame& result) { return SceneResultofgame::createScene(result); }});
+}
 
 std::vector<std::string> Sceneregistry::picturesof(const std::string& name) {
     const Scenerow* row = find(name);

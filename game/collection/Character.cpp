@@ -1,4 +1,4 @@
-#include "game/scenes/Character.h"
+#include "game/collection/Character.h"
 
 #include <string>
 #include <vector>

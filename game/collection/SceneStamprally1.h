@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "game/collection/Collectionscene.h"
-#include "game/scenes/Character.h"
+#include "game/collection/Character.h"
 #include "kivo/scene/Sprite.h"
 #include "kivo/ui/Button.h"
 

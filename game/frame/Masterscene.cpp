@@ -188,6 +188,10 @@ void Masterscene::transitiondefault(Namedscene scene) {
     }
 }
 
+void Masterscene::transitiontoresultofgame(const Resultofgame& result) {
+    if (scenelinks().resultofgame) transitiondefault(scenelinks().resultofgame(result).get());
+}
+
 void Masterscene::transitionback(std::vector<Namedscene> stack) {
     if (stack.empty()) return;
     Namedscene last = stack.back();

@@ -23,6 +23,8 @@ class Scene;
 class Sprite;
 }
 
+class Resultofgame;
+
 // The scene base's kinds, always written with their type (Namedscene::title,
 // Popuptype::coin). They live outside the class: declared in it, `title`, `coin`
 // and `candy` would be names of every scene, hiding the scenes' own.
@@ -83,8 +85,12 @@ public:
         // Has the pictures decoded ahead of the scenes that may follow the scene of this
         // tracking name, once it has entered.
         std::function<void(const std::string& trackingname)> decodeaheadafter;
+        // The receipt of a finished play.
+        std::function<kivo::RefPtr<kivo::Scene>(const Resultofgame&)> resultofgame;
     };
     static void setscenelinks(Scenelinks links);
+    // Goes on to the receipt of `result`.
+    void transitiontoresultofgame(const Resultofgame& result);
 
     // ---- alerts: the newest one added is shown at once, replacing any other ----
     void alertWithTitleAndMessageAndConfirmlambda(const std::string& title, const std::string& message,

@@ -17,7 +17,7 @@
 
 #include "kivo/scene/Label.h"
 #include "kivo/scene/Sprite.h"
-#include "game/scenes/Character.h"
+#include "game/collection/Character.h"
 #include "kivo/ui/Button.h"
 
 class SceneTitle : public Masterscene,

@@ -16,8 +16,6 @@
 #include "game/widget/Shrinkbutton.h"
 #include "game/profile/Engine.h"
 #include "game/profile/User.h"
-#include "game/scenes/SceneResultofgame.h"
-#include "game/scenes/SceneTitle.h"
 #include "game/stage/Chainrules.h"
 #include "game/stage/Collectcoin.h"
 #include "game/stage/LightEffect.h"
@@ -592,7 +590,7 @@ void SceneGame::pausewantstogototitle() {
             Nkosplugin::sharedInstance()->stoprecording(false);
             Nksound::gotitle();
             // The play is abandoned: no result, no pay-out; the life stays spent.
-            transitiondefault(SceneTitle::createScene(false, false));
+            transitiondefault(Namedscene::title);
         });
 }
 
@@ -647,7 +645,7 @@ void SceneGame::handovertoresult() {
     if (d.handedover) return;
     d.handedover = true;
     if (endedobserver()) endedobserver()(*this);
-    transitiondefault(SceneResultofgame::createScene(_session.getResult()));
+    transitiontoresultofgame(_session.getResult());
 }
 
 // ---- reading the display ----
