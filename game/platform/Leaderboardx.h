@@ -1,4 +1,4 @@
-// The two world-ranking boards. Shared by the profile and the platform services.
+// The two world-ranking boards, as the platform services report to them and the profile names them.
 #pragma once
 
 enum Leaderboardx : int {

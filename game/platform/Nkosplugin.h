@@ -16,7 +16,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "game/profile/Leaderboardx.h"
+#include "game/platform/Leaderboardx.h"
 
 namespace kivo {
 class Texture2D;

@@ -13,7 +13,7 @@
 #include "game/util/Nkrandom.h"
 #include "game/platform/Nkosplugin.h"
 #include "game/profile/Catalogues.h"
-#include "game/session/Resultofgame.h"
+#include "game/profile/Resultofgame.h"
 #include "kivo/io/HttpClient.h"
 
 namespace {

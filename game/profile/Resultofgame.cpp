@@ -1,4 +1,4 @@
-#include "game/session/Resultofgame.h"
+#include "game/profile/Resultofgame.h"
 
 int Resultofgame::figure(Resultfigure key) const {
     auto found = figures.find(key);

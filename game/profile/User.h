@@ -13,7 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "game/profile/Leaderboardx.h"
+#include "game/platform/Leaderboardx.h"
 #include "game/profile/Nkdate.h"
 #include "game/profile/Nksavable.h"
 #include "game/profile/Nkvariable.h"

@@ -4,7 +4,7 @@
 #include <map>
 #include <string>
 
-#include "game/profile/Leaderboardx.h"
+#include "game/platform/Leaderboardx.h"
 #include "game/profile/Nkvariable.h"
 
 // The enumerators live in a namespace of their own and are always written Userproperty::coins:

@@ -16,7 +16,7 @@
 #include "game/widget/Swipablenode.h"
 #include "game/platform/Nkosplugin.h"
 #include "game/profile/Engine.h"
-#include "game/session/Resultofgame.h"
+#include "game/profile/Resultofgame.h"
 
 namespace kivo {
 class Button;

@@ -14,7 +14,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "game/session/Resultofgame.h"
+#include "game/profile/Resultofgame.h"
 
 class User;
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "game/profile/Catalogues.h"
-#include "game/session/Resultofgame.h"
+#include "game/profile/Resultofgame.h"
 
 namespace {
 
