@@ -10,7 +10,10 @@
 // layer beneath it; removal animations and pop-ups play on the effects layer above it, and the
 // chain is drawn on the chain-line layer above that. All four share one geometry, so a position
 // means the same on each. Building is in SceneGame.cpp, the chain and its cash-in in
-// SceneGamechain.cpp, the my-coin's meter, use and skills in SceneGameskills.cpp.
+// SceneGamechain.cpp, the my-coin's meter, use and skills in SceneGameskills.cpp, the heads-up
+// display and the play's flow with the last bonus in SceneGameflow.cpp. The rules they apply
+// are plain tables without a scene: Chainrules (chains, conversions, splits, the last bonus)
+// and Skillrules (the skills).
 #pragma once
 
 #include <functional>
