@@ -384,10 +384,10 @@ TEST_F(MastersceneTest, PurchasePanelsLieInsideTheScreenWithEveryBand) {
     for (float height : {480.0f, 568.0f}) {
         Director::getInstance()->setDesignResolutionSize(320, height, ResolutionPolicy::EXACT_FIT);
         Appsettings::tallscreen = height > 480;
-        for (const auto& adtypes : std::vector<std::vector<M::Masteradtype>>{{}, {M::banner}, {M::banner, M::topspace, M::bottomspace}}) {
+        for (const auto& adtypes : std::vector<std::vector<M::Masteradtype>>{{}, {M::Masteradtype::banner}, {M::Masteradtype::banner, M::Masteradtype::topspace, M::Masteradtype::bottomspace}}) {
             RefPtr<Testscene> layer(new Testscene());
-            layer->initWithColorback(Color4B(0, 0, 0, 255), {M::candy, M::life, M::coin}, adtypes);
-            for (M::Popuptype type : {M::candy, M::life, M::coin}) {
+            layer->initWithColorback(Color4B(0, 0, 0, 255), {M::Popuptype::candy, M::Popuptype::life, M::Popuptype::coin}, adtypes);
+            for (M::Popuptype type : {M::Popuptype::candy, M::Popuptype::life, M::Popuptype::coin}) {
                 Purchasepopupbase* popup = layer->purchasepopup(type);
                 ASSERT_NE(popup, nullptr);
                 // The panel and everything on it, its ribbon included.

@@ -11,14 +11,14 @@
 #include <vector>
 
 #include "../Gametestsupport.h"
-#include "game/app/Appsettings.h"
+#include "game/util/Appsettings.h"
 #include "game/collection/SceneGacha.h"
 #include "game/collection/SceneStamprally1.h"
 #include "game/collection/SceneStamprally2.h"
 #include "game/collection/SceneStats.h"
 #include "game/collection/SceneZukancollector.h"
 #include "game/collection/SceneZukanmycoin.h"
-#include "game/frame/Popuplayer.h"
+#include "game/widget/Popuplayer.h"
 #include "game/promo/NkpromoKivo2dxtools.h"
 #include "game/scenes/ScenePrepare.h"
 #include "game/scenes/SceneResultofgame.h"
@@ -65,11 +65,11 @@ const std::vector<Host>& hosts() {
         {"title", [] { return SceneTitle::createScene(false, false); }, true},
         {"prepare", [] { return ScenePrepare::createScene(Tinksession::Mode_normal, false); }, true},
         {"result", [] { return SceneResultofgame::createScene(SceneResultofgame::sampleresult()); }, false},
-        {"gacha", [] { return SceneGacha::createScene({Masterscene::title}); }, true},
+        {"gacha", [] { return SceneGacha::createScene({Masterscene::Namedscene::title}); }, true},
         {"stats", [] { return SceneStats::createScene(); }, false},
         {"stamp rally 1", [] { return SceneStamprally1::createScene(); }, false},
         {"stamp rally 2", [] { return SceneStamprally2::createScene(); }, false},
-        {"my-coin book", [] { return SceneZukanmycoin::createScene({Masterscene::title}); }, false},
+        {"my-coin book", [] { return SceneZukanmycoin::createScene({Masterscene::Namedscene::title}); }, false},
         {"collector book", [] { return SceneZukancollector::createScene(); }, false},
     };
     return all;
