@@ -5,7 +5,7 @@ FUZZ_SECONDS ?= 30
 GAMES ?= 200
 GAMES_PER_RUN ?= 10
 
-.PHONY: deps configure build test soak bench fuzz play package clean
+.PHONY: deps configure build test soak bench fuzz play package web play-web clean
 
 deps:
 	@scripts/install-deps
@@ -16,7 +16,8 @@ configure: deps
 build: configure
 	cmake --build --preset $(PRESET)
 
-test: build
+# The browser test (tests/web) plays the web build in headless Chromium, so the suite needs it.
+test: build web
 	ctest --preset $(PRESET)
 
 # Autoplayed games under the sanitizers against the real server; see scripts/soak.
@@ -47,6 +48,18 @@ play: deps
 	cmake --preset $(PRESET)
 	cmake --build --preset $(PRESET)
 	scripts/play build/$(PRESET)
+
+# The browser build in build/web/site; its libraries are built once into a cache outside the
+# tree (scripts/web-deps) and reused while their versions stay the same.
+web:
+	@prefix=$$(scripts/install-deps web | tail -n 1) && TINKTINK_WEB_PREFIX=$$prefix cmake --preset web
+	cmake --build --preset web
+
+# Serves the browser build at /play/ from the local server and prints the address to open.
+play-web: web
+	cmake --preset $(PRESET)
+	cmake --build --preset $(PRESET) --target tinktink-server
+	scripts/play-web build/$(PRESET) build/web/site
 
 clean:
 	rm -rf build

@@ -13,6 +13,9 @@ int s_windows = 0;
 }
 
 bool displayAvailable() {
+#ifdef __EMSCRIPTEN__
+    return true;  // the page's canvas
+#endif
     const char* driver = std::getenv("SDL_VIDEODRIVER");
     if (driver && *driver) return true;  // whatever was asked for, SDL will say if it fails
     const char* x = std::getenv("DISPLAY");

@@ -42,10 +42,23 @@ constexpr kivo::Color4F kBackdrop{0.16f, 0.12f, 0.2f, 1};
 // Window shapes this close to the design's fill the window (relative difference of the ratios).
 constexpr float kShapeTolerance = 0.01f;
 
-std::string executableDir() {
+// The generated resources. In a build tree they sit next to the executable's folder, in an
+// installed game where the install put them; both are found from the executable's own folder, so
+// a moved installation still finds its own resources and never another tree's. In the browser
+// they are where the page's data package puts them. "" when there are none.
+std::string resourcesDir() {
+#ifdef __EMSCRIPTEN__
+    return "/Resources";
+#else
     std::error_code ec;
     auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    return ec ? std::string() : exe.parent_path().string();
+    if (ec) return {};
+    for (const char* relative : {"../Resources", TINKTINK_RESOURCES_FROM_EXE}) {
+        std::filesystem::path resources = exe.parent_path() / relative;
+        if (std::filesystem::is_directory(resources, ec)) return std::filesystem::weakly_canonical(resources, ec).string();
+    }
+    return {};
+#endif
 }
 
 std::string defaultSettingsFile() {
@@ -67,6 +80,10 @@ std::string defaultSettingsFile() {
 // through them too. 0 (the clock's epoch, so "since process start" reads as very large) when
 // /proc cannot be read.
 double processStartMonotonic() {
+#ifdef __EMSCRIPTEN__
+    // The browser's monotonic clock starts when the page began to load, the player's wait.
+    return 0;
+#endif
     std::ifstream stat("/proc/self/stat");
     std::string line;
     if (!std::getline(stat, line)) return 0;
@@ -121,10 +138,16 @@ struct TouchIds {
     }
 };
 
-class Loop {
+}  // namespace
+
+class HostRun::Loop {
 public:
     Loop(const HostOptions& options, HostApplication& app) : _options(options), _app(app) {}
-    int run();
+    bool start();
+    bool step();
+    int finish();
+    // The caller's loop paces the frames (a browser's animation frames): no sleeping here.
+    bool externallyPaced = false;
 
 private:
     bool setUp(std::string* error);
@@ -153,9 +176,15 @@ private:
     bool _background = false;
     // kivo's monotonic clock at the process's start, for the report's launch times.
     const double _processStart = processStartMonotonic();
+    // The frame loop's state between steps.
+    std::chrono::steady_clock::time_point _deadline;
+    double _last = 0;
+    int64_t _frames = 0;
+    bool _screenshotTaken = false;
+    bool _started = false;
 };
 
-bool Loop::setUp(std::string* error) {
+bool HostRun::Loop::setUp(std::string* error) {
     kivo::FileUtils* files = kivo::FileUtils::getInstance();
     if (!_options.dataDir.empty()) {
         std::error_code ec;
@@ -166,19 +195,7 @@ bool Loop::setUp(std::string* error) {
         }
         files->setWritablePath(dir.string());
     }
-    // The generated resources sit next to the executable's folder in a build tree, and where the
-    // install put them in an installed game; both are found from the executable's own folder, so
-    // a moved installation still finds its own resources and never another tree's.
-    std::string exeDir = executableDir();
-    for (const char* relative : {"../Resources", TINKTINK_RESOURCES_FROM_EXE}) {
-        if (exeDir.empty()) break;
-        std::filesystem::path resources = std::filesystem::path(exeDir) / relative;
-        std::error_code ec;
-        if (std::filesystem::is_directory(resources, ec)) {
-            files->addSearchPath(std::filesystem::weakly_canonical(resources, ec).string());
-            break;
-        }
-    }
+    if (std::string resources = resourcesDir(); !resources.empty()) files->addSearchPath(resources);
 
     if (_options.headless) kivo::AudioEngine::useSilentBackend();
 
@@ -236,7 +253,7 @@ bool Loop::setUp(std::string* error) {
     return true;
 }
 
-void Loop::fitView(int windowWidth, int windowHeight) {
+void HostRun::Loop::fitView(int windowWidth, int windowHeight) {
     kivo::Director* director = kivo::Director::getInstance();
     _view = fitDesignInWindow(windowWidth, windowHeight, director->getDesignResolutionSize());
     kivo::Size frame = director->getFrameSize();
@@ -247,14 +264,14 @@ void Loop::fitView(int windowWidth, int windowHeight) {
     director->setFrameSize(float(_view.width), float(_view.height));
 }
 
-bool Loop::toView(kivo::Vec2* position) const {
+bool HostRun::Loop::toView(kivo::Vec2* position) const {
     position->x -= float(_view.x);
     position->y -= float(_view.y);
     return position->x >= 0 && position->y >= 0 && position->x < float(_view.width) &&
            position->y < float(_view.height);
 }
 
-void Loop::goBackground() {
+void HostRun::Loop::goBackground() {
     if (_background) return;
     _background = true;
     kivo::Director::getInstance()->getEventDispatcher()->cancelAllTouches();
@@ -263,13 +280,13 @@ void Loop::goBackground() {
     _app.applicationDidEnterBackground();
 }
 
-void Loop::goForeground() {
+void HostRun::Loop::goForeground() {
     if (!_background) return;
     _background = false;
     _app.applicationWillEnterForeground();
 }
 
-void Loop::handleEvent(const SDL_Event& e) {
+void HostRun::Loop::handleEvent(const SDL_Event& e) {
     kivo::Director* director = kivo::Director::getInstance();
     switch (e.type) {
     case SDL_QUIT:
@@ -352,7 +369,7 @@ void Loop::handleEvent(const SDL_Event& e) {
     }
 }
 
-void Loop::simulateContextLoss() {
+void HostRun::Loop::simulateContextLoss() {
     if (!_renderer) return;
     std::string error;
     _renderer->preserveRenderTargets();
@@ -364,7 +381,7 @@ void Loop::simulateContextLoss() {
     }
 }
 
-bool Loop::takeScreenshot() {
+bool HostRun::Loop::takeScreenshot() {
     // The whole window, backdrop included, as the player sees it.
     int w = 0, h = 0;
     _window->drawableSize(&w, &h);
@@ -376,18 +393,19 @@ bool Loop::takeScreenshot() {
     return !ec && image.saveToFile(full.string(), true);
 }
 
-int Loop::run() {
+bool HostRun::Loop::start() {
     std::string error;
     if (!setUp(&error)) {
         std::fprintf(stderr, "tinktink: %s\n", error.c_str());
         kivo::Director::destroyInstance();
-        return 1;
+        _status = 1;
+        return false;
     }
-    kivo::Director* director = kivo::Director::getInstance();
     if (!_app.applicationDidFinishLaunching(_context, &error)) {
         std::fprintf(stderr, "tinktink: %s\n", error.empty() ? "the application did not start" : error.c_str());
         kivo::Director::destroyInstance();
-        return 1;
+        _status = 1;
+        return false;
     }
     if (_window) {
         // Now that the application has set its design size, the view takes its shape.
@@ -395,85 +413,93 @@ int Loop::run() {
         SDL_GetWindowSize(_window->sdlWindow(), &w, &h);
         fitView(w, h);
     }
+    _deadline = std::chrono::steady_clock::now();
+    _last = kivo::Clock::monotonicSeconds();
+    _started = true;
+    return true;
+}
 
+bool HostRun::Loop::step() {
     using clock = std::chrono::steady_clock;
-    const bool paced = !_options.unpaced;
-    auto deadline = clock::now();
-    double last = kivo::Clock::monotonicSeconds();
-    int64_t frames = 0;
-    bool screenshotTaken = false;
-
-    while (!_quit && (_options.frames < 0 || frames < _options.frames)) {
-        if (_window) {
+    kivo::Director* director = kivo::Director::getInstance();
+    if (_quit || (_options.frames >= 0 && _frames >= _options.frames)) return false;
+    if (_window) {
+        SDL_Event event;
+        while (SDL_PollEvent(&event)) handleEvent(event);
+        // Closing the window ends the run; one more frame is drawn for a screenshot.
+        if (_quit && _options.screenshot.empty()) return false;
+    }
+    double interval = director->getAnimationInterval();
+    if (interval <= 0) interval = 1.0 / 60;
+    if (!director->isAnimating()) {
+        // Stopped (background): block on events instead of spinning. A browser calls again at
+        // its own (hidden-tab) pace, so there the step just returns.
+        if (externallyPaced) {
+        } else if (_window) {
             SDL_Event event;
-            while (SDL_PollEvent(&event)) handleEvent(event);
-            // Closing the window ends the run; one more frame is drawn for a screenshot.
-            if (_quit && _options.screenshot.empty()) break;
-        }
-        double interval = director->getAnimationInterval();
-        if (interval <= 0) interval = 1.0 / 60;
-        if (!director->isAnimating()) {
-            // Stopped (background): block on events instead of spinning.
-            if (_window) {
-                SDL_Event event;
-                if (SDL_WaitEventTimeout(&event, kBackgroundWaitMs)) handleEvent(event);
-            } else {
-                std::this_thread::sleep_for(std::chrono::milliseconds(kBackgroundWaitMs));
-            }
-            last = kivo::Clock::monotonicSeconds();
-            deadline = clock::now();
-            continue;
-        }
-
-        double start = kivo::Clock::monotonicSeconds();
-        double dt = _options.fixedDt ? interval : std::clamp(start - last, 0.0, kMaxFrameDt);
-        last = start;
-        if (_window) {
-            int w = 0, h = 0, windowW = 0, windowH = 0;
-            _window->drawableSize(&w, &h);
-            SDL_GetWindowSize(_window->sdlWindow(), &windowW, &windowH);
-            _renderer->setFramebufferSize(w, h);
-            // The view in drawable pixels (more than window pixels on a high-density display),
-            // with GL's origin at the bottom.
-            float sx = windowW > 0 ? float(w) / windowW : 1, sy = windowH > 0 ? float(h) / windowH : 1;
-            int viewW = int(std::lround(_view.width * sx)), viewH = int(std::lround(_view.height * sy));
-            int viewX = int(std::lround(_view.x * sx)), viewY = h - int(std::lround(_view.y * sy)) - viewH;
-            _renderer->setWindowViewport(viewX, viewY, viewW, viewH, kBackdrop);
-            _renderer->setDesignSize(director->getWinSize());
-        }
-        const double physicsBefore = kivo::PhysicsWorld::getSecondsSteppingTotal();
-        director->update(float(dt));
-        const double updated = kivo::Clock::monotonicSeconds();
-        const double physics = kivo::PhysicsWorld::getSecondsSteppingTotal() - physicsBefore;
-        director->drawFrame();
-        ++frames;
-        bool lastFrame = _quit || (_options.frames >= 0 && frames >= _options.frames);
-        if (_window && lastFrame && !_options.screenshot.empty()) screenshotTaken = takeScreenshot();
-        const double drawn = kivo::Clock::monotonicSeconds();
-        _report.noteFrame({.physics = physics * 1000.0,
-                           .update = (updated - start - physics) * 1000.0,
-                           .draw = (drawn - updated) * 1000.0,
-                           .endedAt = (drawn - _processStart) * 1000.0});
-        if (_renderer) _report.noteDrawCalls(_renderer->getDrawCallsLastFrame());
-        if (_window) _window->swap();
-
-        if (paced && !(_window && _window->vsyncPaces(interval))) {
-            // Keep the frame interval where vsync does not (offscreen, headless, fast displays).
-            deadline += std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(interval));
-            auto now = clock::now();
-            if (deadline > now) {
-                std::this_thread::sleep_until(deadline);
-            } else if (now - deadline > std::chrono::milliseconds(100)) {
-                deadline = now;  // far behind: do not try to catch up with a burst
-            }
+            if (SDL_WaitEventTimeout(&event, kBackgroundWaitMs)) handleEvent(event);
         } else {
-            deadline = clock::now();
+            std::this_thread::sleep_for(std::chrono::milliseconds(kBackgroundWaitMs));
         }
+        _last = kivo::Clock::monotonicSeconds();
+        _deadline = clock::now();
+        return true;
     }
 
+    double start = kivo::Clock::monotonicSeconds();
+    double dt = _options.fixedDt ? interval : std::clamp(start - _last, 0.0, kMaxFrameDt);
+    _last = start;
+    if (_window) {
+        int w = 0, h = 0, windowW = 0, windowH = 0;
+        _window->drawableSize(&w, &h);
+        SDL_GetWindowSize(_window->sdlWindow(), &windowW, &windowH);
+        _renderer->setFramebufferSize(w, h);
+        // The view in drawable pixels (more than window pixels on a high-density display),
+        // with GL's origin at the bottom.
+        float sx = windowW > 0 ? float(w) / windowW : 1, sy = windowH > 0 ? float(h) / windowH : 1;
+        int viewW = int(std::lround(_view.width * sx)), viewH = int(std::lround(_view.height * sy));
+        int viewX = int(std::lround(_view.x * sx)), viewY = h - int(std::lround(_view.y * sy)) - viewH;
+        _renderer->setWindowViewport(viewX, viewY, viewW, viewH, kBackdrop);
+        _renderer->setDesignSize(director->getWinSize());
+    }
+    const double physicsBefore = kivo::PhysicsWorld::getSecondsSteppingTotal();
+    director->update(float(dt));
+    const double updated = kivo::Clock::monotonicSeconds();
+    const double physics = kivo::PhysicsWorld::getSecondsSteppingTotal() - physicsBefore;
+    director->drawFrame();
+    ++_frames;
+    bool lastFrame = _quit || (_options.frames >= 0 && _frames >= _options.frames);
+    if (_window && lastFrame && !_options.screenshot.empty()) _screenshotTaken = takeScreenshot();
+    const double drawn = kivo::Clock::monotonicSeconds();
+    _report.noteFrame({.physics = physics * 1000.0,
+                       .update = (updated - start - physics) * 1000.0,
+                       .draw = (drawn - updated) * 1000.0,
+                       .endedAt = (drawn - _processStart) * 1000.0});
+    if (_renderer) _report.noteDrawCalls(_renderer->getDrawCallsLastFrame());
+    if (_window) _window->swap();
+
+    if (externallyPaced) return true;
+    if (_options.unpaced || (_window && _window->vsyncPaces(interval))) {
+        _deadline = clock::now();
+    } else {
+        // Keep the frame interval where vsync does not (offscreen, headless, fast displays).
+        _deadline += std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(interval));
+        auto now = clock::now();
+        if (_deadline > now) {
+            std::this_thread::sleep_until(_deadline);
+        } else if (now - _deadline > std::chrono::milliseconds(100)) {
+            _deadline = now;  // far behind: do not try to catch up with a burst
+        }
+    }
+    return true;
+}
+
+int HostRun::Loop::finish() {
+    if (!_started) return _status;
+    _started = false;
     int status = _status;
     // Also when no frame was drawn at all (--frames 0, or closed before the first frame).
-    if (!_options.screenshot.empty() && !screenshotTaken) {
+    if (!_options.screenshot.empty() && !_screenshotTaken) {
         std::fprintf(stderr, "tinktink: cannot write screenshot %s\n", _options.screenshot.c_str());
         status = status ? status : 1;
     }
@@ -488,23 +514,41 @@ int Loop::run() {
     return status;
 }
 
-}  // namespace
-
-int runHost(const HostOptions& options, HostApplication& application) {
-    Loop loop(options, application);
-    return loop.run();
+HostRun::HostRun(const HostOptions& options, HostApplication& application, Pacing pacing)
+    : _loop(std::make_unique<Loop>(options, application)) {
+    _loop->externallyPaced = pacing == Pacing::byCaller;
 }
 
+HostRun::~HostRun() = default;
+bool HostRun::start() { return _loop->start(); }
+bool HostRun::step() { return _loop->step(); }
+int HostRun::finish() { return _loop->finish(); }
+
+int runHost(const HostOptions& options, HostApplication& application) {
+    HostRun run(options, application);
+    if (!run.start()) return run.finish();
+    while (run.step()) {
+    }
+    return run.finish();
+}
 int hostMain(int argc, char** argv, const ApplicationFactory& makeApplication) {
     std::string program = argc > 0 ? std::filesystem::path(argv[0]).filename().string() : "tinktink";
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     HostOptions options;
+    std::unique_ptr<HostApplication> app = makeApplication();
+    if (std::optional<int> status = prepareRun(program, args, *app, &options)) return *status;
+    return runHost(options, *app);
+}
+
+std::optional<int> prepareRun(const std::string& program, const std::vector<std::string>& args,
+                              HostApplication& application, HostOptions* out) {
+    HostOptions& options = *out;
+    HostApplication* app = &application;
     ParseResult parsed = parseHostOptions(args, &options);
     if (!parsed.ok) {
         std::fprintf(stderr, "%s: %s\n", program.c_str(), parsed.error.c_str());
         return 2;
     }
-    std::unique_ptr<HostApplication> app = makeApplication();
     if (options.showHelp) {
         std::fputs(hostUsage(program, app->sceneNames()).c_str(), stdout);
         return 0;
@@ -537,7 +581,7 @@ int hostMain(int argc, char** argv, const ApplicationFactory& makeApplication) {
                      program.c_str());
         return 1;
     }
-    return runHost(options, *app);
+    return std::nullopt;
 }
 
 }  // namespace tinktink::desktop

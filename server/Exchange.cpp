@@ -35,6 +35,9 @@ class RequestParser final : public http::basic_parser<true> {
   std::size_t fields = 0;
   bool sawContentLength = false;
   bool sawTransferEncoding = false;
+  // Kept only up to a length no real client sends, so a client cannot make them large.
+  std::string acceptEncoding;
+  std::string ifNoneMatch;
 
  private:
   void on_request_impl(http::verb verb, boost::beast::string_view methodText,
@@ -47,11 +50,17 @@ class RequestParser final : public http::basic_parser<true> {
     version = httpVersion;
   }
   void on_response_impl(int, boost::beast::string_view, int, boost::beast::error_code&) override {}
-  void on_field_impl(http::field name, boost::beast::string_view, boost::beast::string_view,
+  void on_field_impl(http::field name, boost::beast::string_view, boost::beast::string_view value,
                      boost::beast::error_code& ec) override {
     if (++fields > kMaxHeaderFields) ec = http::error::header_limit;
     sawContentLength |= name == http::field::content_length;
     sawTransferEncoding |= name == http::field::transfer_encoding;
+    constexpr std::size_t kKept = 512;
+    if (name == http::field::accept_encoding && value.size() <= kKept) {
+      acceptEncoding.assign(value.data(), value.size());
+    } else if (name == http::field::if_none_match && value.size() <= kKept) {
+      ifNoneMatch.assign(value.data(), value.size());
+    }
   }
   void on_header_impl(boost::beast::error_code&) override {}
   void on_body_init_impl(const boost::optional<std::uint64_t>&, boost::beast::error_code&) override {}
@@ -70,6 +79,8 @@ class RequestParser final : public http::basic_parser<true> {
 const char* reasonPhrase(int status) {
   switch (status) {
     case 200: return "OK";
+    case 301: return "Moved Permanently";
+    case 304: return "Not Modified";
     case 400: return "Bad Request";
     case 404: return "Not Found";
     case 405: return "Method Not Allowed";
@@ -117,8 +128,11 @@ Reply Exchange::build(const Answer& answer, bool head, bool close, bool keepAliv
   reply.head += reasonPhrase(answer.status);
   reply.head += "\r\nContent-Type: ";
   reply.head += answer.contentType;
-  reply.head += "\r\nContent-Length: ";
-  reply.head += std::to_string(bodySize);
+  // A 304 has no body, and a Content-Length there would claim the cached copy's length.
+  if (answer.status != 304) {
+    reply.head += "\r\nContent-Length: ";
+    reply.head += std::to_string(bodySize);
+  }
   reply.head += "\r\nX-Content-Type-Options: nosniff\r\n";
   reply.head += answer.fields;
   if (close) {
@@ -213,7 +227,7 @@ Exchange::Outcome Exchange::next(std::string_view input, std::size_t& used, Repl
   const bool keepAlive = parser.keep_alive();
   Answer answer;
   try {
-    answer = router_.route(parser.target, logged);
+    answer = router_.route(parser.target, logged, {parser.acceptEncoding, parser.ifNoneMatch});
   } catch (const std::bad_alloc&) {
     answer = errorAnswer(500, "internal error");
   }

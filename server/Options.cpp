@@ -126,6 +126,10 @@ bool applyConfigText(std::string_view text, ServerOptions& options, std::string&
       std::string dir;
       ok = wantString(dir);
       options.content = dir;
+    } else if (name == "web") {
+      std::string dir;
+      ok = wantString(dir);
+      options.web = dir;
     } else if (name == "public_url") {
       ok = wantString(options.publicUrl);
     } else if (name == "threads") {
@@ -172,6 +176,7 @@ std::string usageText() {
          ")\n"
          "  --public-url URL       address the promotion sources name as ${base}\n"
          "                         (default http://HOST:PORT)\n"
+         "  --web DIR              the browser build to serve at /play/ (default: none)\n"
          "  --threads N            event-loop threads (default: one per core)\n"
          "  --timeout SECONDS      time for a whole request to arrive, and for an idle\n"
          "                         connection to stay open (default 5)\n"
@@ -217,7 +222,8 @@ ParseOutcome parseCommandLine(int argc, const char* const* argv, ServerOptions& 
     }
     static constexpr std::string_view kOptions[] = {"--config",  "--host",    "--port",
                                                     "--content", "--public-url", "--threads",
-                                                    "--timeout", "--reload-ms", "--app-version"};
+                                                    "--timeout", "--reload-ms", "--app-version",
+                                                    "--web"};
     if (std::find(std::begin(kOptions), std::end(kOptions), arg) == std::end(kOptions)) {
       message = "unknown option: " + std::string(arg) + " (see --help)";
       return ParseOutcome::Error;
@@ -240,6 +246,8 @@ ParseOutcome parseCommandLine(int argc, const char* const* argv, ServerOptions& 
       if (!parseInt(value, 0, 65535, options.port)) return badNumber(0, 65535);
     } else if (arg == "--content") {
       options.content = std::string(value);
+    } else if (arg == "--web") {
+      options.web = std::string(value);
     } else if (arg == "--public-url") {
       options.publicUrl = value;
     } else if (arg == "--threads") {

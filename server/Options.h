@@ -23,6 +23,8 @@ struct ServerOptions {
   int port = kDefaultPort;
   // Empty: the folder "content" beside the executable, else the installed content.
   std::filesystem::path content;
+  // The browser build's folder (build/web/site), served at /play/; empty: none.
+  std::filesystem::path web;
   // Application id → newest version, dotted decimal ("1.0.0").
   std::map<int, std::string> versions{{kGameAppId, TINKTINK_SERVER_GAME_VERSION}};
   // Address the promotion sources may name as ${base}; empty: http://host:port once bound.

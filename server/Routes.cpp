@@ -9,6 +9,7 @@
 #include "server/ContentStore.h"
 #include "server/NativeAdStandin.h"
 #include "server/Options.h"
+#include "server/WebSite.h"
 
 namespace tinkserver {
 namespace {
@@ -147,7 +148,8 @@ Answer errorAnswer(int status, std::string_view message) {
 Router::Router(ContentSource content, const ServerOptions& options)
     : content_(std::move(content)), options_(options) {}
 
-Answer Router::route(std::string_view target, std::string& logged) const {
+Answer Router::route(std::string_view target, std::string& logged,
+                     const RequestHeaders& headers) const {
   size_t question = target.find('?');
   std::string_view rawPath = target.substr(0, question);
   std::string_view rawQuery =
@@ -163,10 +165,11 @@ Answer Router::route(std::string_view target, std::string& logged) const {
   }
   const std::string path = percentDecode(rawPath, false);
   if (const char* problem = pathProblem(rawPath, path)) return errorAnswer(400, problem);
-  return routeValid(path, query);
+  return routeValid(path, query, headers);
 }
 
-Answer Router::routeValid(std::string_view path, const QueryParams& query) const {
+Answer Router::routeValid(std::string_view path, const QueryParams& query,
+                          const RequestHeaders& headers) const {
   if (path == "/healthz") {
     return jsonAnswer(200, R"({"status":"ok"})", "Cache-Control: no-store\r\n");
   }
@@ -243,6 +246,18 @@ Answer Router::routeValid(std::string_view path, const QueryParams& query) const
         "Content-Security-Policy: default-src 'none'; style-src 'self'; img-src 'self' data:; "
         "base-uri 'none'; form-action 'none'\r\n";
     return answer;
+  }
+
+  constexpr std::string_view kPlay = "/play/";
+  if (path == kPlay.substr(0, kPlay.size() - 1)) {
+    // The page loads its files by relative names, which need the folder's slash.
+    Answer answer = errorAnswer(301, "the game is at /play/");
+    answer.fields = "Location: /play/\r\n";
+    return answer;
+  }
+  if (path.substr(0, kPlay.size()) == kPlay) {
+    if (!site_) return errorAnswer(404, "this server serves no browser build (start it with --web)");
+    return site_->answer(path.substr(kPlay.size()), headers);
   }
 
   return errorAnswer(404, "not found");

@@ -6,6 +6,7 @@
 //   GET /pages/NAME         the web pages the game opens (news, help, terms, legal, gacha)
 //   GET /healthz            liveness for load balancers
 //   GET /opt/native/...     the stand-in of the native text-ad endpoint (NativeAdStandin.h)
+//   GET /play/NAME          the browser build, when the server was given one (WebSite.h)
 // HEAD is answered like GET. Other methods never reach the router (see Exchange.h).
 //
 // The router only maps a request target to an answer: no sockets, no parsing of HTTP framing.
@@ -23,6 +24,7 @@ namespace tinkserver {
 struct ContentSnapshot;
 class MemoryFile;
 struct ServerOptions;
+class WebSite;
 
 // Request limits, in bytes. The game's longest request is the promotion query, well under 200.
 inline constexpr std::size_t kMaxTargetLength = 2048;
@@ -43,6 +45,12 @@ struct Answer {
   std::string fields;
 };
 
+// The request's header fields that change an answer; empty when absent.
+struct RequestHeaders {
+  std::string_view acceptEncoding;
+  std::string_view ifNoneMatch;
+};
+
 // A query split at '&' and '=', names and values percent-decoded ('+' is a space), sorted by
 // name. A pair repeated exactly counts once; pairs without a name are dropped.
 using QueryParams = std::vector<std::pair<std::string, std::string>>;
@@ -58,13 +66,19 @@ class Router {
 
   // `target` is the request target as sent; `logged` receives the path and the names (never
   // the values) of its query parameters, for the access log.
-  Answer route(std::string_view target, std::string& logged) const;
+  Answer route(std::string_view target, std::string& logged,
+               const RequestHeaders& headers = {}) const;
+
+  // The browser build to serve at /play/; none by default. Set before serving starts.
+  void serveSite(std::shared_ptr<const WebSite> site) { site_ = std::move(site); }
 
  private:
-  Answer routeValid(std::string_view path, const QueryParams& query) const;
+  Answer routeValid(std::string_view path, const QueryParams& query,
+                    const RequestHeaders& headers) const;
 
   ContentSource content_;
   const ServerOptions& options_;
+  std::shared_ptr<const WebSite> site_;
 };
 
 // `text` cut to `limit` bytes for the access log, with anything but visible ASCII as '_', so no

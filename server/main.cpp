@@ -19,6 +19,7 @@
 #include "server/HttpServer.h"
 #include "server/Options.h"
 #include "server/Routes.h"
+#include "server/WebSite.h"
 
 namespace {
 
@@ -96,6 +97,14 @@ int main(int argc, char** argv) {
   // routed before then.
   std::optional<ContentStore> store;
   Router router([&store] { return store->current(); }, options);
+  if (!options.web.empty()) {
+    std::shared_ptr<const WebSite> site = WebSite::load(options.web, message);
+    if (!site) {
+      std::fprintf(stderr, "tinktink-server: cannot serve the browser build: %s\n", message.c_str());
+      return 1;
+    }
+    router.serveSite(std::move(site));
+  }
   HttpServer server(router, options.threads, std::chrono::seconds(options.timeoutSeconds));
 
   const int port = server.listen(options.host, options.port, message);

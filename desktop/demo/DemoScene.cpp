@@ -23,8 +23,6 @@ using namespace kivo;
 
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
-
 Color4F hsv(float h, float s, float v) {
     h = h - std::floor(h);
     float c = v * s, x = c * (1 - std::fabs(std::fmod(h * 6, 2.0f) - 1)), m = v - c;

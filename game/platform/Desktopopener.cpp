@@ -1,14 +1,19 @@
 #include "game/platform/Desktopopener.h"
 
+#include <algorithm>
+#include <cctype>
+
+#ifdef __EMSCRIPTEN__
+#include <emscripten/emscripten.h>
+#else
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
-#include <algorithm>
-#include <cctype>
 #include <thread>
 
 extern char** environ;
+#endif
 
 namespace {
 
@@ -34,6 +39,28 @@ bool Desktopopener::isopenable(const std::string& url) {
     });
 }
 
+#ifdef __EMSCRIPTEN__
+
+// In the browser the page is the opener: a new tab, cut off from this page (noopener), so the
+// opened site can neither script nor navigate the game.
+EM_JS(int, openInNewTab, (const char* url), {
+    // With noopener the browser returns null even when it opened the tab; only a throw (a
+    // blocked pop-up in some browsers) says it did not.
+    try {
+        window.open(UTF8ToString(url), "_blank", "noopener,noreferrer");
+        return 1;
+    } catch (e) {
+        return 0;
+    }
+});
+
+bool Desktopopener::open(const std::string& url) {
+    if (!isopenable(url)) return false;
+    return openInNewTab(url.c_str()) != 0;
+}
+
+#else
+
 bool Desktopopener::open(const std::string& url) {
     if (!isopenable(url)) return false;
     posix_spawn_file_actions_t actions;
@@ -56,6 +83,8 @@ bool Desktopopener::open(const std::string& url) {
     }).detach();
     return true;
 }
+
+#endif
 
 void Desktopopener::setcommandfortesting(const std::string& program) {
     command() = program.empty() ? "xdg-open" : program;

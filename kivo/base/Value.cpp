@@ -1,8 +1,11 @@
 #include "kivo/base/Value.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 namespace kivo {
@@ -137,8 +140,26 @@ std::string Value::asString() const {
         case Type::DOUBLE: {
             // Shortest text that reads back as the same double.
             char buffer[32];
+#if defined(__cpp_lib_to_chars)
             auto result = std::to_chars(buffer, buffer + sizeof buffer, _double);
             return std::string(buffer, result.ptr);
+#else
+            // A standard library without floating-point to_chars (the browser build's): the
+            // fewest significant digits that read back exactly, then, as to_chars does, the
+            // shorter of the scientific and the fixed spelling (fixed on a tie).
+            if (!std::isfinite(_double)) return std::isnan(_double) ? "nan" : _double < 0 ? "-inf" : "inf";
+            int digits = 1;
+            for (; digits < 17; ++digits) {
+                std::snprintf(buffer, sizeof buffer, "%.*e", digits - 1, _double);
+                if (std::strtod(buffer, nullptr) == _double) break;
+            }
+            std::snprintf(buffer, sizeof buffer, "%.*e", digits - 1, _double);
+            std::string scientific = buffer;
+            const int exponent = std::atoi(std::strchr(buffer, 'e') + 1);
+            std::string fixed(std::size_t(std::snprintf(nullptr, 0, "%.*f", std::max(0, digits - 1 - exponent), _double)), '\0');
+            std::snprintf(fixed.data(), fixed.size() + 1, "%.*f", std::max(0, digits - 1 - exponent), _double);
+            return fixed.size() <= scientific.size() ? fixed : scientific;
+#endif
         }
         case Type::STRING: return _string;
         default: return "";

@@ -126,7 +126,14 @@ bool FileUtils::createDirectory(const std::string& fullPath) const {
     return isDirectoryExist(fullPath);
 }
 
-bool FileUtils::removeFile(const std::string& fullPath) const { return ::unlink(fullPath.c_str()) == 0; }
+bool FileUtils::removeFile(const std::string& fullPath) const {
+    return noteChange(::unlink(fullPath.c_str()) == 0, fullPath);
+}
+
+bool FileUtils::noteChange(bool succeeded, const std::string& fullPath) const {
+    if (succeeded && _changed) _changed(fullPath);
+    return succeeded;
+}
 
 std::vector<uint8_t> FileUtils::getDataFromFile(const std::string& filename) const {
     return readFile(fullPathForFilename(filename));
@@ -192,12 +199,12 @@ bool FileUtils::writeDataToFile(const std::vector<uint8_t>& data, const std::str
 }
 
 bool FileUtils::writeDataToFile(const void* data, size_t size, const std::string& fullPath) const {
-    return replaceFile(data, size, fullPath, "", nullptr);
+    return noteChange(replaceFile(data, size, fullPath, "", nullptr), fullPath);
 }
 
 bool FileUtils::writeStringToFileKeepingPrevious(const std::string& text, const std::string& fullPath,
                                                  const std::string& previousPath, std::string* why) const {
-    return replaceFile(text.data(), text.size(), fullPath, previousPath, why);
+    return noteChange(replaceFile(text.data(), text.size(), fullPath, previousPath, why), fullPath);
 }
 
 bool FileUtils::replaceFile(const void* data, size_t size, const std::string& fullPath, const std::string& previousPath,

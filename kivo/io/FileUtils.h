@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -76,8 +77,14 @@ public:
     bool writeStringToFileKeepingPrevious(const std::string& text, const std::string& fullPath,
                                           const std::string& previousPath, std::string* why = nullptr) const;
 
+    // Called with the full path after each write or removal that succeeded, where a host must
+    // carry the change further (the browser copies its files to persistent storage). None by
+    // default; an empty function removes it.
+    void setChangeObserver(std::function<void(const std::string& fullPath)> observer) { _changed = std::move(observer); }
+
 private:
     FileUtils() = default;
+    bool noteChange(bool succeeded, const std::string& fullPath) const;
 
     static bool replaceFile(const void* data, size_t size, const std::string& fullPath,
                             const std::string& previousPath, std::string* why);
@@ -86,6 +93,7 @@ private:
     std::vector<std::string> _searchPaths;
     std::vector<std::string> _resolutions;
     std::string _writablePath;
+    std::function<void(const std::string&)> _changed;
 };
 
 }  // namespace kivo

@@ -1,38 +1,15 @@
+// What HttpClient does whatever carries its requests: the instance, the settings, and the frame
+// polling. The transports are HttpClientCurl.cpp and HttpClientFetch.cpp.
 #include "kivo/io/HttpClient.h"
-
-#include <curl/curl.h>
 
 #include "kivo/core/Director.h"
 #include "kivo/core/Scheduler.h"
 
-#include <mutex>
-
 namespace kivo {
-
-struct HttpClient::Request {
-    RequestId id = 0;
-    CURL* easy = nullptr;
-    Completion done;
-    HttpResponse response;
-    std::size_t maxBody = 0;
-    bool tooLarge = false;
-    char errorBuffer[CURL_ERROR_SIZE] = {};
-};
 
 namespace {
 
 HttpClient* g_instance = nullptr;
-
-size_t writeBody(char* data, size_t size, size_t count, void* user) {
-    auto* request = static_cast<HttpClient::Request*>(user);
-    const size_t bytes = size * count;
-    if (request->response.body.size() + bytes > request->maxBody) {
-        request->tooLarge = true;
-        return 0;  // makes curl abort the transfer with CURLE_WRITE_ERROR
-    }
-    request->response.body.append(data, bytes);
-    return bytes;
-}
 
 }  // namespace
 
@@ -46,141 +23,7 @@ void HttpClient::destroyInstance() {
     g_instance = nullptr;
 }
 
-HttpClient::HttpClient() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-    multi_ = curl_multi_init();
-}
-
-HttpClient::~HttpClient() {
-    for (auto& [id, request] : requests_) {
-        curl_multi_remove_handle(static_cast<CURLM*>(multi_), request->easy);
-        curl_easy_cleanup(request->easy);
-    }
-    requests_.clear();
-    failedEarly_.clear();
-    updateFramePolling();
-    curl_multi_cleanup(static_cast<CURLM*>(multi_));
-}
-
-namespace {
-
-long milliseconds(double seconds) { return seconds > 0 ? static_cast<long>(seconds * 1000.0 + 0.5) : 0; }
-
-}  // namespace
-
-HttpClient::RequestId HttpClient::get(const std::string& url, const std::string& tag, Completion done,
-                                      const HttpRequestOptions& options) {
-    const RequestId id = nextId_++;
-    if (nextId_ == 0) nextId_ = 1;
-
-    auto request = std::make_unique<Request>();
-    request->id = id;
-    request->done = std::move(done);
-    request->response.tag = tag;
-    request->maxBody = options.maxBodyBytes.value_or(maxBodyBytes_);
-    const long connectTimeoutMs =
-        options.connectTimeoutSeconds ? milliseconds(*options.connectTimeoutSeconds) : connectTimeoutMs_;
-    const long totalTimeoutMs = options.totalTimeoutSeconds ? milliseconds(*options.totalTimeoutSeconds) : totalTimeoutMs_;
-
-    CURL* easy = multi_ ? curl_easy_init() : nullptr;
-    if (!easy) {
-        request->response.error = "could not start the request";
-        failedEarly_.emplace_back(std::move(request->done), std::move(request->response));
-        updateFramePolling();
-        return id;
-    }
-    request->easy = easy;
-    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 5L);
-    // Only web protocols, also after a redirect: a server must not bounce us to file:// or
-    // anything else curl happens to speak.
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-    // Let the server compress; the body limit applies to the decoded bytes.
-    curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
-    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, connectTimeoutMs);
-    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, totalTimeoutMs);
-    // Fails early when the server announces a larger body; writeBody catches the rest.
-    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request->maxBody));
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, writeBody);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, request.get());
-    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, request->errorBuffer);
-    curl_easy_setopt(easy, CURLOPT_PRIVATE, request.get());
-
-    if (curl_multi_add_handle(static_cast<CURLM*>(multi_), easy) != CURLM_OK) {
-        curl_easy_cleanup(easy);
-        request->response.error = "could not start the request";
-        failedEarly_.emplace_back(std::move(request->done), std::move(request->response));
-    } else {
-        requests_.emplace(id, std::move(request));
-    }
-    updateFramePolling();
-    return id;
-}
-
-void HttpClient::cancel(RequestId id) {
-    auto it = requests_.find(id);
-    if (it == requests_.end()) return;
-    curl_multi_remove_handle(static_cast<CURLM*>(multi_), it->second->easy);
-    curl_easy_cleanup(it->second->easy);
-    requests_.erase(it);
-    updateFramePolling();
-}
-
-void HttpClient::finish(Request& request, int curlCode,
-                        std::vector<std::pair<Completion, HttpResponse>>& done) {
-    long status = 0;
-    curl_easy_getinfo(request.easy, CURLINFO_RESPONSE_CODE, &status);
-    request.response.status = static_cast<int>(status);
-    if (request.tooLarge || curlCode == CURLE_FILESIZE_EXCEEDED) {
-        request.response.error =
-            "response body larger than " + std::to_string(request.maxBody) + " bytes";
-        request.response.body.clear();
-    } else if (curlCode != CURLE_OK) {
-        request.response.error = request.errorBuffer[0]
-                                     ? std::string(request.errorBuffer)
-                                     : std::string(curl_easy_strerror(static_cast<CURLcode>(curlCode)));
-    }
-    done.emplace_back(std::move(request.done), std::move(request.response));
-}
-
-void HttpClient::poll(int waitMs) {
-    auto* multi = static_cast<CURLM*>(multi_);
-    std::vector<std::pair<Completion, HttpResponse>> done;
-    done.swap(failedEarly_);
-
-    if (multi && !requests_.empty()) {
-        if (waitMs > 0 && done.empty()) curl_multi_poll(multi, nullptr, 0, waitMs, nullptr);
-        int running = 0;
-        curl_multi_perform(multi, &running);
-        int queued = 0;
-        while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
-            if (message->msg != CURLMSG_DONE) continue;
-            Request* request = nullptr;
-            curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &request);
-            const int code = message->data.result;
-            if (!request) continue;
-            auto it = requests_.find(request->id);
-            finish(*request, code, done);
-            curl_multi_remove_handle(multi, request->easy);
-            curl_easy_cleanup(request->easy);
-            if (it != requests_.end()) requests_.erase(it);
-        }
-    }
-    updateFramePolling();
-
-    // Completions may start or cancel requests, or even destroy the client: from here on only
-    // the local list is touched.
-    for (auto& [completion, response] : done) {
-        if (completion) completion(response);
-    }
-}
+long HttpClient::milliseconds(double seconds) { return seconds > 0 ? static_cast<long>(seconds * 1000.0 + 0.5) : 0; }
 
 void HttpClient::setTimeouts(double connectSeconds, double totalSeconds) {
     connectTimeoutMs_ = milliseconds(connectSeconds);

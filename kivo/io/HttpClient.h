@@ -1,7 +1,8 @@
 #pragma once
-// HTTP GET on libcurl's multi interface. Nothing runs on a thread of ours: transfers advance
-// and complete inside poll(), which the director's frame calls while requests are outstanding,
-// so every completion runs on the game thread.
+// HTTP GET on libcurl's multi interface, or in the browser build on the browser's own requests
+// (emscripten's Fetch). Nothing runs on a thread of ours: completions run inside poll(), which
+// the director's frame calls while requests are outstanding, so every completion runs on the
+// game thread.
 
 #include <cstddef>
 #include <functional>
@@ -73,10 +74,13 @@ public:
 
 private:
     HttpClient();
-    void finish(Request& request, int curlCode, std::vector<std::pair<Completion, HttpResponse>>& done);
+    // `code`: the transport's result (a CURLcode; unused by Fetch, which sets the response).
+    void finish(Request& request, int code, std::vector<std::pair<Completion, HttpResponse>>& done);
     void updateFramePolling();
+    static long milliseconds(double seconds);
 
-    void* multi_ = nullptr;
+    // The transport's shared handle: curl's multi handle (Fetch needs none).
+    void* transport_ = nullptr;
     RequestId nextId_ = 1;
     std::map<RequestId, std::unique_ptr<Request>> requests_;
     // Requests that failed before reaching curl; answered at the next poll.

@@ -177,3 +177,24 @@ TEST_F(FileUtilsTest, MissingEmptyAndDamagedDocumentsReadAsEmptyMaps) {
         EXPECT_TRUE(fu->getValueVectorFromFile(dir / name).empty());
     }
 }
+
+// The browser host copies its files to persistent storage on every change it hears of: a change
+// it missed would be lost on reload, one reported that did not happen would copy a stale file.
+TEST_F(FileUtilsTest, ChangeObserverHearsOfEverySuccessfulWriteAndRemovalOnly) {
+    std::vector<std::string> heard;
+    fu->setChangeObserver([&heard](const std::string& path) { heard.push_back(path); });
+    const std::string doc = dir / "u.plist", previous = dir / "u.previous.plist";
+    const std::string nowhere = dir / "missing-folder/u.plist";
+
+    EXPECT_TRUE(fu->writeStringToFile("one", doc));
+    EXPECT_TRUE(fu->writeStringToFileKeepingPrevious("two", doc, previous));
+    EXPECT_TRUE(fu->writeValueMapToFile({{"k", Value(1)}}, doc));
+    EXPECT_FALSE(fu->writeStringToFile("lost", nowhere));
+    EXPECT_TRUE(fu->removeFile(doc));
+    EXPECT_FALSE(fu->removeFile(doc));
+    EXPECT_EQ(heard, (std::vector<std::string>{doc, doc, doc, doc}));
+
+    fu->setChangeObserver({});
+    EXPECT_TRUE(fu->writeStringToFile("quiet", doc));
+    EXPECT_EQ(heard.size(), 4u);
+}
