@@ -1,6 +1,7 @@
 #include "game/util/Nkrandom.h"
 
 #include <sys/random.h>
+#include <unistd.h>
 
 #include <memory>
 
@@ -14,9 +15,10 @@ std::function<uint32_t()>& replacedsource() {
 
 uint32_t systemdraw() {
     uint32_t value = 0;
-    // getrandom() blocks only until the kernel pool is first initialised, long before a game
-    // can start; a short read (signal) is retried.
-    while (getrandom(&value, sizeof value, 0) != static_cast<ssize_t>(sizeof value)) {
+    // getentropy() (the kernel's getrandom, or the browser's crypto.getRandomValues) blocks
+    // only until the kernel pool is first initialised, long before a game can start; a failed
+    // draw (a signal) is retried.
+    while (getentropy(&value, sizeof value) != 0) {
     }
     return value;
 }

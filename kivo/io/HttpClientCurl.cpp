@@ -36,18 +36,18 @@ size_t writeBody(char* data, size_t size, size_t count, void* user) {
 HttpClient::HttpClient() {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-    transport_ = curl_transport_init();
+    transport_ = curl_multi_init();
 }
 
 HttpClient::~HttpClient() {
     for (auto& [id, request] : requests_) {
-        curl_transport_remove_handle(static_cast<CURLM*>(transport_), request->easy);
+        curl_multi_remove_handle(static_cast<CURLM*>(transport_), request->easy);
         curl_easy_cleanup(request->easy);
     }
     requests_.clear();
     failedEarly_.clear();
     updateFramePolling();
-    curl_transport_cleanup(static_cast<CURLM*>(transport_));
+    curl_multi_cleanup(static_cast<CURLM*>(transport_));
 }
 
 HttpClient::RequestId HttpClient::get(const std::string& url, const std::string& tag, Completion done,
@@ -94,7 +94,7 @@ HttpClient::RequestId HttpClient::get(const std::string& url, const std::string&
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, request->errorBuffer);
     curl_easy_setopt(easy, CURLOPT_PRIVATE, request.get());
 
-    if (curl_transport_add_handle(static_cast<CURLM*>(transport_), easy) != CURLM_OK) {
+    if (curl_multi_add_handle(static_cast<CURLM*>(transport_), easy) != CURLM_OK) {
         curl_easy_cleanup(easy);
         request->response.error = "could not start the request";
         failedEarly_.emplace_back(std::move(request->done), std::move(request->response));
@@ -108,7 +108,7 @@ HttpClient::RequestId HttpClient::get(const std::string& url, const std::string&
 void HttpClient::cancel(RequestId id) {
     auto it = requests_.find(id);
     if (it == requests_.end()) return;
-    curl_transport_remove_handle(static_cast<CURLM*>(transport_), it->second->easy);
+    curl_multi_remove_handle(static_cast<CURLM*>(transport_), it->second->easy);
     curl_easy_cleanup(it->second->easy);
     requests_.erase(it);
     updateFramePolling();
@@ -137,11 +137,11 @@ void HttpClient::poll(int waitMs) {
     done.swap(failedEarly_);
 
     if (multi && !requests_.empty()) {
-        if (waitMs > 0 && done.empty()) curl_transport_poll(multi, nullptr, 0, waitMs, nullptr);
+        if (waitMs > 0 && done.empty()) curl_multi_poll(multi, nullptr, 0, waitMs, nullptr);
         int running = 0;
-        curl_transport_perform(multi, &running);
+        curl_multi_perform(multi, &running);
         int queued = 0;
-        while (CURLMsg* message = curl_transport_info_read(multi, &queued)) {
+        while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
             if (message->msg != CURLMSG_DONE) continue;
             Request* request = nullptr;
             curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &request);
@@ -149,7 +149,7 @@ void HttpClient::poll(int waitMs) {
             if (!request) continue;
             auto it = requests_.find(request->id);
             finish(*request, code, done);
-            curl_transport_remove_handle(multi, request->easy);
+            curl_multi_remove_handle(multi, request->easy);
             curl_easy_cleanup(request->easy);
             if (it != requests_.end()) requests_.erase(it);
         }
