@@ -148,6 +148,7 @@ public:
     int finish();
     // The caller's loop paces the frames (a browser's animation frames): no sleeping here.
     bool externallyPaced = false;
+    const Report& report() const { return _report; }
 
 private:
     bool setUp(std::string* error);
@@ -523,6 +524,7 @@ HostRun::~HostRun() = default;
 bool HostRun::start() { return _loop->start(); }
 bool HostRun::step() { return _loop->step(); }
 int HostRun::finish() { return _loop->finish(); }
+const std::vector<std::string>& HostRun::scenesEntered() const { return _loop->report().scenes(); }
 
 int runHost(const HostOptions& options, HostApplication& application) {
     HostRun run(options, application);

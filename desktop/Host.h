@@ -50,6 +50,8 @@ public:
     bool step();
     // Screenshot, report and teardown; the exit status as runHost gives it. Once.
     int finish();
+    // The scenes entered so far, by tracking name, as the report lists them.
+    const std::vector<std::string>& scenesEntered() const;
 
     class Loop;
 

@@ -23,6 +23,7 @@ constexpr const char* kSavedFiles = "/data/";
 constexpr const char* kReportFile = "/tmp/tinktink-report.json";
 
 EM_JS(void, persistSavedFiles, (), { Module.tinktink.persist(); });
+EM_JS(void, sceneEntered, (const char* name), { Module.tinktink.entered(UTF8ToString(name)); });
 EM_JS(void, runEnded, (int status, const char* report), {
     Module.tinktink.ended(status, UTF8ToString(report));
 });
@@ -31,6 +32,7 @@ struct BrowserRun {
     tinktink::desktop::HostOptions options;
     std::unique_ptr<tinktink::desktop::GameHostApplication> app;
     std::unique_ptr<tinktink::desktop::HostRun> run;
+    std::size_t scenesTold = 0;
 };
 
 // Lives until the page goes: main() returns to the browser long before the run ends.
@@ -43,8 +45,11 @@ void end(int status) {
 }
 
 void frame() {
-    if (g_run->run->step()) return;
-    end(g_run->run->finish());
+    const bool going = g_run->run->step();
+    // The page hears of each scene as it comes (the browser test waits for the title on it).
+    const std::vector<std::string>& scenes = g_run->run->scenesEntered();
+    for (; g_run->scenesTold < scenes.size(); ++g_run->scenesTold) sceneEntered(scenes[g_run->scenesTold].c_str());
+    if (!going) end(g_run->run->finish());
 }
 
 }  // namespace

@@ -69,8 +69,31 @@
 
   const tinktink = {
     density: density,
-    // The run's end: the exit status and its report (the desktop's --report JSON).
+    // The scenes entered so far, by the report's names; the run's end: the exit status and its
+    // report (the desktop's --report JSON).
+    scenes: [],
     result: null,
+    // The game's web view: the page over the game in a frame of its own, closed with the button
+    // or the back key. The frame runs no script of the page's and cannot reach the game.
+    showView(url) {
+      closeView();
+      const view = document.createElement("div");
+      view.id = "view";
+      const frame = document.createElement("iframe");
+      frame.setAttribute("sandbox", "allow-popups allow-popups-to-escape-sandbox");
+      frame.setAttribute("referrerpolicy", "no-referrer");
+      frame.src = url;
+      const close = document.createElement("button");
+      close.textContent = "閉じる";
+      close.addEventListener("click", closeView);
+      view.append(frame, close);
+      document.body.appendChild(view);
+      return true;
+    },
+    entered(name) {
+      tinktink.scenes.push(name);
+      window.dispatchEvent(new CustomEvent("tinktink-scene", { detail: name }));
+    },
     persist: persist,
     // Resolves once every change so far is in IndexedDB.
     saved: () => (syncing ? new Promise((resolve) => waiting.push(resolve)) : Promise.resolve()),
@@ -86,6 +109,13 @@
       window.dispatchEvent(new CustomEvent("tinktink-ended", { detail: tinktink.result }));
     },
   };
+
+  function closeView() {
+    const view = document.getElementById("view");
+    if (view) view.remove();
+    document.getElementById("canvas").focus();
+  }
+  addEventListener("keydown", (event) => { if (event.key === "Escape") closeView(); });
 
   window.Module = {
     arguments: args,

@@ -54,9 +54,16 @@ EM_JS(int, openInNewTab, (const char* url), {
     }
 });
 
+EM_JS(int, showInPage, (const char* url), { return Module.tinktink.showView(UTF8ToString(url)) ? 1 : 0; });
+
 bool Desktopopener::open(const std::string& url) {
     if (!isopenable(url)) return false;
     return openInNewTab(url.c_str()) != 0;
+}
+
+bool Desktopopener::showinview(const std::string& url) {
+    if (!isopenable(url)) return false;
+    return showInPage(url.c_str()) != 0;
 }
 
 #else
@@ -83,6 +90,8 @@ bool Desktopopener::open(const std::string& url) {
     }).detach();
     return true;
 }
+
+bool Desktopopener::showinview(const std::string& url) { return open(url); }
 
 #endif
 

@@ -18,6 +18,10 @@ bool isopenable(const std::string& url);
 // opener could not be started.
 bool open(const std::string& url);
 
+// The web view: in the browser build a view inside the page, over the game, that the player
+// closes (a new tab would take the game's focus and pause it); on the desktop the same as open().
+bool showinview(const std::string& url);
+
 // The program started by `open` ("xdg-open", looked up on PATH); tests point it at a recorder.
 void setcommandfortesting(const std::string& program);
 

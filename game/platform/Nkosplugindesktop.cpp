@@ -161,7 +161,7 @@ std::string Nkosplugindesktop::safeRead(const std::string& key) { return secures
 void Nkosplugindesktop::safeDelete(const std::string& key) { securestore().remove(key); }
 
 void Nkosplugindesktop::openurl(const std::string& url) { Desktopopener::open(url); }
-void Nkosplugindesktop::openwebview(const std::string& url) { Desktopopener::open(url); }
+void Nkosplugindesktop::openwebview(const std::string& url) { Desktopopener::showinview(url); }
 
 std::string Nkosplugindesktop::sharefolder() {
     return kivo::FileUtils::getInstance()->getWritablePath() + "shared/";

@@ -73,6 +73,9 @@ std::vector<const Json*> objectsof(const Json& object, const char* name, std::si
 
 // ---- pictures ----
 
+// Pixels per point of the document's pictures.
+constexpr float kPicturedensity = 2;
+
 kivo::RefPtr<kivo::Texture2D> decodepicture(const std::string& name, const Json& picture,
                                             kivo::TextureCache& cache) {
     if (kivo::Texture2D* cached = cache.getTextureForKey(name)) return kivo::RefPtr<kivo::Texture2D>(cached);
@@ -83,7 +86,11 @@ kivo::RefPtr<kivo::Texture2D> decodepicture(const std::string& name, const Json&
     kivo::RefPtr<kivo::Image> image(new kivo::Image());
     if (!image->initWithImageData(bytes.data(), bytes.size())) return {};
     if (image->getWidth() > kLimits.pictureside || image->getHeight() > kLimits.pictureside) return {};
-    return cache.addImage(image.get(), name);
+    kivo::RefPtr<kivo::Texture2D> texture = cache.addImage(image.get(), name);
+    // The document's pictures come at the "2x" density for every screen (the server does not
+    // vary them by the request's scale): on a "1x" screen they must not come out twice as big.
+    if (texture) texture->setContentScale(kPicturedensity);
+    return texture;
 }
 
 // ---- positions, targets, colours ----

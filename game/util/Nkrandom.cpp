@@ -24,7 +24,9 @@ uint32_t systemdraw() {
 }
 
 uint32_t initialseed() {
-    std::random_device device("default");
+    // The default device: every standard library has one, while token names differ between
+    // them (one refuses "default" with an exception).
+    std::random_device device;
     uint32_t seed = device() % 2147483647u;
     return seed == 0 ? 1 : seed;
 }

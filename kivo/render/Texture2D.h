@@ -43,6 +43,11 @@ public:
     Size getContentSize() const { return getContentSizeInPixels() / _contentScale; }
     // Pixels per point of this texture (the content scale factor it was made with).
     float getContentScale() const { return _contentScale; }
+    // For pictures made at a density of their own rather than the screen's (pictures that
+    // arrive over the network at one size for every screen). Ignored unless above 0.
+    void setContentScale(float scale) {
+        if (scale > 0) _contentScale = scale;
+    }
     PixelFormat getPixelFormat() const { return _format; }
     // Empty while the pixels are given up (see releasePixels).
     const std::vector<uint8_t>& getPixels() const { return _pixels; }
