@@ -3,7 +3,8 @@
 // IndexedDB, and hears from the game when its files changed and when the run has ended.
 //
 // Query (all optional): autoplay=1 (the built-in player), games=N (with autoplay: end after N
-// results), seed=N, fixeddt=1 (every frame advances one frame interval), scene=NAME.
+// results), seed=N, fixeddt=1 (every frame advances one frame interval), scene=NAME,
+// frames=N (the run ends after N frames).
 "use strict";
 
 (function () {
@@ -25,6 +26,7 @@
   if (number("games")) args.push("--games", number("games"));
   if (number("seed")) args.push("--seed", number("seed"));
   if (query.get("fixeddt") === "1") args.push("--fixed-dt");
+  if (number("frames")) args.push("--frames", number("frames"));
   const scene = query.get("scene");
   if (scene && /^[A-Za-z0-9_-]{1,32}$/.test(scene)) args.push("--scene", scene);
 

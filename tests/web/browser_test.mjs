@@ -18,8 +18,9 @@ if (!serverBinary || !site || !out) {
   console.error("usage: node browser_test.mjs SERVER SITE OUT");
   process.exit(2);
 }
-// A whole game in software WebGL takes about a minute; a stuck page fails well before ctest's limit.
-const kGameTimeoutMs = 240_000;
+// A whole game (its 80 s of play and the menus around it) in software WebGL takes about two
+// minutes; a stuck page fails well before ctest's limit.
+const kGameTimeoutMs = 480_000;
 const kBudgetBytes = 15 * 1000 * 1000;
 
 const failures = [];
@@ -118,9 +119,11 @@ try {
 
   await waitForScene(page, "title", 60_000);
   const titleAfterMs = Date.now() - started;
+  const firstScreenBytes = transferred.reduce((sum, entry) => sum + entry.bytes, 0);
+  // Past the scene's fade-in.
+  await new Promise((resolve) => setTimeout(resolve, 1500));
   await closeWebView(page);
   await page.screenshot({ path: path.join(out, "title.png") });
-  const firstScreenBytes = transferred.reduce((sum, entry) => sum + entry.bytes, 0);
 
   await waitForScene(page, "game", 60_000);
   // Coins have fallen and the player has begun to chain by now.
@@ -139,20 +142,24 @@ try {
   for (const scene of ["Versioncheck", "title", "Prepare", "game", "Resultofgame"]) {
     check(scenes.includes(scene), `the run entered ${scene} (scenes: ${scenes.join(", ")})`);
   }
-  check((report.alerts || []).length === 0, `no alert was shown (${JSON.stringify(report.alerts || [])})`);
+  // The login bonus needs the server's time: the game's own requests went through Fetch.
+  const alerts = (report.alerts || []).map((alert) => alert.title);
+  check(alerts.includes("ログインボーナス！"), `the login bonus was given (alerts: ${alerts.join(", ")})`);
   check(report.profile && report.profile.gamesplayed === 1, `the profile counts one game played`);
   check(report.frames > 300, `hundreds of frames were drawn (${report.frames})`);
   check(firstScreenBytes <= kBudgetBytes,
         `the title was playable after ${(firstScreenBytes / 1e6).toFixed(2)} MB transferred (budget 15 MB)`);
 
-  // The same browser profile, the page loaded again: the game reads back what it saved.
+  // The same browser profile, the page loaded again: the game reads back what it saved (a short
+  // run is enough: its report tells the profile it started with).
   const reloaded = [];
-  const again = await openPage(browser, `${base}/play/?autoplay=1&games=1&seed=8`, reloaded);
+  const again = await openPage(browser, `${base}/play/?frames=120`, reloaded);
   await again.waitForFunction(() => window.tinktink.result !== null, { timeout: kGameTimeoutMs, polling: 250 });
   const second = await again.evaluate(() => window.tinktink.result);
   const secondProfile = (second.report || {}).profile || {};
   check(second.status === 0, `the reloaded page's run ended with status 0 (got ${second.status})`);
-  check(secondProfile.gamesplayed === 2, `after a reload the profile counts two games (got ${secondProfile.gamesplayed})`);
+  check(secondProfile.gamesplayed === 1 && secondProfile.totalscore === report.profile.totalscore,
+        `after a reload the saved profile is back (games ${secondProfile.gamesplayed}, total score ${secondProfile.totalscore} of ${report.profile.totalscore})`);
   const revalidated = reloaded.reduce((sum, entry) => sum + entry.bytes, 0);
   check(revalidated < firstScreenBytes / 10,
         `the reload revalidated the build instead of fetching it again (${(revalidated / 1e6).toFixed(2)} MB)`);
@@ -160,7 +167,7 @@ try {
   const frame = report.frame_ms || {};
   const summary = {
     first_screen_bytes: firstScreenBytes,
-    page_load_to_title_ms: (report.launch_ms || {}).title ?? null,
+    page_load_to_title_ms: ((report.launch_ms || {}).scenes || {}).title ?? null,
     title_seen_by_test_ms: titleAfterMs,
     frame_ms: frame,
     frames: report.frames,
