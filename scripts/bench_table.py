@@ -248,6 +248,12 @@ def main(argv):
         lines += ["", "Not in `bench/budgets.txt` yet (shown without a budget): " + ", ".join(f"`{k}`" for k in unknown) + "."]
     lines += ["", "## What each benchmark measures", "", "| benchmark | what |", "|---|---|"]
     lines += [f"| `{row.pattern}` | {row.what} |" for row in rows]
+    # The browser build is measured in headless Chromium by tests/web, not by scripts/bench: its
+    # rows are kept in bench/browser.md and carried into this file.
+    browser = os.path.join(ROOT, "bench", "browser.md")
+    if os.path.exists(browser):
+        with open(browser, encoding="utf-8") as file:
+            lines += [""] + file.read().rstrip().split("\n")
     with open(output, "w", encoding="utf-8") as file:
         file.write("\n".join(lines) + "\n")
     print(f"bench_table: {len(table)} benchmarks written to {output}")
