@@ -10,8 +10,12 @@ endfunction()
 
 # The engine and the game also warn on shadowing: a local that hides a member or an enumerator
 # of a base class reads one name and means another.
+# The browser build's clang also counts an enumerator named like a C library function (a state
+# `open` beside fcntl's open()) as shadowing it; the GCC builds hold the rule for every tree.
 function(tinktink_noshadow target)
-  target_compile_options(${target} PRIVATE -Wshadow)
+  if(NOT EMSCRIPTEN)
+    target_compile_options(${target} PRIVATE -Wshadow)
+  endif()
 endfunction()
 
 # Test executables see where the sources and the build tree are, so they can find the generated
