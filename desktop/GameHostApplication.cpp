@@ -257,8 +257,8 @@ Coinledger::~Coinledger() { _user.removeListener(this); }
 void Coinledger::userPropertyUpdated(Userproperty property) {
     if (property != Userproperty::coins) return;
     int coins = _user.getProperty(Userproperty::coins);
-    const std::vector<std::string>& scenes = _report.scenes();
-    _changes.push_back({scenes.empty() ? std::string("(no scene)") : scenes.back(), coins - _now});
+    const std::string& scene = _report.lastScene();
+    _changes.push_back({scene.empty() ? std::string("(no scene)") : scene, coins - _now});
     _now = coins;
 }
 

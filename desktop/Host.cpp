@@ -211,7 +211,10 @@ bool HostRun::Loop::setUp(std::string* error) {
     _context.games = _options.games;
     _context.mycoinSkill = _options.mycoinSkill;
     _context.headless = _options.headless;
-    _context.report = &_report;
+    // Without --report nothing is recorded at all: a game left running for days keeps no
+    // trace of its frames.
+    const bool reporting = !_options.report.empty();
+    _context.report = reporting ? &_report : nullptr;
     _context.settingsFile = _options.settingsFile.empty() ? defaultSettingsFile() : _options.settingsFile;
     if (!_context.settingsFile.empty()) {
         if (files->isFileExist(_context.settingsFile)) {
@@ -221,8 +224,10 @@ bool HostRun::Loop::setUp(std::string* error) {
             return false;
         }
     }
-    _context.noteScene = [this](const std::string& name) { _report.noteScene(name); };
-    _context.noteAlert = [this](const std::string& t, const std::string& m) { _report.noteAlert(t, m); };
+    if (reporting) {
+        _context.noteScene = [this](const std::string& name) { _report.noteScene(name); };
+        _context.noteAlert = [this](const std::string& t, const std::string& m) { _report.noteAlert(t, m); };
+    }
     _context.requestQuit = [this](int status) {
         _quit = true;
         _status = status;
@@ -472,11 +477,13 @@ bool HostRun::Loop::step() {
     bool lastFrame = _quit || (_options.frames >= 0 && _frames >= _options.frames);
     if (_window && lastFrame && !_options.screenshot.empty()) _screenshotTaken = takeScreenshot();
     const double drawn = kivo::Clock::monotonicSeconds();
-    _report.noteFrame({.physics = physics * 1000.0,
-                       .update = (updated - start - physics) * 1000.0,
-                       .draw = (drawn - updated) * 1000.0,
-                       .endedAt = (drawn - _processStart) * 1000.0});
-    if (_renderer) _report.noteDrawCalls(_renderer->getDrawCallsLastFrame());
+    if (_context.report) {
+        _report.noteFrame({.physics = physics * 1000.0,
+                           .update = (updated - start - physics) * 1000.0,
+                           .draw = (drawn - updated) * 1000.0,
+                           .endedAt = (drawn - _processStart) * 1000.0});
+        if (_renderer) _report.noteDrawCalls(_renderer->getDrawCallsLastFrame());
+    }
     if (_window) _window->swap();
 
     if (externallyPaced) return true;

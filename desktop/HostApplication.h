@@ -40,10 +40,12 @@ struct HostContext {
     int mycoinSkill = 0;
     // True without window and GL.
     bool headless = false;
-    // The run summary; the application may add keys (Report::add).
+    // The run summary, only with --report (null otherwise); the application may add keys
+    // (Report::add).
     Report* report = nullptr;
 
-    // A scene was entered, by its tracking name ("scenes" in the report, in order).
+    // A scene was entered, by its tracking name ("scenes" in the report, in order); empty
+    // without a report, as is noteAlert.
     std::function<void(const std::string& trackingName)> noteScene;
     // An alert was shown ("alerts" in the report, in order).
     std::function<void(const std::string& title, const std::string& message)> noteAlert;

@@ -100,6 +100,10 @@ ParseResult parseHostOptions(const std::vector<std::string>& args, HostOptions* 
         if (!v->second.first(value))
             return {false, "bad value '" + value + "' for " + arg + ": expected " + v->second.second};
     }
+    // Back to back, a frame's real time is only its work: a second of play would take
+    // thousands of frames, and a run held on a screen (an alert, the title) would make frames
+    // as fast as the machine can for as long as it is left.
+    if (o->unpaced) o->fixedDt = true;
     return {true, {}};
 }
 
@@ -122,7 +126,8 @@ std::string listSceneNames(const std::vector<std::string>& scenes) {
 std::string hostUsage(const std::string& program, const std::vector<std::string>& scenes) {
     return "usage: " + program + R"( [options]
   --headless         no window and no GL; audio is silent. Frames keep the frame interval
-  --unpaced          run frames back to back (with a window: without vsync)
+  --unpaced          run frames back to back (with a window: without vsync); implies
+                     --fixed-dt, so game time still advances a frame interval a frame
   --frames N         stop after N frames
   --fixed-dt         every frame advances exactly the frame interval (repeatable runs)
   --seed N           seed every random source (repeatable runs)

@@ -6,6 +6,7 @@
 // first frame, and of the first frame each scene was entered in) and "scene_changes" (the longest
 // frame around each scene change); any part of the program adds its own key with add(), which
 // is called when the report is written, so the value is whatever it is at the end of the run.
+// The host keeps a report only when --report asks for one.
 #pragma once
 
 #include <cstdint>
@@ -26,20 +27,38 @@ struct SeriesSummary {
 };
 SeriesSummary summarise(std::vector<double> values);
 
+// A series of any length in fixed memory: the exact maximum, and a uniform sample of at most
+// kKept values (exact while the series is no longer) for the median and the 99th percentile.
+// The sample's choices come from a fixed seed, so two runs alike report alike.
+class SeriesSample {
+public:
+    static constexpr size_t kKept = 4096;
+    void add(double value);
+    uint64_t count() const { return _count; }
+    SeriesSummary summary() const;
+
+private:
+    std::vector<double> _kept;
+    uint64_t _count = 0;
+    double _max = 0;
+    uint64_t _random = 0x9E3779B97F4A7C15ull;
+};
+
+// Fixed memory however long the run: frames are counted and sampled, never kept one by one,
+// and the lists (scenes, alerts, scene changes) keep their first kListed entries and count the
+// rest under "left_out".
 class Report {
 public:
     using Writer = std::function<void(rapidjson::Value& out, rapidjson::Document::AllocatorType& allocator)>;
+    static constexpr size_t kListed = 4096;
+    // Scene names that get their own draw-call series (a game has a few dozen scenes).
+    static constexpr size_t kScenesWithDrawCalls = 64;
 
     // A later add() with the same key replaces the earlier one.
     void add(const std::string& key, Writer writer);
 
-    void noteScene(const std::string& name) {
-        _scenes.push_back(name);
-        _sceneFrames.push_back(_frameMs.size());
-    }
-    void noteAlert(const std::string& title, const std::string& message) {
-        _alerts.push_back({title, message});
-    }
+    void noteScene(const std::string& name);
+    void noteAlert(const std::string& title, const std::string& message);
     // One frame's work in milliseconds: physics (the worlds' steps), the rest of the update
     // (timers, actions, the game's logic), and drawing (with the screenshot, if any).
     // `endedAt`: milliseconds from the process's start to the end of the frame.
@@ -51,23 +70,43 @@ public:
     // The draw calls of the frame just noted, counted for the scene entered last.
     void noteDrawCalls(unsigned calls);
 
-    uint64_t frames() const { return _frameMs.size(); }
-    const std::vector<std::string>& scenes() const { return _scenes; }
+    uint64_t frames() const { return _frames; }
+    // The scene entered last; "" before any.
+    const std::string& lastScene() const { return _lastScene; }
 
     std::string toJson() const;
     // Atomic write; false when the file cannot be written.
     bool write(const std::string& path) const;
 
 private:
+    // The longest frame from the frame before a scene's entry (its build) to kSceneChangeMs
+    // after the entry, or to the frame before the next change's entry.
+    struct SceneChange {
+        std::string scene;
+        uint64_t entered = 0;      // the index of the frame it was entered in
+        double enteredAt = -1;     // that frame's end; -1 until it is noted
+        double longest = 0;
+        bool open = true;
+    };
+    void noteChangeFrame(SceneChange& change, uint64_t index, double endedAt);
+
     std::map<std::string, Writer> _extra;
+    uint64_t _frames = 0;
+    std::string _lastScene;
     std::vector<std::string> _scenes;
-    // The index of the frame each of _scenes was entered in.
-    std::vector<size_t> _sceneFrames;
-    std::vector<double> _frameEnds;
+    uint64_t _scenesLeftOut = 0;
     std::vector<std::pair<std::string, std::string>> _alerts;
-    std::vector<double> _frameMs, _physicsMs, _updateMs, _drawMs;
-    std::vector<double> _drawCalls;
-    std::map<std::string, std::vector<double>> _drawCallsByScene;
+    uint64_t _alertsLeftOut = 0;
+    std::vector<SceneChange> _changes;
+    uint64_t _changesLeftOut = 0;
+    // The last frame noted, which the next scene change counts as its build.
+    double _lastFrameMs = 0;
+    double _firstFrameEnd = -1;
+    // Scene name -> the end of the first frame it was entered in; set when that frame is noted.
+    std::map<std::string, double> _launchByScene;
+    std::vector<std::string> _launchPending;
+    SeriesSample _frameMs, _physicsMs, _updateMs, _drawMs, _drawCalls;
+    std::map<std::string, SeriesSample> _drawCallsByScene;
 };
 
 }  // namespace tinktink::desktop

@@ -158,7 +158,12 @@ PromoBuild buildPromotionDocument(std::string_view source, const PictureReader& 
 
   rapidjson::StringBuffer buffer;
   rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
-  doc.Accept(writer);
+  // The writer stops at a value JSON cannot hold (a number read as infinity, say) and leaves
+  // the text cut short there; serving that would cost every game its promotion.
+  if (!doc.Accept(writer) || !writer.IsComplete()) {
+    build.error = "the document cannot be written as JSON (a number out of range?)";
+    return build;
+  }
   build.document.assign(buffer.GetString(), buffer.GetSize());
   build.ok = true;
   return build;

@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 
 #include "desktop/Host.h"
+#include "desktop/HostOptions.h"
 #include "desktop/Report.h"
 #include "kivo/io/Image.h"
 #include "tests/kivo/io/TempDir.h"
@@ -329,6 +330,57 @@ TEST(Report, LaunchTimesAndTheLongestFrameOfEachSceneChange) {
     EXPECT_DOUBLE_EQ(changes[1]["longest_frame_ms"].GetDouble(), 70);
     EXPECT_STREQ(changes[2]["scene"].GetString(), "title");
     EXPECT_DOUBLE_EQ(changes[2]["longest_frame_ms"].GetDouble(), 5);
+}
+
+// A day of frames fits in the same memory as a minute: the sample keeps its size, the maximum
+// stays exact, and the percentiles stay close to the series' own.
+TEST(Report, ASeriesOfAnyLengthKeepsAFixedSample) {
+    tinktink::desktop::SeriesSample sample;
+    const uint64_t n = 1'000'000;
+    // A sawtooth 0..999 ms with one spike: median 500, p99 990.
+    for (uint64_t i = 0; i < n; ++i) sample.add(i == 777 ? 5000.0 : double(i % 1000));
+    EXPECT_EQ(sample.count(), n);
+    tinktink::desktop::SeriesSummary s = sample.summary();
+    EXPECT_DOUBLE_EQ(s.max, 5000);
+    EXPECT_NEAR(s.median, 500, 30);
+    EXPECT_NEAR(s.p99, 990, 10);
+}
+
+TEST(Report, ListsKeepTheirFirstEntriesAndCountTheRest) {
+    tinktink::desktop::Report report;
+    const size_t extra = 5;
+    for (size_t i = 0; i < tinktink::desktop::Report::kListed + extra; ++i) {
+        report.noteScene(i % 2 ? "title" : "game");
+        report.noteAlert("t", "m");
+        report.noteFrame({.update = 1, .endedAt = double(i)});
+    }
+    rapidjson::Document doc;
+    doc.Parse(report.toJson().c_str());
+    EXPECT_EQ(doc["scenes"].Size(), tinktink::desktop::Report::kListed);
+    EXPECT_EQ(doc["alerts"].Size(), tinktink::desktop::Report::kListed);
+    EXPECT_EQ(doc["scene_changes"].Size(), tinktink::desktop::Report::kListed);
+    EXPECT_EQ(doc["left_out"]["scenes"].GetUint64(), extra);
+    EXPECT_EQ(doc["left_out"]["scene_changes"].GetUint64(), extra);
+    EXPECT_EQ(doc["frames"].GetUint64(), tinktink::desktop::Report::kListed + extra);
+    EXPECT_STREQ(report.lastScene().c_str(), "game");
+}
+
+TEST(HostOptions, UnpacedImpliesAFixedFrameTime) {
+    const struct {
+        std::vector<std::string> args;
+        bool unpaced, fixedDt;
+    } cases[] = {
+        {{}, false, false},
+        {{"--unpaced"}, true, true},
+        {{"--fixed-dt"}, false, true},
+        {{"--headless", "--unpaced", "--frames", "3"}, true, true},
+    };
+    for (const auto& c : cases) {
+        tinktink::desktop::HostOptions options;
+        ASSERT_TRUE(tinktink::desktop::parseHostOptions(c.args, &options).ok);
+        EXPECT_EQ(options.unpaced, c.unpaced);
+        EXPECT_EQ(options.fixedDt, c.fixedDt);
+    }
 }
 
 TEST(Report, ExtraKeysJoinButNeverReplaceTheHostsOwn) {

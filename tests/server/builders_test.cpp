@@ -76,6 +76,8 @@ TEST(PromoDocument, RefusesSourcesTheGameCouldNotUse) {
       {R"({"images": {"a": {"file": 7}}})", "must be a string"},
       {R"({"variables": {"banner": 50}})", "variable \"banner\""},
       {R"({"screens": []})", "\"screens\""},
+      // Reads as infinity, which the writer cannot put back.
+      {R"({"screens": {"s": {"images": [{"pos": {"x": 999999999999999999994e291}}]}}})", "cannot be written"},
   };
   for (const auto& c : cases) {
     PromoBuild build = buildPromotionDocument(c.source, readerOf({}), "http://x");

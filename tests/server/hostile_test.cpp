@@ -180,6 +180,11 @@ TEST(Hostile, ContentChangesAreServedAndBrokenOnesAreNot) {
   EXPECT_TRUE(waitFor([&] { return server.log().find("reload failed") != std::string::npos; }))
       << server.log();
   EXPECT_EQ(banner(), "77");
+  // One that parses but cannot be written back whole is refused the same way.
+  writeFile(source, "{\"n\": 999999999999999999994e291, " + edited.substr(edited.find("\n{") + 2));
+  EXPECT_TRUE(waitFor([&] { return server.log().find("cannot be written") != std::string::npos; }))
+      << server.log();
+  EXPECT_EQ(banner(), "77");
 
   writeFile(content.root() / "promo" / "5.json", R"({"variables": {"banner": "12"}})");
   writeFile(source, original);
@@ -196,6 +201,8 @@ TEST(Hostile, ContentChangesAreServedAndBrokenOnesAreNot) {
 TEST(Hostile, StartUpRefusesWhatItCannotServe) {
   ContentCopy broken;
   writeFile(broken.root() / "promo" / "2.json", "{\"images\": {\"a\": {\"file\": \"none.png\"}}}");
+  ContentCopy unwritable;
+  writeFile(unwritable.root() / "promo" / "default.json", "{\"screens\": {\"s\": {\"h\": 999999999999999999994e291}}}");
   ContentCopy noTable;
   fs::remove(noTable.root() / "data" / "mycoin_rarity.json");
   TempDir config;
@@ -207,6 +214,7 @@ TEST(Hostile, StartUpRefusesWhatItCannotServe) {
     const char* errorHas;
   } cases[] = {
       {{"--content", broken.root().string(), "--port", "0"}, 1, "none.png"},
+      {{"--content", unwritable.root().string(), "--port", "0"}, 1, "cannot be written"},
       {{"--content", noTable.root().string(), "--port", "0"}, 1, "mycoin_rarity.json"},
       {{"--content", "/nonexistent/folder", "--port", "0"}, 1, "does not exist"},
       {{"--config", (config.path() / "bad.json").string()}, 2, "two or more"},
