@@ -5,6 +5,8 @@
 
 #include "game/util/Appconfig.h"
 #include "game/util/Nkkivohelper.h"
+#include "kivo/core/Director.h"
+#include "kivo/core/Scheduler.h"
 
 namespace {
 
@@ -49,6 +51,9 @@ std::string roundedtext(double value) {
     return text;
 }
 
+// Pixels per point of the document's pictures.
+constexpr float kPicturedensity = 2;
+
 }  // namespace
 
 void Nkpromoclientx::initializeWithAppid(const std::string& appid, const std::string& appversion, double scale,
@@ -82,18 +87,72 @@ Nkpromoclientx::Nkpromoclientx(bool sendrequest) {
         [serial](const kivo::HttpResponse& response) {
             Nkpromoclientx* client = peekInstance();
             if (!client || client->_serial != serial) return;
-            if (!client->applyreply(response.error.empty() ? response.status : 0, response.body) && !client->_loaded) {
+            if (!client->beginreply(response.error.empty() ? response.status : 0, response.body) && !client->_loaded) {
                 client->_state = Document_failed;
             }
         },
         Appconfig::shared().ownserverrequest(Nkpromodocument::kLimits.documentbytes));
 }
 
-Nkpromoclientx::~Nkpromoclientx() = default;
+Nkpromoclientx::~Nkpromoclientx() { stopapplying(); }
 
 bool Nkpromoclientx::applyreply(int status, const std::string& body) {
+    stopapplying();
     Nkpromodocument document;
     if (status != 200 || !Nkpromodocument::read(body, _texturecache, document)) return false;
+    install(document);
+    return true;
+}
+
+bool Nkpromoclientx::beginreply(int status, const std::string& body) {
+    stopapplying();
+    auto reading = std::make_unique<Nkpromoreading>();
+    if (status != 200 || !Nkpromodocument::begin(body, _texturecache, *reading)) return false;
+    _texturecache.prefetchImageData(reading->todecode, kivo::DecodePace::background);
+    _reading = std::move(reading);
+    _picturestaken = 0;
+    kivo::Director::getInstance()->getScheduler()->schedule([this](float) { continuereply(); }, this, 0, false,
+                                                            "promopictures");
+    // A document without pictures to decode is loaded now.
+    continuereply();
+    return true;
+}
+
+void Nkpromoclientx::continuereply() {
+    if (!_reading) return;
+    const auto& todecode = _reading->todecode;
+    std::size_t made = 0;
+    // In document order, as the workers decode them.
+    while (_picturestaken < todecode.size() && made < kPicturesPerFrame) {
+        bool done = false;
+        const std::string& name = todecode[_picturestaken].first;
+        kivo::RefPtr<kivo::Texture2D> texture = _texturecache.addDecodedImage(name, &done);
+        if (!done) return;
+        if (texture) {
+            // The document's pictures come at the "2x" density for every screen (the server does
+            // not vary them by the request's scale): on a "1x" screen they must not come out
+            // twice as big.
+            texture->setContentScale(kPicturedensity);
+            _reading->pictures[name] = texture;
+            ++made;
+        }
+        ++_picturestaken;
+    }
+    if (_picturestaken < todecode.size()) return;
+    std::unique_ptr<Nkpromoreading> reading = std::move(_reading);
+    stopapplying();
+    Nkpromodocument document;
+    Nkpromodocument::finish(*reading, document);
+    install(document);
+}
+
+void Nkpromoclientx::stopapplying() {
+    _reading.reset();
+    if (kivo::Director* director = kivo::Director::peekInstance())
+        director->getScheduler()->unschedule("promopictures", this);
+}
+
+void Nkpromoclientx::install(Nkpromodocument& document) {
     _pictures = std::move(document.pictures);
     _variables = std::move(document.variables);
     _screens.clear();
@@ -109,7 +168,6 @@ bool Nkpromoclientx::applyreply(int status, const std::string& body) {
     }
     _loaded = true;
     _state = Document_loaded;
-    return true;
 }
 
 Nkvariable Nkpromoclientx::readVariable(const std::string& key) const {

@@ -5,6 +5,10 @@
 // the client's own texture cache, its variables and screens stay for the rest of the run. A
 // failed request or a reply that is not a document changes nothing and is not retried (scenes
 // keep asking every second, see Nkpromo, and simply show nothing).
+//
+// A reply is applied over several frames, so that no frame waits for it: the completion parses
+// and measures it, the pictures decode on the cache's workers, each frame makes textures of at
+// most kPicturesPerFrame of them, and the document is loaded once the last is in.
 #pragma once
 
 #include <map>
@@ -59,9 +63,17 @@ public:
 
     kivo::TextureCache* texturecache() { return &_texturecache; }
 
-    // Applies a reply as the request's completion does: only status 200 with a document body
+    // Textures made of decoded pictures in one frame while a reply is applied.
+    static constexpr std::size_t kPicturesPerFrame = 2;
+
+    // Applies a reply at once, waiting for its pictures: only status 200 with a document body
     // changes anything. True when it was applied.
     bool applyreply(int status, const std::string& body);
+    // Applies a reply as the request's completion does: begun now, loaded some frames later.
+    // True when the reply is a document that is now being applied.
+    bool beginreply(int status, const std::string& body);
+    // True while a begun reply waits for its pictures.
+    bool isapplying() const { return _reading != nullptr; }
 
     // The request's address: the promotion server with path "/" and the query of this run.
     static std::string requesturl();
@@ -75,6 +87,11 @@ private:
     explicit Nkpromoclientx(bool sendrequest);
     template <class Call>
     void notifyall(Call call);
+    // One frame of a begun reply: a few decoded pictures taken, and the document installed
+    // once all are.
+    void continuereply();
+    void stopapplying();
+    void install(Nkpromodocument& document);
 
     struct Storedscreen {
         std::optional<std::regex> pattern;  // none when the pattern does not compile
@@ -89,5 +106,8 @@ private:
     std::map<std::string, std::string> _variables;
     std::map<std::string, kivo::RefPtr<kivo::Texture2D>> _pictures;
     std::unordered_set<Protocol_nkpromoclientx*> _listeners;
+    // The reply being applied, and how many of its pictures have been taken.
+    std::unique_ptr<Nkpromoreading> _reading;
+    std::size_t _picturestaken = 0;
     kivo::TextureCache _texturecache;
 };

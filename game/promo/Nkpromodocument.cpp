@@ -1,6 +1,7 @@
 #include "game/promo/Nkpromodocument.h"
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cmath>
 #include <vector>
@@ -73,24 +74,18 @@ std::vector<const Json*> objectsof(const Json& object, const char* name, std::si
 
 // ---- pictures ----
 
-// Pixels per point of the document's pictures.
-constexpr float kPicturedensity = 2;
-
-kivo::RefPtr<kivo::Texture2D> decodepicture(const std::string& name, const Json& picture,
-                                            kivo::TextureCache& cache) {
-    if (kivo::Texture2D* cached = cache.getTextureForKey(name)) return kivo::RefPtr<kivo::Texture2D>(cached);
+// The picture's PNG bytes when its "data" is Base64 within the limit and its header gives a
+// size within the side limit; its pixel count in `pixels`.
+std::shared_ptr<const std::vector<uint8_t>> measuredpicture(const Json& picture, std::size_t& pixels) {
     const Json* data = Nkjson::member(picture, "data");
     if (!data || !data->IsString() || data->GetStringLength() > kLimits.picturebase64bytes) return {};
-    std::vector<uint8_t> bytes;
-    if (!kivo::base64Decode({data->GetString(), data->GetStringLength()}, bytes)) return {};
-    kivo::RefPtr<kivo::Image> image(new kivo::Image());
-    if (!image->initWithImageData(bytes.data(), bytes.size())) return {};
-    if (image->getWidth() > kLimits.pictureside || image->getHeight() > kLimits.pictureside) return {};
-    kivo::RefPtr<kivo::Texture2D> texture = cache.addImage(image.get(), name);
-    // The document's pictures come at the "2x" density for every screen (the server does not
-    // vary them by the request's scale): on a "1x" screen they must not come out twice as big.
-    if (texture) texture->setContentScale(kPicturedensity);
-    return texture;
+    auto bytes = std::make_shared<std::vector<uint8_t>>();
+    if (!kivo::base64Decode({data->GetString(), data->GetStringLength()}, *bytes)) return {};
+    int width = 0, height = 0;
+    if (!kivo::Image::readPNGSize(bytes->data(), bytes->size(), &width, &height)) return {};
+    if (width > kLimits.pictureside || height > kLimits.pictureside) return {};
+    pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    return bytes;
 }
 
 // ---- positions, targets, colours ----
@@ -238,20 +233,131 @@ Nkpromoscreenx readscreen(const Json& object, const Nkpromodocument& document) {
 
 // ---- the document ----
 
-bool Nkpromodocument::read(const std::string& body, kivo::TextureCache& cache, Nkpromodocument& out) {
-    rapidjson::Document json;
+std::size_t Nkpromodocument::patterncost(const std::string& pattern) {
+    // Saturating, so that nested counts cannot wrap around to a small number.
+    static constexpr std::size_t kHuge = std::size_t{1} << 40;
+    auto add = [](std::size_t a, std::size_t b) { return std::min(kHuge, a + b); };
+    auto times = [](std::size_t a, std::size_t b) { return b != 0 && a > kHuge / b ? kHuge : a * b; };
+    struct Level {
+        std::size_t total = 0;
+        std::size_t last = 0;  // the last atom's cost, for the quantifier that may follow
+    };
+    std::vector<Level> levels(1);
+    const std::size_t n = pattern.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        Level& level = levels.back();
+        auto atom = [&level, &add](std::size_t cost) {
+            level.total = add(level.total, cost);
+            level.last = cost;
+        };
+        const char c = pattern[i];
+        if (c == '\\') {
+            ++i;
+            atom(1);
+        } else if (c == '[') {
+            // A class is one state however long; ']' right after '[' or '[^' is a member.
+            std::size_t j = i + 1;
+            if (j < n && pattern[j] == '^') ++j;
+            if (j < n && pattern[j] == ']') ++j;
+            while (j < n && pattern[j] != ']') j += pattern[j] == '\\' ? 2 : 1;
+            i = std::min(j, n);
+            atom(1);
+        } else if (c == '(') {
+            levels.emplace_back();
+        } else if (c == ')' && levels.size() > 1) {
+            const std::size_t group = add(levels.back().total, 2);
+            levels.pop_back();
+            Level& outer = levels.back();
+            outer.total = add(outer.total, group);
+            outer.last = group;
+        } else if (c == '|') {
+            level.total = add(level.total, 2);
+            level.last = 0;
+        } else if (c == '*' || c == '+' || c == '?') {
+            level.total = add(level.total, 2);
+        } else if (c == '{') {
+            // {n}, {n,} or {n,m}: the atom again up to max(n, m) times (n + 1 when open).
+            std::size_t j = i + 1, low = 0, high = 0;
+            bool digits = false, comma = false, highdigits = false;
+            for (; j < n && std::isdigit(static_cast<unsigned char>(pattern[j])); ++j, digits = true)
+                low = std::min(kHuge, low * 10 + static_cast<std::size_t>(pattern[j] - '0'));
+            if (j < n && pattern[j] == ',') {
+                comma = true;
+                for (++j; j < n && std::isdigit(static_cast<unsigned char>(pattern[j])); ++j, highdigits = true)
+                    high = std::min(kHuge, high * 10 + static_cast<std::size_t>(pattern[j] - '0'));
+            }
+            if (!digits || j >= n || pattern[j] != '}') {
+                atom(1);
+                continue;
+            }
+            const std::size_t count = !comma ? low : highdigits ? std::max(low, high) : add(low, 1);
+            const std::size_t repeated = times(level.last, count);
+            level.total = add(add(level.total - level.last, repeated), 2);
+            level.last = repeated;
+            i = j;
+        } else {
+            atom(1);
+        }
+    }
+    // Groups left open count as closed.
+    while (levels.size() > 1) {
+        const std::size_t group = add(levels.back().total, 2);
+        levels.pop_back();
+        levels.back().total = add(levels.back().total, group);
+    }
+    return levels.back().total;
+}
+
+bool Nkpromodocument::begin(const std::string& body, kivo::TextureCache& cache, Nkpromoreading& reading) {
+    rapidjson::Document& json = reading.json;
     if (!Nkjson::parse(body, kLimits.documentbytes, json) || !json.IsObject()) return false;
-    Nkpromodocument document;
+
+    // Patterns first: a document refused whole is not worth decoding a picture of. Only the
+    // patterns the screens' reading below keeps count.
+    const Json* screens = Nkjson::member(json, "screens");
+    if (screens && screens->IsObject()) {
+        std::size_t states = 0, counted = 0;
+        for (const auto& screen : screens->GetObject()) {
+            if (counted == kLimits.screens) break;
+            if (!screen.value.IsObject() || screen.name.GetStringLength() > kLimits.patternbytes) continue;
+            ++counted;
+            states += patterncost(std::string(screen.name.GetString(), screen.name.GetStringLength()));
+            if (states > kLimits.patternstates) return false;
+        }
+    }
 
     const Json* pictures = Nkjson::member(json, "images");
     if (pictures && pictures->IsObject()) {
+        std::size_t kept = 0, pixels = 0;
         for (const auto& picture : pictures->GetObject()) {
-            if (document.pictures.size() == kLimits.pictures) break;
+            if (kept == kLimits.pictures) break;
             if (!picture.value.IsObject() || picture.name.GetStringLength() > kLimits.namebytes) continue;
             std::string name(picture.name.GetString(), picture.name.GetStringLength());
-            if (auto texture = decodepicture(name, picture.value, cache)) document.pictures[name] = texture;
+            if (reading.pictures.count(name)) continue;
+            if (kivo::Texture2D* cached = cache.getTextureForKey(name)) {
+                reading.pictures[name] = kivo::RefPtr<kivo::Texture2D>(cached);
+                ++kept;
+                continue;
+            }
+            std::size_t size = 0;
+            auto bytes = measuredpicture(picture.value, size);
+            if (!bytes || size > kLimits.picturepixels - pixels) continue;
+            // A name the document gives twice is decoded once, the first time.
+            if (std::any_of(reading.todecode.begin(), reading.todecode.end(),
+                            [&name](const auto& entry) { return entry.first == name; }))
+                continue;
+            pixels += size;
+            ++kept;
+            reading.todecode.emplace_back(std::move(name), std::move(bytes));
         }
     }
+    return true;
+}
+
+void Nkpromodocument::finish(Nkpromoreading& reading, Nkpromodocument& out) {
+    const rapidjson::Document& json = reading.json;
+    Nkpromodocument document;
+    document.pictures = std::move(reading.pictures);
 
     const Json* variables = Nkjson::member(json, "variables");
     if (variables && variables->IsObject()) {
@@ -274,7 +380,18 @@ bool Nkpromodocument::read(const std::string& body, kivo::TextureCache& cache, N
             document.screens[pattern] = readscreen(screen.value, document);
         }
     }
-
     out = std::move(document);
+}
+
+bool Nkpromodocument::read(const std::string& body, kivo::TextureCache& cache, Nkpromodocument& out) {
+    Nkpromoreading reading;
+    if (!begin(body, cache, reading)) return false;
+    cache.prefetchImageData(reading.todecode, kivo::DecodePace::urgent);
+    cache.waitForPrefetch();
+    for (const auto& [name, bytes] : reading.todecode) {
+        bool done = false;
+        if (auto texture = cache.addDecodedImage(name, &done)) reading.pictures[name] = texture;
+    }
+    finish(reading, out);
     return true;
 }

@@ -63,6 +63,20 @@ bool chunksFitInside(const uint8_t* data, size_t size) {
 
 }  // namespace
 
+bool Image::readPNGSize(const uint8_t* data, size_t size, int* width, int* height) {
+    // Signature (8), then the IHDR chunk: length 13, type, width and height big-endian.
+    if (!data || size < 24 || png_sig_cmp(data, 0, 8) != 0 || std::memcmp(data + 12, "IHDR", 4) != 0) return false;
+    auto word = [data](size_t at) {
+        return uint32_t{data[at]} << 24 | uint32_t{data[at + 1]} << 16 | uint32_t{data[at + 2]} << 8 | data[at + 3];
+    };
+    const uint32_t w = word(16), h = word(20);
+    // PNG allows up to 2^31 - 1 a side; nothing of ours comes near.
+    if (w == 0 || h == 0 || w > 0x7fffffffu || h > 0x7fffffffu) return false;
+    *width = static_cast<int>(w);
+    *height = static_cast<int>(h);
+    return true;
+}
+
 bool Image::initWithImageData(const uint8_t* data, size_t size) {
     _data.clear();
     _width = _height = 0;

@@ -38,6 +38,10 @@ public:
     Image() = default;
 
     bool initWithImageData(const uint8_t* data, size_t size);
+    // A PNG's size from its header alone (the IHDR chunk that must come first), without
+    // decoding anything: what a caller checks against its own limits before paying for a
+    // decode. False when the bytes do not start as a PNG does.
+    static bool readPNGSize(const uint8_t* data, size_t size, int* width, int* height);
     // Why the last initWithImageData failed (libpng's own message, or ours); "" after success.
     // libpng writes nothing to stderr.
     const std::string& getError() const { return _error; }

@@ -14,12 +14,12 @@ unsigned ImagePrefetcher::workerCount() { return std::clamp(std::thread::hardwar
 void ImagePrefetcher::request(const std::vector<File>& files, DecodePace pace) {
     std::lock_guard<std::mutex> lock(_mutex);
     std::unordered_set<std::string> named;
-    for (const File& file : files) named.insert(file.first);
+    for (const File& file : files) named.insert(file.path);
     std::erase_if(_decoded, [&named](const auto& entry) { return !named.count(entry.first); });
     _queue.clear();
     std::unordered_set<std::string> queued;
     for (const File& file : files) {
-        const std::string& path = file.first;
+        const std::string& path = file.path;
         if (path.empty() || _inHand.count(path) || _decoded.count(path) || !queued.insert(path).second) continue;
         _queue.push_back(file);
     }
@@ -49,9 +49,23 @@ std::optional<DecodedPicture> ImagePrefetcher::take(const std::string& fullPath)
         _decoded.erase(it);
         return picture;
     }
-    auto queued = std::find_if(_queue.begin(), _queue.end(), [&](const File& file) { return file.first == fullPath; });
+    auto queued = std::find_if(_queue.begin(), _queue.end(), [&](const File& file) { return file.path == fullPath; });
     if (queued != _queue.end()) _queue.erase(queued);
     return std::nullopt;
+}
+
+std::optional<DecodedPicture> ImagePrefetcher::takeIfDecoded(const std::string& path) {
+    std::lock_guard<std::mutex> lock(_mutex);
+    if (_inHand.count(path)) return std::nullopt;
+    if (std::any_of(_queue.begin(), _queue.end(), [&](const File& file) { return file.path == path; }))
+        return std::nullopt;
+    _wanted.erase(path);
+    DecodedPicture picture;
+    if (auto it = _decoded.find(path); it != _decoded.end()) {
+        picture = std::move(it->second);
+        _decoded.erase(it);
+    }
+    return picture;
 }
 
 void ImagePrefetcher::stop() {
@@ -87,18 +101,20 @@ void ImagePrefetcher::run() {
         if (_stopping) return;
         const File file = std::move(_queue.front());
         _queue.pop_front();
-        _inHand.insert(file.first);
+        _inHand.insert(file.path);
         lock.unlock();
 
         // The one stretch without the lock: only this thread knows `picture` until it is
         // handed over below.
         DecodedPicture picture;
-        picture.format = file.second;
-        picture.pixels = Texture2D::decodeFile(file.first, file.second, &picture.width, &picture.height);
+        picture.format = file.format;
+        picture.pixels = file.bytes ? Texture2D::decodeData(file.bytes->data(), file.bytes->size(), file.format,
+                                                            &picture.width, &picture.height)
+                                    : Texture2D::decodeFile(file.path, file.format, &picture.width, &picture.height);
 
         lock.lock();
-        _inHand.erase(file.first);
-        if (!_stopping && _wanted.count(file.first)) _decoded[file.first] = std::move(picture);
+        _inHand.erase(file.path);
+        if (!_stopping && _wanted.count(file.path)) _decoded[file.path] = std::move(picture);
         _finished.notify_all();
         // Under a pace of one, the next file may be for another worker.
         _work.notify_one();

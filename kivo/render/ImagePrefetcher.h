@@ -20,6 +20,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -33,8 +34,6 @@
 
 namespace kivo {
 
-// A picture file's pixels as a texture keeps them (Texture2D::decodeFile); no pixels when the
-// file could not be read or decoded.
 // How many pictures decode at once. Each picture in hand holds its file, its RGBA8 pixels and
 // its packed pixels (some 13 MB for a 1024 x 1500 sheet), so decoding side by side is worth it
 // only where something waits for the pictures.
@@ -54,8 +53,15 @@ struct DecodedPicture {
 
 class ImagePrefetcher {
 public:
-    // A full path and the pixel format to pack it in.
-    using File = std::pair<std::string, PixelFormat>;
+    // A picture to decode: a file at its full path, or a picture file's bytes held in memory
+    // (then `path` is only the key it is taken under), and the pixel format to pack it in.
+    struct File {
+        File(std::string path, PixelFormat format, std::shared_ptr<const std::vector<uint8_t>> bytes = nullptr)
+            : path(std::move(path)), format(format), bytes(std::move(bytes)) {}
+        std::string path;
+        PixelFormat format;
+        std::shared_ptr<const std::vector<uint8_t>> bytes;
+    };
 
     ImagePrefetcher() = default;
     // Stops and joins the workers.
@@ -73,6 +79,9 @@ public:
     // when it was not asked for, or is still queued (the caller decodes it sooner itself than
     // behind the others). The file is forgotten either way.
     std::optional<DecodedPicture> take(const std::string& fullPath);
+    // Never waits: the picture once decoded (a failed one without pixels, as is one no request
+    // names any more), and forgotten then; nothing while it is queued or in hand.
+    std::optional<DecodedPicture> takeIfDecoded(const std::string& path);
     // Drops the queue and the unclaimed pictures, waits for the files in hand and joins the
     // workers. A later request starts new ones.
     void stop();

@@ -3,12 +3,18 @@
 #include <algorithm>
 
 #include "kivo/core/Director.h"
+#include "kivo/io/FileUtils.h"
 
 namespace kivo {
 
 std::vector<uint8_t> Texture2D::decodeFile(const std::string& fullPath, PixelFormat format, int* wide, int* high) {
+    std::vector<uint8_t> bytes = FileUtils::readFile(fullPath);
+    return decodeData(bytes.data(), bytes.size(), format, wide, high);
+}
+
+std::vector<uint8_t> Texture2D::decodeData(const uint8_t* data, size_t size, PixelFormat format, int* wide, int* high) {
     Image image;
-    if (!image.initWithFullPath(fullPath) || image.getWidth() <= 0 || image.getHeight() <= 0) return {};
+    if (size == 0 || !image.initWithImageData(data, size) || image.getWidth() <= 0 || image.getHeight() <= 0) return {};
     *wide = image.getWidth();
     *high = image.getHeight();
     return image.texturePixels(format);

@@ -36,6 +36,8 @@ public:
     // its size; empty when it cannot be read. Safe on any thread: the file is read at its full
     // path, through no singleton.
     static std::vector<uint8_t> decodeFile(const std::string& fullPath, PixelFormat format, int* wide, int* high);
+    // The same from a picture file's bytes in memory.
+    static std::vector<uint8_t> decodeData(const uint8_t* data, size_t size, PixelFormat format, int* wide, int* high);
 
     int getPixelsWide() const { return _pixelsWide; }
     int getPixelsHigh() const { return _pixelsHigh; }

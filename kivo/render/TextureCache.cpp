@@ -132,6 +132,30 @@ void TextureCache::prefetchImages(const std::vector<std::string>& paths, DecodeP
     _prefetcher.request(wanted, pace);
 }
 
+void TextureCache::prefetchImageData(const std::vector<ImageData>& pictures, DecodePace pace) {
+    std::vector<ImagePrefetcher::File> wanted;
+    for (const auto& [key, bytes] : pictures) {
+        if (!bytes || _textures.count(key)) continue;
+        wanted.emplace_back(key, PixelFormat::RGBA8888, bytes);
+    }
+    _prefetcher.request(wanted, pace);
+}
+
+RefPtr<Texture2D> TextureCache::addDecodedImage(const std::string& key, bool* done) {
+    *done = true;
+    if (auto it = _textures.find(key); it != _textures.end()) return it->second;
+    std::optional<DecodedPicture> decoded = _prefetcher.takeIfDecoded(key);
+    if (!decoded) {
+        *done = false;
+        return nullptr;
+    }
+    // No file to come back from: the pixels stay with the texture, as for a picture from an Image.
+    RefPtr<Texture2D> texture =
+        Texture2D::createWithPixels(std::move(decoded->pixels), decoded->width, decoded->height, true, decoded->format);
+    if (texture) _textures[key] = texture;
+    return texture;
+}
+
 void TextureCache::removeAllTextures() {
     _prefetcher.stop();
     _announced.clear();

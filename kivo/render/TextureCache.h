@@ -16,6 +16,7 @@
 // same result either way.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -48,6 +49,15 @@ public:
     // next request, missing ones skipped. Replaces the last request: what it decoded and this
     // one does not name is dropped.
     void prefetchImages(const std::vector<std::string>& paths, DecodePace pace = DecodePace::background);
+    // Pictures that arrived in memory (PNG bytes under a key, the promotion's), decoded on the
+    // workers as RGBA8888; addDecodedImage takes each once it is done. Replaces the last
+    // request as prefetchImages does.
+    using ImageData = std::pair<std::string, std::shared_ptr<const std::vector<uint8_t>>>;
+    void prefetchImageData(const std::vector<ImageData>& pictures, DecodePace pace = DecodePace::background);
+    // The texture of a picture prefetchImageData asked for, added under its key, once the
+    // workers are done with it; never waits. `*done` is false while it still decodes; a picture
+    // that could not be decoded is done and null.
+    RefPtr<Texture2D> addDecodedImage(const std::string& key, bool* done);
     // Under `key`; an existing texture of that key is returned as it is. Null for an empty image.
     RefPtr<Texture2D> addImage(Image* image, const std::string& key);
     // By key or by the file it was loaded from.
