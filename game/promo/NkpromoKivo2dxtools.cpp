@@ -99,6 +99,8 @@ RefPtr<Nkbuttonforkivo> NkpromoKivo2dxtools::buttonForNkpromobuttonx(const Nkpro
     RefPtr<Nkbuttonforkivo> button = Nkbuttonforkivo::create(off, on, off, Button::TextureResType::PLIST);
     Nkpromonewtargetx target = record.target;
     button->addClickEventListener([target](Ref*) { target.open(); });
+    // Drawn over the scene, but never in the way of its own controls (see the header).
+    button->setTouchesBehindSceneGraph(true);
     applySharedStuffToItem(button, size, record.positioning);
     button->setName(record.name());
     return button;

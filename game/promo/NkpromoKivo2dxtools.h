@@ -4,6 +4,11 @@
 // ticker bands of every screen that matches the name. Positions are measured from a point of
 // the screen area named by each item's relation (Nkpromopositioningx); items keep their own
 // anchors (buttons and pictures their middle, bands their bottom-left corner).
+//
+// The document may lay an item over the scene's own controls. The item is drawn where it is
+// put, but its buttons and bands hear a touch only after every control of the scene has
+// declined it: a touch on the prepare scene's start button starts the game even under a
+// promotion button, and the promotion takes the touches that fall where no control is.
 #pragma once
 
 #include <string>

@@ -75,6 +75,8 @@ bool Telopx::initWithDetails(const std::vector<Nkpromotextoftelopx>& texts, cons
 
     _touchlistener = EventListenerTouchOneByOne::create();
     _touchlistener->setSwallowTouches(true);
+    // A band the document lays over a scene's controls leaves them their touches.
+    _touchlistener->setBehindSceneGraph(true);
     _touchlistener->onTouchBegan = [this](Touch* touch, Event*) { return touchbegan(touch); };
     Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(_touchlistener, this);
     return true;

@@ -164,7 +164,7 @@ void collectDrawOrder(Node* node, std::unordered_map<const Node*, size_t>& order
 std::vector<RefPtr<EventListenerTouchOneByOne>> EventDispatcher::touchListenersInOrder(bool forNewTouch) const {
     struct Entry {
         RefPtr<EventListenerTouchOneByOne> listener;
-        // 0: fixed below 0, 1: scene graph, 2: fixed above 0.
+        // 0: fixed below 0, 1: scene graph, 2: scene graph but behind it, 3: fixed above 0.
         int group;
         long long key;
     };
@@ -176,25 +176,26 @@ std::vector<RefPtr<EventListenerTouchOneByOne>> EventDispatcher::touchListenersI
         auto* touch = static_cast<EventListenerTouchOneByOne*>(listener.get());
         if (listener->_node) {
             anyNodeBound = true;
-            entries.push_back({RefPtr<EventListenerTouchOneByOne>(touch), 1, 0});
+            entries.push_back({RefPtr<EventListenerTouchOneByOne>(touch), listener->_behindSceneGraph ? 2 : 1, 0});
         } else {
             entries.push_back({RefPtr<EventListenerTouchOneByOne>(touch),
-                               listener->_fixedPriority < 0 ? 0 : 2, listener->_fixedPriority});
+                               listener->_fixedPriority < 0 ? 0 : 3, listener->_fixedPriority});
         }
     }
     if (anyNodeBound) {
         // 0 = not reached (hidden, or not in the running scene).
         std::unordered_map<const Node*, size_t> order;
+        auto nodeBound = [](const Entry& e) { return e.group == 1 || e.group == 2; };
         for (const Entry& e : entries)
-            if (e.group == 1) order.emplace(e.listener->_node, 0);
+            if (nodeBound(e)) order.emplace(e.listener->_node, 0);
         size_t counter = 0;
         if (Scene* scene = Director::getInstance()->getRunningScene())
             collectDrawOrder(scene, order, counter, forNewTouch);
         for (Entry& e : entries) {
             // Drawn last is asked first; unreached nodes are marked for removal.
-            if (e.group == 1) e.key = -static_cast<long long>(order[e.listener->_node]);
+            if (nodeBound(e)) e.key = -static_cast<long long>(order[e.listener->_node]);
         }
-        std::erase_if(entries, [](const Entry& e) { return e.group == 1 && e.key == 0; });
+        std::erase_if(entries, [&nodeBound](const Entry& e) { return nodeBound(e) && e.key == 0; });
     }
     std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
         if (a.group != b.group) return a.group < b.group;

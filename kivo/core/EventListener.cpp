@@ -13,6 +13,7 @@ RefPtr<EventListener> EventListenerTouchOneByOne::clone() const {
     copy->onTouchEnded = onTouchEnded;
     copy->onTouchCancelled = onTouchCancelled;
     copy->_swallowTouches = _swallowTouches;
+    copy->setBehindSceneGraph(isBehindSceneGraph());
     return copy;
 }
 

@@ -30,6 +30,11 @@ public:
     Node* getAssociatedNode() const { return _node; }
     // 0 for scene-graph-priority listeners.
     int getFixedPriority() const { return _fixedPriority; }
+    // A scene-graph-priority listener behind the scene graph is asked after every other one
+    // (in draw order among those behind too), before positive fixed priorities: for overlays
+    // that may be drawn over a scene's controls yet must never take a touch they would take.
+    void setBehindSceneGraph(bool behind) { _behindSceneGraph = behind; }
+    bool isBehindSceneGraph() const { return _behindSceneGraph; }
 
     virtual RefPtr<EventListener> clone() const = 0;
 
@@ -45,6 +50,7 @@ private:
     uint64_t _orderOfRegistration = 0;
     bool _enabled = true;
     bool _registered = false;
+    bool _behindSceneGraph = false;
 };
 
 class EventListenerTouchOneByOne : public EventListener {

@@ -79,6 +79,8 @@ void Button::setSwallowTouches(bool swallow) {
     _listener->setSwallowTouches(swallow);
 }
 
+void Button::setTouchesBehindSceneGraph(bool behind) { _listener->setBehindSceneGraph(behind); }
+
 void Button::showState() {
     // The state's own image, else the normal one.
     Sprite* shown = _normal.get();

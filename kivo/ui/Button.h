@@ -43,6 +43,9 @@ public:
     float getZoomScale() const { return _zoomScale; }
     // On by default: a touch that starts on the button reaches nothing below it.
     void setSwallowTouches(bool swallow);
+    // Off by default. On: asked only after every other node's listener, however it is drawn
+    // (EventListener::setBehindSceneGraph).
+    void setTouchesBehindSceneGraph(bool behind);
 
     // Runs when a touch that began on the button ends on it.
     void addClickEventListener(std::function<void(Ref*)> callback) { _click = std::move(callback); }

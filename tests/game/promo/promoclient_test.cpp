@@ -182,6 +182,90 @@ TEST_F(Promoworld, AHostileDocumentIsReducedToWhatIsSafe) {
     for (const auto& a : addresses) EXPECT_EQ(Target::isOpenableAddress(a.address), a.openable) << a.address;
 }
 
+// Pictures are measured before they are decoded: over the side limit or past the document's
+// pixel budget they are refused, in document order, while smaller ones later still fit.
+TEST_F(Promoworld, PicturesPastTheDocumentsPixelBudgetAreRefused) {
+    const Nkpromolimits& limits = Nkpromodocument::kLimits;
+    // Three of these are over the budget, two are not.
+    const int side = 1100;
+    ASSERT_GT(3u * side * side, limits.picturepixels);
+    ASSERT_LE(2u * side * side + 10 * 10, limits.picturepixels);
+    const std::string big = pngbase64(side, side);
+    std::string pictures = R"("a": {"data": ")" + big + R"("}, "b": {"data": ")" + big + R"("}, "c": {"data": ")" +
+                           big + R"("}, "small": {"data": ")" + pngbase64(10, 10) + R"("})";
+    Nkpromoclientx* client = Nkpromoclientx::createwithoutrequestfortesting();
+    ASSERT_TRUE(client->applyreply(200, "{\"images\": {" + pictures + R"(}, "screens": {"s": {"images": [
+        {"image": "a"}, {"image": "b"}, {"image": "c"}, {"image": "small"}]}}})"));
+    const Nkpromoscreenx screen = client->syncGetStuffForScreen("s").at(0);
+    EXPECT_TRUE(screen.images[0].texture);
+    EXPECT_TRUE(screen.images[1].texture);
+    EXPECT_FALSE(screen.images[2].texture) << "past the budget";
+    EXPECT_TRUE(screen.images[3].texture) << "still within it";
+}
+
+// What the library's compiler would make of a pattern, bounded from its text; a document whose
+// patterns together go past the limit is refused whole, and the last good one stays.
+TEST_F(Promoworld, PatternsThatCompileTooLargeRefuseTheDocument) {
+    const struct {
+        const char* pattern;
+        std::size_t atleast, atmost;
+    } costs[] = {
+        {"screentitle", 11, 11},
+        {"screen.*", 8, 12},
+        {"(screentitle|screenprepare)", 24, 32},
+        {"[a-z]{3}", 3, 8},
+        {"a{1000}", 1000, 1010},
+        {"(a{1000}){100}", 100000, 101000},
+        {"((a{100}){100}){100}", 1000000, 1100000},
+        {"a{99999999999999999999999}", std::size_t{1} << 39, std::size_t{1} << 41},
+        {"x{", 2, 2},
+        {"(((", 6, 6},
+    };
+    for (const auto& c : costs) {
+        const std::size_t cost = Nkpromodocument::patterncost(c.pattern);
+        EXPECT_GE(cost, c.atleast) << c.pattern;
+        EXPECT_LE(cost, c.atmost) << c.pattern;
+    }
+
+    Nkpromoclientx* client = Nkpromoclientx::createwithoutrequestfortesting();
+    ASSERT_TRUE(client->applyreply(200, R"({"variables": {"banner": "30"}, "screens": {"screentitle": {}}})"));
+    std::string costly;
+    for (int i = 0; i < 64; ++i) costly += std::string(i ? "," : "") + "\"s" + std::to_string(i) + "(a{400}){10}\": {}";
+    EXPECT_FALSE(client->applyreply(200, R"({"variables": {"banner": "99"}, "screens": {)" + costly + "}}"));
+    EXPECT_EQ(client->readVariable("banner").text, "30");
+    EXPECT_EQ(client->syncGetStuffForScreen("screentitle").size(), 1u);
+}
+
+// As the request's completion applies it: nothing is loaded until the pictures are decoded,
+// and each frame makes textures of a few of them only.
+TEST_F(Promoworld, AReplyIsAppliedOverFramesWithAFewPicturesEach) {
+    std::string pictures, images;
+    const int count = 7;
+    for (int i = 0; i < count; ++i) {
+        pictures += std::string(i ? "," : "") + "\"p" + std::to_string(i) + "\": {\"data\": \"" + pngbase64(64, 32 + i) + "\"}";
+        images += std::string(i ? "," : "") + "{\"image\": \"p" + std::to_string(i) + "\"}";
+    }
+    Nkpromoclientx* client = Nkpromoclientx::createwithoutrequestfortesting();
+    ASSERT_TRUE(client->beginreply(200, "{\"images\": {" + pictures + "}, \"screens\": {\"s\": {\"images\": [" + images + "]}}}"));
+    EXPECT_FALSE(client->isloaded());
+    std::size_t before = 0;
+    for (int frame = 0; frame < 600 && !client->isloaded(); ++frame) {
+        run(1.0f / 60);
+        const std::size_t now = client->texturecache()->getTextureCount();
+        EXPECT_LE(now - before, Nkpromoclientx::kPicturesPerFrame);
+        before = now;
+        if (!client->isloaded()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(client->isloaded());
+    EXPECT_FALSE(client->isapplying());
+    const Nkpromoscreenx screen = client->syncGetStuffForScreen("s").at(0);
+    ASSERT_EQ(screen.images.size(), std::size_t(count));
+    for (int i = 0; i < count; ++i) {
+        ASSERT_TRUE(screen.images[i].texture) << i;
+        EXPECT_EQ(screen.images[i].texture->getPixelsHigh(), 32 + i);
+    }
+}
+
 TEST_F(Promoworld, TargetsOpenThroughThePlatformOnlyWhenTheirAddressIsSafe) {
     const struct {
         Target::Nktargettype kind;

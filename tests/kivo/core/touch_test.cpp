@@ -2,8 +2,9 @@
 // for hidden, paused and detached nodes, and changes made from inside callbacks.
 //
 // The rules these tests pin down:
-//   - fixed priority < 0, then scene-graph listeners frontmost first (drawn last), then fixed
-//     priority > 0; equal ranks in order of registration;
+//   - fixed priority < 0, then scene-graph listeners frontmost first (drawn last), then those
+//     behind the scene graph (frontmost first among them), then fixed priority > 0; equal ranks
+//     in order of registration;
 //   - a new touch skips listeners whose node is not running, is paused, or is hidden (itself or
 //     an ancestor), and every listener while a transition runs;
 //   - moves and ends go to the claimers only, even if their node has been hidden since.
@@ -80,6 +81,26 @@ TEST_F(TouchTest, FrontmostNodeIsAskedFirst) {
     EXPECT_EQ(log, (std::vector<std::string>{"fixed-5.began", "fixed-1.began", "front.began", "middle2.began",
                                              "overMiddle.began", "middle.began", "underMiddle.began",
                                              "back.began", "fixed+1.began", "fixed+1b.began", "fixed0.began"}));
+}
+
+// An overlay behind the scene graph is drawn over a control yet asked after it, so the
+// control keeps a touch it swallows; the overlay still hears touches no one else takes.
+TEST_F(TouchTest, ListenersBehindTheSceneGraphAreAskedAfterItsOwn) {
+    nodeWithListener(scene, "control", 0, true, true);
+    RefPtr<Node> overlay = Node::create();
+    scene->addChild(overlay, 10);
+    RefPtr<EventListenerTouchOneByOne> behind = listener("overlay", true, true);
+    behind->setBehindSceneGraph(true);
+    dispatcher->addEventListenerWithSceneGraphPriority(behind, overlay);
+    dispatcher->addEventListenerWithFixedPriority(listener("fixed+1", false), 1);
+    tap();
+    EXPECT_EQ(log, (std::vector<std::string>{"control.began", "control.ended"}));
+
+    log.clear();
+    scene->getChildByName("control")->setVisible(false);
+    tap();
+    EXPECT_EQ(log, (std::vector<std::string>{"overlay.began", "overlay.ended"}));
+    EXPECT_TRUE(behind->clone()->isBehindSceneGraph());
 }
 
 TEST_F(TouchTest, SwallowingAndClaiming) {

@@ -213,6 +213,30 @@ TEST(Image, AbsurdSizesAreRefusedBeforeDecoding) {
     EXPECT_FALSE(img.initWithRawData({}, 0, 0));
 }
 
+// The size a caller measures against its limits before paying for a decode: from the header
+// alone, whatever follows it.
+TEST(Image, SizeFromTheHeaderAlone) {
+    PngBuilder b;
+    b.ihdr(4096, 4096, 8, 6);
+    std::vector<uint8_t> headerOnly = b.out;  // no pixel data, no end
+    int w = 0, h = 0;
+    ASSERT_TRUE(Image::readPNGSize(headerOnly.data(), headerOnly.size(), &w, &h));
+    EXPECT_EQ(w, 4096);
+    EXPECT_EQ(h, 4096);
+
+    PngBuilder zero;
+    zero.ihdr(0, 5, 8, 6);
+    PngBuilder sign;
+    sign.ihdr(0x80000000u, 1, 8, 6);
+    std::vector<uint8_t> notPng(headerOnly);
+    notPng[1] = 'Q';
+    std::vector<uint8_t> otherChunk(headerOnly);
+    std::memcpy(otherChunk.data() + 12, "IDAT", 4);
+    const std::vector<uint8_t> refused[] = {zero.out, sign.out, notPng, otherChunk,
+                                            std::vector<uint8_t>(headerOnly.begin(), headerOnly.begin() + 23)};
+    for (const auto& bytes : refused) EXPECT_FALSE(Image::readPNGSize(bytes.data(), bytes.size(), &w, &h));
+}
+
 TEST(Image, TexturePixelsArePremultipliedThenPackedToTheNearestStep) {
     // One straight pixel each: opaque orange, half-transparent white, a dark grey whose
     // channels round to the lowest steps differently, and clear.
