@@ -3,8 +3,11 @@
 #include "game/scenes/ScenePrepare.h"
 
 #include "Frontendworld.h"
+#include "game/promo/Nkpromoclientx.h"
 #include "game/util/Nkkivohelper.h"
 #include "game/session/Sessionitems.h"
+#include "kivo/io/Codec.h"
+#include "kivo/io/Image.h"
 
 using namespace kivo;
 
@@ -79,6 +82,32 @@ TEST_F(Preparescene, StartPaysOnceAndFadesToTheLoadingScene) {
     EXPECT_EQ(user()->getProperty(Userproperty::coins), 850);
     // A new offer next time.
     EXPECT_TRUE(Sessionitems::sharedInstance()->dic().at("c").asValueVector().empty());
+    EXPECT_TRUE(reaches("SceneLoadinggame"));
+}
+
+// A promotion the document lays over the whole scene is drawn there, yet the scene's own
+// buttons keep their touches; the promotion takes only what falls where no control is.
+TEST_F(Preparescene, APromotionOverTheStartButtonLeavesItItsTouches) {
+    kivo::Image cover;
+    // The whole design screen, at the "2x" resources' two pixels a point.
+    cover.initWithRawData(std::vector<uint8_t>(std::size_t{640} * 1136 * 4, 200), 640, 1136);
+    const std::string picture = kivo::base64Encode(cover.encodePNG());
+    ASSERT_TRUE(Nkpromoclientx::createwithoutrequestfortesting()->applyreply(
+        200, R"({"images": {"cover": {"data": ")" + picture + R"("}}, "screens": {".*": {"buttons": [
+            {"off": "cover", "on": "cover", "pos": {"relation": 9}, "target": {"type": "url", "target": "https://example.org/"}}]}}})"));
+    offer({4, 1, 8, 11, 12});
+    user()->setProperty(Userproperty::coins, 1000);
+    ScenePrepare* scene = prepare();
+    run(1.5f);
+    auto opened = [this] {
+        return std::count_if(platform->calls.begin(), platform->calls.end(),
+                             [](const std::string& call) { return call.rfind("openurl", 0) == 0; });
+    };
+    // Where no control is (between the item list and the coin counters), the promotion answers.
+    tap(Vec2(120, 440));
+    EXPECT_EQ(opened(), 1);
+    press(find(scene, "start"));
+    EXPECT_EQ(opened(), 1);
     EXPECT_TRUE(reaches("SceneLoadinggame"));
 }
 
