@@ -1,6 +1,7 @@
 #include "desktop/GameHostApplication.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <memory>
@@ -13,7 +14,9 @@
 #include "game/bot/Playerbot.h"
 #include "game/promo/NkpromoKivo2dxtools.h"
 #include "game/promo/Nkpromoclientx.h"
+#include "game/frame/Masterscene.h"
 #include "game/frame/Nkalertpopup.h"
+#include "game/platform/Desktopopener.h"
 #include "game/util/Nkrandom.h"
 #include "game/platform/Nkosplugindesktop.h"
 #include "game/profile/Engine.h"
@@ -153,6 +156,8 @@ bool GameHostApplication::applicationDidFinishLaunching(HostContext& host, std::
     });
 
     _game.applicationDidFinishLaunching();
+    kivo::Director::getInstance()->getScheduler()->schedule([this](float) { tellopenerfailures(); }, this,
+                                                            kOpenerCheckSeconds, false, "openerfailures");
     if (!applymycoin(host, error)) return false;
     if (host.report) {
         addstagereport(*host.report);
@@ -187,7 +192,20 @@ bool GameHostApplication::applicationDidFinishLaunching(HostContext& host, std::
 }
 
 GameHostApplication::~GameHostApplication() {
-    if (kivo::Director* director = kivo::Director::peekInstance()) director->getScheduler()->unscheduleUpdate(this);
+    if (kivo::Director* director = kivo::Director::peekInstance()) {
+        director->getScheduler()->unscheduleUpdate(this);
+        director->getScheduler()->unschedule("openerfailures", this);
+    }
+}
+
+void GameHostApplication::tellopenerfailures() {
+    for (const Desktopopener::Failure& failure : Desktopopener::takefailures()) {
+        std::fprintf(stderr, "tinktink: cannot open %s: %s\n", failure.url.c_str(), failure.why.c_str());
+        // The first line of the reason is enough for the player; the whole is on stderr.
+        const std::string why = failure.why.substr(0, failure.why.find('\n'));
+        auto* scene = dynamic_cast<Masterscene*>(kivo::Director::getInstance()->getRunningScene());
+        if (scene) scene->alertWithTitleAndMessageAndOkAndLambda(kOpenerFailedTitle, failure.url + "\n" + why, "確認", [] {});
+    }
 }
 
 // "stage" (null when no stage ran) and "chains" (released chains of two or more, by length), as

@@ -73,7 +73,14 @@ public:
     std::string version() const override;
     std::vector<std::string> sceneNames() const override;
 
+    // How often the host looks for addresses the desktop's opener failed on, in seconds.
+    static constexpr float kOpenerCheckSeconds = 0.25f;
+    static constexpr const char* kOpenerFailedTitle = "ページを開けませんでした";
+
 private:
+    // An address the desktop's opener failed on is told as a phone tells that no app could
+    // open it: on standard error, and in an alert over the scene with the address.
+    void tellopenerfailures();
     void addstagereport(Report& report);
     // "promotion": {"document": "loaded" | "failed" | "none", "screens": N}.
     void addpromotionreport(Report& report);

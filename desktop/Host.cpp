@@ -283,12 +283,15 @@ void HostRun::Loop::goBackground() {
     kivo::Director::getInstance()->getEventDispatcher()->cancelAllTouches();
     _mouseDown = false;
     _touches.fingers.clear();
+    // A phone's engine holds the sound itself while the app is away; the game does not.
+    kivo::AudioEngine::getInstance()->pauseAll();
     _app.applicationDidEnterBackground();
 }
 
 void HostRun::Loop::goForeground() {
     if (!_background) return;
     _background = false;
+    kivo::AudioEngine::getInstance()->resumeAll();
     _app.applicationWillEnterForeground();
 }
 
@@ -517,6 +520,9 @@ int HostRun::Loop::finish() {
     }
     // Scenes go first, while the GL context that holds their textures still exists.
     kivo::Director::destroyInstance();
+    // The audio device is closed before the process ends, or the audio library complains
+    // about it on the way out.
+    kivo::AudioEngine::destroyInstance();
     _renderer.reset();
     _window.reset();
     return status;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <mutex>
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten/emscripten.h>
@@ -9,7 +10,10 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <thread>
 
 extern char** environ;
@@ -21,6 +25,30 @@ std::string& command() {
     static std::string program = "xdg-open";
     return program;
 }
+
+// Failures waiting for the main thread; no more than this many (an opener failing in a loop
+// must not grow the list without end).
+constexpr std::size_t kKeptfailures = 16;
+
+struct Failures {
+    std::mutex mutex;
+    std::vector<Desktopopener::Failure> list;
+};
+
+Failures& failures() {
+    static Failures kept;
+    return kept;
+}
+
+#ifndef __EMSCRIPTEN__
+// What an opener says on standard error, as kept for the player: enough for a reason.
+constexpr std::size_t kSaidbytes = 512;
+
+void notefailure(Desktopopener::Failure failure) {
+    std::lock_guard<std::mutex> lock(failures().mutex);
+    if (failures().list.size() < kKeptfailures) failures().list.push_back(std::move(failure));
+}
+#endif
 
 bool startswithnocase(const std::string& text, const std::string& prefix) {
     return text.size() >= prefix.size() &&
@@ -70,23 +98,56 @@ bool Desktopopener::showinview(const std::string& url) {
 
 bool Desktopopener::open(const std::string& url) {
     if (!isopenable(url)) return false;
+    // The opener's standard error comes back through a pipe, to tell the player why it failed;
+    // its other output does not belong in the game's.
+    int pipeends[2] = {-1, -1};
+    if (::pipe2(pipeends, O_CLOEXEC) != 0) pipeends[0] = pipeends[1] = -1;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    // The opener's chatter does not belong in the game's output.
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    if (pipeends[1] >= 0) {
+        posix_spawn_file_actions_adddup2(&actions, pipeends[1], 2);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    }
     std::string program = command();
     std::string argument = url;
     char* argv[] = {program.data(), argument.data(), nullptr};
     pid_t child = 0;
     int failed = posix_spawnp(&child, program.c_str(), &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
-    if (failed != 0) return false;
+    if (pipeends[1] >= 0) ::close(pipeends[1]);
+    if (failed != 0) {
+        if (pipeends[0] >= 0) ::close(pipeends[0]);
+        notefailure({url, program + ": " + std::strerror(failed)});
+        return false;
+    }
     // Reaped aside so the frame never waits for a browser and no zombie is left behind.
-    std::thread([child] {
+    const int errors = pipeends[0];
+    std::thread([child, errors, url, program] {
+        std::string said;
+        if (errors >= 0) {
+            char chunk[512];
+            for (ssize_t n; (n = ::read(errors, chunk, sizeof chunk)) != 0;) {
+                if (n < 0) {
+                    if (errno == EINTR) continue;
+                    break;
+                }
+                // Read to the end whatever its length, so the opener never blocks on a full
+                // pipe; only the start is kept.
+                if (said.size() < kSaidbytes) said.append(chunk, std::min(static_cast<std::size_t>(n), kSaidbytes - said.size()));
+            }
+            ::close(errors);
+        }
         int status = 0;
-        ::waitpid(child, &status, 0);
+        if (::waitpid(child, &status, 0) < 0) return;
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return;
+        while (!said.empty() && (said.back() == '\n' || said.back() == '\r' || said.back() == ' ')) said.pop_back();
+        std::string why = program + (WIFEXITED(status) ? " ended with status " + std::to_string(WEXITSTATUS(status))
+                                                        : std::string(" was stopped by a signal"));
+        if (!said.empty()) why += ": " + said;
+        notefailure({url, why});
     }).detach();
     return true;
 }
@@ -94,6 +155,13 @@ bool Desktopopener::open(const std::string& url) {
 bool Desktopopener::showinview(const std::string& url) { return open(url); }
 
 #endif
+
+std::vector<Desktopopener::Failure> Desktopopener::takefailures() {
+    std::lock_guard<std::mutex> lock(failures().mutex);
+    std::vector<Failure> taken;
+    taken.swap(failures().list);
+    return taken;
+}
 
 void Desktopopener::setcommandfortesting(const std::string& program) {
     command() = program.empty() ? "xdg-open" : program;

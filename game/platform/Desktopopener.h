@@ -7,6 +7,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace Desktopopener {
 
@@ -21,6 +22,16 @@ bool open(const std::string& url);
 // The web view: in the browser build a view inside the page, over the game, that the player
 // closes (a new tab would take the game's focus and pause it); on the desktop the same as open().
 bool showinview(const std::string& url);
+
+// An opener that could not be started, or that ended with a failure status (the desktop has no
+// browser, say): the address and why, in the opener's own words where it said any.
+struct Failure {
+    std::string url;
+    std::string why;
+};
+// The failures since the last call, oldest first. They are found aside, as each opener ends,
+// and wait here for the main thread, which tells the player.
+std::vector<Failure> takefailures();
 
 // The program started by `open` ("xdg-open", looked up on PATH); tests point it at a recorder.
 void setcommandfortesting(const std::string& program);

@@ -27,6 +27,9 @@ public:
     virtual void preloadMusic(const std::string& fullPath) = 0;
     virtual void setMusicVolume(float volume) = 0;
     virtual bool isMusicPlaying() const = 0;
+    // What plays now holds; resumeAll() goes on with what the last pauseAll() held.
+    virtual void pauseAll() = 0;
+    virtual void resumeAll() = 0;
 };
 
 // Opens the default audio device; nullptr when there is none, which standard error hears once

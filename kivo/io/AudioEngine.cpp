@@ -34,6 +34,8 @@ public:
     void preloadMusic(const std::string&) override {}
     void setMusicVolume(float) override {}
     bool isMusicPlaying() const override { return musicPlaying_; }
+    void pauseAll() override {}
+    void resumeAll() override {}
 
 private:
     unsigned nextHandle_ = 1;
@@ -101,6 +103,16 @@ void AudioEngine::stopEffect(unsigned handle) {
 void AudioEngine::stopAllEffects() {
     backend_->stopAllEffects();
     record({.kind = AudioCall::Kind::StopAllEffects});
+}
+
+void AudioEngine::pauseAll() {
+    backend_->pauseAll();
+    record({.kind = AudioCall::Kind::PauseAll});
+}
+
+void AudioEngine::resumeAll() {
+    backend_->resumeAll();
+    record({.kind = AudioCall::Kind::ResumeAll});
 }
 
 void AudioEngine::preloadEffect(const std::string& path) {

@@ -27,6 +27,8 @@ struct AudioCall {
         StopMusic,
         PreloadMusic,
         MusicVolume,
+        PauseAll,
+        ResumeAll,
     };
     Kind kind = Kind::PlayEffect;
     // The path as the caller gave it (not the resolved one), for effects and music.
@@ -76,6 +78,12 @@ public:
     void setBackgroundMusicVolume(float volume);
     float getBackgroundMusicVolume() const { return musicVolume_; }
     bool isBackgroundMusicPlaying() const;
+
+    // Everything playing holds where it is, as a phone's engine holds it while the app is in
+    // the background; resumeAll() goes on with exactly what pauseAll() held. Sounds asked for
+    // in between play at once. Twice in a row is the same as once.
+    void pauseAll();
+    void resumeAll();
 
     // The silent backend's record, oldest first; empty with a real device.
     const std::vector<AudioCall>& getRecordedCalls() const { return calls_; }

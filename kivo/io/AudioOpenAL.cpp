@@ -151,6 +151,29 @@ public:
         return state == AL_PLAYING;
     }
 
+    void pauseAll() override {
+        if (!paused_.empty()) return;
+        auto hold = [this](ALuint source) {
+            ALint state = AL_STOPPED;
+            alGetSourcei(source, AL_SOURCE_STATE, &state);
+            if (state != AL_PLAYING) return;
+            alSourcePause(source);
+            paused_.push_back(source);
+        };
+        for (Voice& voice : voices_) hold(voice.source);
+        hold(musicSource_);
+    }
+
+    void resumeAll() override {
+        for (ALuint source : paused_) {
+            // A source stopped or restarted meanwhile is left as it is now.
+            ALint state = AL_STOPPED;
+            alGetSourcei(source, AL_SOURCE_STATE, &state);
+            if (state == AL_PAUSED) alSourcePlay(source);
+        }
+        paused_.clear();
+    }
+
 private:
     struct Voice {
         ALuint source = 0;
@@ -211,6 +234,8 @@ private:
     ALuint musicSource_ = 0;
     std::string musicPath_;
     std::vector<Voice> voices_;
+    // The sources pauseAll() held.
+    std::vector<ALuint> paused_;
     std::map<std::string, ALuint> effectBuffers_;
     std::map<std::string, ALuint> musicBuffers_;
     float effectsVolume_ = 1;

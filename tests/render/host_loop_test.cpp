@@ -13,6 +13,7 @@
 
 #include "desktop/Host.h"
 #include "game/app/Gameapplication.h"
+#include "kivo/io/AudioEngine.h"
 #include "kivo/io/FileUtils.h"
 #include "tests/game/Gametestsupport.h"
 #include "kivo/core/Director.h"
@@ -55,6 +56,8 @@ public:
     std::thread refocus;
     Vec2 clickat{90, 160};
     bool refocusafterclick = true;
+    // What the sound heard, as of the return to the foreground.
+    std::vector<AudioCall::Kind> audiokinds;
 
     ~ScriptedApplication() override {
         if (refocus.joinable()) refocus.join();
@@ -101,6 +104,7 @@ public:
     }
     void applicationWillEnterForeground() override {
         calls.push_back("foreground");
+        for (const AudioCall& call : AudioEngine::getInstance()->getRecordedCalls()) audiokinds.push_back(call.kind);
         framesWhenForeground = Director::getInstance()->getTotalFrames();
         Director::getInstance()->startAnimation();
     }
@@ -115,10 +119,14 @@ TEST(HostLoop, FocusStopsTheLoopAndTheMouseTouches) {
     options.width = 360;
     options.height = 640;
     ScriptedApplication app;
+    AudioEngine::useSilentBackend();
     ASSERT_EQ(tinktink::desktop::runHost(options, app), 0);
+    AudioEngine::useDeviceBackend();
     // The start comes before the window and its GL context are made.
     EXPECT_EQ(app.calls, (std::vector<std::string>{"start", "launch", "background", "foreground"}));
     EXPECT_EQ(app.framesWhenForeground, app.framesWhenBackground) << "no frame ran while stopped";
+    EXPECT_EQ(app.audiokinds, (std::vector<AudioCall::Kind>{AudioCall::Kind::PauseAll, AudioCall::Kind::ResumeAll}))
+        << "the sound holds while the game is away";
     // Window (90, 160) of 360 x 640, y down, is design (80, 426) of 320 x 568, y up.
     ASSERT_EQ(app.touchesBegan.size(), 1u);
     EXPECT_NEAR(app.touchesBegan[0].x, 80, 0.01);

@@ -197,6 +197,46 @@ TEST_F(DesktopPlatform, TheOpenerGetsTheAddressAsOneArgumentNeverThroughAShell) 
     EXPECT_FALSE(Desktopopener::open("https://example.com/"));
 }
 
+// An opener that fails (no browser on this desktop) or cannot be started is found out aside and
+// handed to the main thread with the address and the opener's own words.
+TEST_F(DesktopPlatform, AFailedOpenerIsToldWithTheAddressAndWhy) {
+    Desktopopener::takefailures();
+    fs::path failing = dir / "failing-opener";
+    std::ofstream(failing) << "#!/bin/sh\necho 'no method available for opening' >&2\nexit 4\n";
+    fs::permissions(failing, fs::perms::owner_all);
+    fs::path fine = dir / "fine-opener";
+    std::ofstream(fine) << "#!/bin/sh\nexit 0\n";
+    fs::permissions(fine, fs::perms::owner_all);
+
+    const struct {
+        fs::path opener;
+        bool started;
+        const char* whyhas;  // "" = no failure
+    } cases[] = {
+        {failing, true, "ended with status 4: no method available for opening"},
+        {dir / "no-such-opener", false, "No such file"},
+        {fine, true, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.opener.string());
+        Desktopopener::setcommandfortesting(c.opener.string());
+        EXPECT_EQ(Desktopopener::open("https://example.com/help"), c.started);
+        std::vector<Desktopopener::Failure> failures;
+        for (int i = 0; i < 300 && failures.empty(); ++i) {
+            failures = Desktopopener::takefailures();
+            if (failures.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (std::string(c.whyhas).empty() && i == 30) break;
+        }
+        if (std::string(c.whyhas).empty()) {
+            EXPECT_TRUE(failures.empty());
+            continue;
+        }
+        ASSERT_EQ(failures.size(), 1u);
+        EXPECT_EQ(failures[0].url, "https://example.com/help");
+        EXPECT_NE(failures[0].why.find(c.whyhas), std::string::npos) << failures[0].why;
+    }
+}
+
 TEST_F(DesktopPlatform, SharingLeavesTheMessageAndPictureInANewFolder) {
     fs::path picture = dir / "tempshare.png";
     std::ofstream(picture) << "png bytes";
