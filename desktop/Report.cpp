@@ -105,6 +105,7 @@ void Report::noteFrame(const FrameTimes& ms) {
     const double whole = ms.physics + ms.update + ms.draw;
     if (!_changes.empty() && _changes.back().open) noteChangeFrame(_changes.back(), _frames, ms.endedAt);
     if (_frames == 0) _firstFrameEnd = ms.endedAt;
+    if (_frames > 0) _longestAfterFirst = std::max(_longestAfterFirst, whole);
     for (const std::string& name : _launchPending) _launchByScene.emplace(name, ms.endedAt);
     _launchPending.clear();
     _frameMs.add(whole);
@@ -156,6 +157,7 @@ std::string Report::toJson() const {
     }
     doc.AddMember("alerts", alerts, a);
     rapidjson::Value frameMs = summaryValue(_frameMs, a);
+    frameMs.AddMember("max_after_first", _longestAfterFirst, a);
     frameMs.AddMember("physics", summaryValue(_physicsMs, a), a);
     frameMs.AddMember("update", summaryValue(_updateMs, a), a);
     frameMs.AddMember("draw", summaryValue(_drawMs, a), a);

@@ -1,7 +1,7 @@
 // The run summary written by --report: one JSON object.
 //
-// The host fills "frames", "scenes", "alerts", "frame_ms" (a frame's whole work, and its parts
-// "physics", "update" and "draw") and, when drawing, "draw_calls" (over the run, and by the scene
+// The host fills "frames", "scenes", "alerts", "frame_ms" (a frame's whole work, its longest
+// but the first as "max_after_first", and its parts "physics", "update" and "draw") and, when drawing, "draw_calls" (over the run, and by the scene
 // that was running, under "scenes"), "launch_ms" (from the process's start to the end of its
 // first frame, and of the first frame each scene was entered in) and "scene_changes" (the longest
 // frame around each scene change); any part of the program adds its own key with add(), which
@@ -102,6 +102,9 @@ private:
     // The last frame noted, which the next scene change counts as its build.
     double _lastFrameMs = 0;
     double _firstFrameEnd = -1;
+    // The longest frame but the first, which builds the first scene and so answers to the
+    // launch's budget instead.
+    double _longestAfterFirst = 0;
     // Scene name -> the end of the first frame it was entered in; set when that frame is noted.
     std::map<std::string, double> _launchByScene;
     std::vector<std::string> _launchPending;

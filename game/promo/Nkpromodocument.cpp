@@ -151,9 +151,25 @@ Nkpromobuttonx readbutton(const Json& object, const Nkpromodocument& document) {
     return button;
 }
 
-std::vector<Nkpromobuttonx> readbuttons(const Json& object, const Nkpromodocument& document) {
+// What is left of the document's budgets as its screens are read, in document order: every
+// screen may match one name, so together they make what one scene builds.
+struct Budget {
+    std::size_t items = kLimits.items;
+    std::size_t lines = kLimits.tickerlines;
+
+    // At most `limit` more of `left`, taken from it.
+    static std::size_t take(std::size_t& left, std::size_t limit, std::size_t wanted) {
+        const std::size_t taken = std::min({left, limit, wanted});
+        left -= taken;
+        return taken;
+    }
+};
+
+std::vector<Nkpromobuttonx> readbuttons(const Json& object, const Nkpromodocument& document, Budget& budget) {
     std::vector<Nkpromobuttonx> buttons;
-    for (const Json* item : objectsof(object, "buttons", kLimits.itemsperlist)) buttons.push_back(readbutton(*item, document));
+    std::vector<const Json*> items = objectsof(object, "buttons", kLimits.itemsperlist);
+    items.resize(Budget::take(budget.items, kLimits.itemsperlist, items.size()));
+    for (const Json* item : items) buttons.push_back(readbutton(*item, document));
     return buttons;
 }
 
@@ -171,7 +187,7 @@ Nkpromotextoftelopx readtickerline(const Json& object) {
     return line;
 }
 
-bool readtelop(const Json& object, Nkpromotelopx& telop) {
+bool readtelop(const Json& object, Nkpromotelopx& telop, Budget& budget) {
     for (const char* required : {"pos", "texts", "h", "bgcolor"}) {
         if (!Nkjson::member(object, required)) return false;
     }
@@ -180,16 +196,20 @@ bool readtelop(const Json& object, Nkpromotelopx& telop) {
     telop.positioning = readposition(Nkjson::member(object, "pos"));
     telop.bgcolor = readcolour(Nkjson::member(object, "bgcolor"));
     telop.random = yesflag(object, "random", true);
-    for (const Json* text : objectsof(object, "texts", kLimits.textspertelop)) telop.texts.push_back(readtickerline(*text));
+    std::vector<const Json*> texts = objectsof(object, "texts", kLimits.textspertelop);
+    texts.resize(Budget::take(budget.lines, kLimits.textspertelop, texts.size()));
+    for (const Json* text : texts) telop.texts.push_back(readtickerline(*text));
     return true;
 }
 
 // ---- screens ----
 
-Nkpromoscreenx readscreen(const Json& object, const Nkpromodocument& document) {
+Nkpromoscreenx readscreen(const Json& object, const Nkpromodocument& document, Budget& budget) {
     Nkpromoscreenx screen;
-    screen.buttons = readbuttons(object, document);
-    for (const Json* item : objectsof(object, "images", kLimits.itemsperlist)) {
+    screen.buttons = readbuttons(object, document, budget);
+    std::vector<const Json*> images = objectsof(object, "images", kLimits.itemsperlist);
+    images.resize(Budget::take(budget.items, kLimits.itemsperlist, images.size()));
+    for (const Json* item : images) {
         Nkpromoimagex image;
         image.texture = picturenamed(document, textor(*item, "image", kLimits.namebytes));
         image.positioning = readposition(Nkjson::member(*item, "pos"));
@@ -203,13 +223,17 @@ Nkpromoscreenx readscreen(const Json& object, const Nkpromodocument& document) {
         if (isnumberorstring(frametime)) cycle.frametime = static_cast<float>(jsonStringOrNumberAsDouble(frametime));
         // A zero or negative time would switch buttons every frame.
         if (!(cycle.frametime >= kLimits.frametime)) cycle.frametime = kLimits.frametime;
-        cycle.buttons = readbuttons(*item, document);
+        cycle.buttons = readbuttons(*item, document, budget);
         cycle.setName(textor(*item, "name", kLimits.namebytes));
         screen.cyclebuttons.push_back(std::move(cycle));
     }
     for (const Json* item : objectsof(object, "telops", kLimits.itemsperlist)) {
+        if (budget.items == 0) break;
         Nkpromotelopx telop;
-        if (readtelop(*item, telop)) screen.telops.push_back(std::move(telop));
+        if (readtelop(*item, telop, budget)) {
+            --budget.items;
+            screen.telops.push_back(std::move(telop));
+        }
     }
     const Json* adratios = Nkjson::member(object, "adratios");
     if (adratios && adratios->IsObject()) {
@@ -373,11 +397,12 @@ void Nkpromodocument::finish(Nkpromoreading& reading, Nkpromodocument& out) {
 
     const Json* screens = Nkjson::member(json, "screens");
     if (screens && screens->IsObject()) {
+        Budget budget;
         for (const auto& screen : screens->GetObject()) {
             if (document.screens.size() == kLimits.screens) break;
             if (!screen.value.IsObject() || screen.name.GetStringLength() > kLimits.patternbytes) continue;
             std::string pattern(screen.name.GetString(), screen.name.GetStringLength());
-            document.screens[pattern] = readscreen(screen.value, document);
+            document.screens[pattern] = readscreen(screen.value, document, budget);
         }
     }
     out = std::move(document);
