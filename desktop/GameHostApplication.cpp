@@ -16,7 +16,6 @@
 #include "game/promo/Nkpromoclientx.h"
 #include "game/frame/Masterscene.h"
 #include "game/frame/Nkalertpopup.h"
-#include "game/platform/Desktopopener.h"
 #include "game/util/Nkrandom.h"
 #include "game/platform/Nkosplugindesktop.h"
 #include "game/profile/Engine.h"
@@ -199,13 +198,25 @@ GameHostApplication::~GameHostApplication() {
 }
 
 void GameHostApplication::tellopenerfailures() {
-    for (const Desktopopener::Failure& failure : Desktopopener::takefailures()) {
+    for (Desktopopener::Failure& failure : Desktopopener::takefailures()) {
         std::fprintf(stderr, "tinktink: cannot open %s: %s\n", failure.url.c_str(), failure.why.c_str());
+        _openerfailures.push_back(std::move(failure));
+    }
+    if (_openerfailures.empty()) return;
+    // The scene's layer, not the scene: during a fade there is none, and the alert waits.
+    Masterscene* masterscene = nullptr;
+    if (kivo::Scene* scene = kivo::Director::getInstance()->getRunningScene()) {
+        for (const kivo::RefPtr<kivo::Node>& child : scene->getChildren()) {
+            if ((masterscene = dynamic_cast<Masterscene*>(child.get()))) break;
+        }
+    }
+    if (!masterscene) return;
+    for (const Desktopopener::Failure& failure : _openerfailures) {
         // The first line of the reason is enough for the player; the whole is on stderr.
         const std::string why = failure.why.substr(0, failure.why.find('\n'));
-        auto* scene = dynamic_cast<Masterscene*>(kivo::Director::getInstance()->getRunningScene());
-        if (scene) scene->alertWithTitleAndMessageAndOkAndLambda(kOpenerFailedTitle, failure.url + "\n" + why, "確認", [] {});
+        masterscene->alertWithTitleAndMessageAndOkAndLambda(kOpenerFailedTitle, failure.url + "\n" + why, "確認", [] {});
     }
+    _openerfailures.clear();
 }
 
 // "stage" (null when no stage ran) and "chains" (released chains of two or more, by length), as

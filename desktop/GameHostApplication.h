@@ -12,6 +12,7 @@
 #include "desktop/Report.h"
 #include "game/app/Gameapplication.h"
 #include "game/bot/Playerbot.h"
+#include "game/platform/Desktopopener.h"
 #include "game/profile/User.h"
 #include "game/session/Tinksession.h"
 
@@ -90,6 +91,8 @@ private:
     std::optional<Stagesummary> _laststage;
     std::vector<Finishedgame> _games;
     std::unique_ptr<Coinledger> _coins;
+    // Told on stderr, waiting for a scene to show them on.
+    std::vector<Desktopopener::Failure> _openerfailures;
     // --autoplay's player.
     std::unique_ptr<Playerbot> _bot;
 };
