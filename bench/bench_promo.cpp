@@ -62,16 +62,27 @@ std::string hostiledocument() {
     }
     images += "}";
     const int items = int(limits.itemsperlist);
-    const std::string text(330, 'x');
+    // 110 different characters a line, different on every line: each is a glyph to lay out.
+    auto text = [](int line) {
+        std::string out;
+        for (int c = 0; c < 110; ++c) {
+            const unsigned cp = 0x4E00 + unsigned(line) * 110 + unsigned(c);
+            out += char(0xE0 | (cp >> 12));
+            out += char(0x80 | ((cp >> 6) & 0x3F));
+            out += char(0x80 | (cp & 0x3F));
+        }
+        return out;
+    };
     const std::string screen =
         R"({"buttons": )" + list(items, [](int i) { return button("p" + std::to_string(8 + i % 32)); }) +
         R"(, "images": )" + list(items, [](int i) { return R"({"image": "p)" + std::to_string(i % 64) + R"(", "blink": "yes"})"; }) +
         R"(, "cyclebuttons": )" + list(8, [](int) {
             return R"({"frametime": "0.1", "buttons": )" + list(32, [](int i) { return button("p" + std::to_string(i)); }) + "}";
         }) +
-        R"(, "telops": )" + list(4, [&text](int) {
-            return R"({"pos": {"relation": 4}, "h": "256", "bgcolor": {"r": "0", "g": "0", "b": "1", "a": "1"}, "texts": )" +
-                   list(8, [&text](int) { return R"({"string": ")" + text + R"(", "pps": "1000", "textcolor": {"r": "1", "g": "1", "b": "1", "a": "1"}})"; }) + "}";
+        R"(, "telops": )" + list(4, [&text, &limits](int band) {
+            return R"({"pos": {"relation": 4}, "h": ")" + std::to_string(limits.telopheight) +
+                   R"(", "bgcolor": {"r": "0", "g": "0", "b": "1", "a": "1"}, "texts": )" +
+                   list(8, [&text, band](int i) { return R"({"string": ")" + text(band * 8 + i) + R"(", "pps": "1000", "textcolor": {"r": "1", "g": "1", "b": "1", "a": "1"}})"; }) + "}";
         }) + "}";
     // Every pattern matches every scene, each padded to the most the document's patterns may
     // cost together.

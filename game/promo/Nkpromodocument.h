@@ -43,12 +43,14 @@ struct Nkpromolimits {
     std::size_t textspertelop = 32;
     std::size_t textbytes = 1024;
     std::size_t detailbytes = 2048;   // a target's address or id
-    int telopheight = 256;            // points
+    // Points. A band's lines are laid out at about its height: a band of a quarter of the
+    // screen is already past any ticker, and its glyphs are sixteen times a 16-point one's.
+    int telopheight = 64;
     // Of every screen together, since each may match one scene's name: buttons (a cycle's
     // each count), pictures and bands; and the bands' lines. Each is a node, a band's line
     // several labels, all built in the frame the scene prepares its promotion.
     std::size_t items = 256;
-    std::size_t tickerlines = 64;
+    std::size_t tickerlines = 32;
     float frametime = 0.1f;           // seconds, the shortest a cycle shows one button
     // Pixels of every picture of a document together: four phone screens of 640 x 1136, some
     // 12 MB as textures. Pictures past it are refused, in document order.

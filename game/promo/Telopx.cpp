@@ -27,6 +27,26 @@ std::vector<std::size_t> characterstarts(const std::string& text) {
     return starts;
 }
 
+// The text with each of its lines cut to its first character: a label's height is its line
+// count times the font's line height, whatever the characters, so this measures as high as the
+// whole text at any size for the cost of a few glyphs.
+std::string lineshape(const std::string& text) {
+    const std::vector<std::size_t> starts = characterstarts(text);
+    std::string shape;
+    bool linestart = true;
+    for (std::size_t k = 0; k + 1 < starts.size(); ++k) {
+        const std::string character = text.substr(starts[k], starts[k + 1] - starts[k]);
+        if (character == "\n") {
+            shape += character;
+            linestart = true;
+        } else if (linestart) {
+            shape += character;
+            linestart = false;
+        }
+    }
+    return shape;
+}
+
 bool removetag(std::vector<int>& pending, int tag) {
     auto found = std::find(pending.begin(), pending.end(), tag);
     if (found == pending.end()) return false;
@@ -95,15 +115,20 @@ void Telopx::addtelop(const Teloptextwithimpurl& line) {
     if (entry.text.empty() || !(entry.speed > 0)) return;
     const float height = getContentSize().height;
 
-    // The largest whole font size whose line fits the band's height.
-    RefPtr<Label> whole;
+    // The largest whole font size whose line fits the band's height, tried on the line's shape
+    // (lineshape): a long line of many different characters laid out at every size tried would
+    // hold the frame for seconds.
+    const std::string shape = lineshape(entry.text);
+    RefPtr<Label> probe;
     for (int size = static_cast<int>(height); size >= 1; --size) {
-        whole = Label::createWithTTF(entry.text, kFont, static_cast<float>(size));
-        if (!whole) return;
-        if (whole->getContentSize().height <= height) break;
+        probe = Label::createWithTTF(shape, kFont, static_cast<float>(size));
+        if (!probe) return;
+        if (probe->getContentSize().height <= height) break;
     }
-    if (!whole || whole->getContentSize().height > height) return;
-    const float fontsize = whole->getFontSize();
+    if (!probe || probe->getContentSize().height > height) return;
+    const float fontsize = probe->getFontSize();
+    RefPtr<Label> whole = Label::createWithTTF(entry.text, kFont, fontsize);
+    if (!whole) return;
 
     RefPtr<Textwithmoredata> node = Textwithmoredata::create();
     node->target = entry.target;
