@@ -73,6 +73,8 @@ public:
     uint64_t frames() const { return _frames; }
     // The scene entered last; "" before any.
     const std::string& lastScene() const { return _lastScene; }
+    // The scenes entered, in order: the first kListed of them.
+    const std::vector<std::string>& scenes() const { return _scenes; }
 
     std::string toJson() const;
     // Atomic write; false when the file cannot be written.

@@ -26,10 +26,6 @@ std::string& command() {
     return program;
 }
 
-// Failures waiting for the main thread; no more than this many (an opener failing in a loop
-// must not grow the list without end).
-constexpr std::size_t kKeptfailures = 16;
-
 struct Failures {
     std::mutex mutex;
     std::vector<Desktopopener::Failure> list;
@@ -43,6 +39,9 @@ Failures& failures() {
 #ifndef __EMSCRIPTEN__
 // What an opener says on standard error, as kept for the player: enough for a reason.
 constexpr std::size_t kSaidbytes = 512;
+// Failures waiting for the main thread; no more than this many (an opener failing in a loop
+// must not grow the list without end).
+constexpr std::size_t kKeptfailures = 16;
 
 void notefailure(Desktopopener::Failure failure) {
     std::lock_guard<std::mutex> lock(failures().mutex);

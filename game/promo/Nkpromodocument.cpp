@@ -259,7 +259,9 @@ Nkpromoscreenx readscreen(const Json& object, const Nkpromodocument& document, B
 
 std::size_t Nkpromodocument::patterncost(const std::string& pattern) {
     // Saturating, so that nested counts cannot wrap around to a small number.
-    static constexpr std::size_t kHuge = std::size_t{1} << 40;
+    // Far past any limit, and small enough that the sum of two saturated costs still fits in a
+    // 32-bit size_t (the browser build's).
+    static constexpr std::size_t kHuge = std::size_t{1} << 30;
     auto add = [](std::size_t a, std::size_t b) { return std::min(kHuge, a + b); };
     auto times = [](std::size_t a, std::size_t b) { return b != 0 && a > kHuge / b ? kHuge : a * b; };
     struct Level {
