@@ -224,8 +224,14 @@ bool HostRun::Loop::setUp(std::string* error) {
             return false;
         }
     }
+    // --until-scene listens for scenes even when no report is written.
+    if (reporting || !_options.untilScene.empty()) {
+        _context.noteScene = [this, reporting](const std::string& name) {
+            if (reporting) _report.noteScene(name);
+            if (name == _options.untilScene) _quit = true;
+        };
+    }
     if (reporting) {
-        _context.noteScene = [this](const std::string& name) { _report.noteScene(name); };
         _context.noteAlert = [this](const std::string& t, const std::string& m) { _report.noteAlert(t, m); };
     }
     _context.requestQuit = [this](int status) {

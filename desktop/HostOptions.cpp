@@ -55,6 +55,7 @@ ParseResult parseHostOptions(const std::vector<std::string>& args, HostOptions* 
                       "an address such as http://127.0.0.1:8742"}},
         {"--settings", {[o](const std::string& v) { o->settingsFile = v; return !v.empty(); }, "a file"}},
         {"--scene", {[o](const std::string& v) { o->scene = v; return !v.empty(); }, "a scene name"}},
+        {"--until-scene", {[o](const std::string& v) { o->untilScene = v; return !v.empty(); }, "a scene name"}},
         {"--mycoin", {[o](const std::string& v) { return parseNumber<int>(v, 1, 10000, &o->mycoin); },
                       "a my-coin number, 1 or more"}},
         {"--mycoin-level", {[o](const std::string& v) { return parseNumber<int>(v, 1, 10000, &o->mycoinLevel); },
@@ -129,6 +130,7 @@ std::string hostUsage(const std::string& program, const std::vector<std::string>
   --unpaced          run frames back to back (with a window: without vsync); implies
                      --fixed-dt, so game time still advances a frame interval a frame
   --frames N         stop after N frames
+  --until-scene NAME stop after the frame the scene NAME is entered in (as the report names it)
   --fixed-dt         every frame advances exactly the frame interval (repeatable runs)
   --seed N           seed every random source (repeatable runs)
   --autoplay         the built-in player plays, touching the screen as a finger would

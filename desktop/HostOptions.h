@@ -23,6 +23,7 @@ struct HostOptions {
     bool serverGiven = false;    // --server was on the command line (it beats the settings file)
     std::string settingsFile;    // "" = $XDG_CONFIG_HOME/tinktink/settings.plist when it exists
     std::string scene;           // start in this scene (a debug start) instead of the normal one
+    std::string untilScene;      // end the run after the frame this scene is entered in; "" = never
     bool autoplay = false;       // the built-in player plays through injected touches
     int mycoin = 0;              // the profile's current my-coin for the run; 0 = as saved
     int mycoinLevel = 0;         // and its level; 0 = as saved

@@ -14,9 +14,14 @@ start_server "$server_bin"
 
 # The settings file is named so that a developer's own settings cannot point the game elsewhere.
 printf '<?xml version="1.0" encoding="UTF-8"?>\n<plist version="1.0"><dict/></plist>\n' >"$work/settings.plist"
-timeout 120 "$game_bin" --headless --frames 600 --fixed-dt --seed 1 --server "$base" \
+# Unpaced, up to the title: the frames do not wait for the clock, only for the server's answers.
+# The frame cap (seconds of unpaced frames, far more than a loopback answer takes) ends a run
+# whose check never lets it through: the alert waits for a touch.
+timeout 120 "$game_bin" --headless --unpaced --fixed-dt --until-scene title --frames 2000000 --seed 1 --server "$base" \
   --settings "$work/settings.plist" --data-dir "$work/data" --report "$work/report.json" \
   >"$work/game.log" 2>&1 || { echo "the game failed:"; cat "$work/game.log"; exit 1; }
+# The access log is written in batches: complete once the server has stopped.
+stop_server
 
 failed=0
 if ! grep -q '"title"' "$work/report.json"; then

@@ -5,6 +5,7 @@
 #                                 pictures the content generator has not drawn in this tree)
 #   start_server SERVER_BINARY    starts it on $work/content and sets $base; its stdout and
 #                                 stderr (the access log) are $work/out and $work/err
+#   stop_server                   stops it, so that its access log is complete
 if [ -n "${scratch_keep:-}" ]; then
   work=$scratch_keep
   mkdir -p "$work"
@@ -12,8 +13,12 @@ else
   work=$(mktemp -d)
 fi
 server_pid=
-cleanup() {
+stop_server() {
   if [ -n "$server_pid" ]; then kill -TERM "$server_pid" 2>/dev/null || true; wait "$server_pid" 2>/dev/null || true; fi
+  server_pid=
+}
+cleanup() {
+  stop_server
   [ -n "${scratch_keep:-}" ] || rm -rf "$work"
 }
 trap cleanup EXIT
