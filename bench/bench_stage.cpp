@@ -3,15 +3,17 @@
 //   BM_StageFrame     one whole stage frame (three physics sub-steps, coin feed, actions,
 //                     session tick) with a finger holding a chain of coins, so the chain line
 //                     is rebuilt too. Budget 0.25 ms.
-//   BM_StagePhysics   the stage's physics step alone (kivo's world, bodies kept in step with
-//                     their nodes), against
-//   BM_RawBox2d       raw Box2D with the same wall and the same coins in the same run.
-//                     Budget: kivo at most 1.3 x raw.
+//   BM_PhysicsAnchored  the stage's physics step alone (kivo's world, bodies kept in step with
+//                     their nodes) against an exact raw Box2D copy of its world, stepped
+//                     alternately in this process. Budget: the stage at most 1.3 x raw.
 //   BM_StageDraw      the draw calls of one frame, plain and with every coin lit (counter
 //                     "draw calls"). Budget 20.
 #include <benchmark/benchmark.h>
 #include <box2d/box2d.h>
 
+#include <time.h>
+
+#include <algorithm>
 #include <random>
 
 #include "Benchworld.h"
@@ -21,6 +23,7 @@
 #include "game/stage/SceneGame.h"
 #include "game/stage/Tinkcoin.h"
 #include "kivo/core/Director.h"
+#include "kivo/physics/PhysicsNative.h"
 #include "kivo/render/CountingRenderer.h"
 #include "kivo/scene/Scene.h"
 
@@ -76,104 +79,164 @@ void BM_StageFrame(benchmark::State& state) {
     director->injectTouchCancelled(3, Vec2());
 }
 
-// Argument 1: every half second a shuffle-strength kick keeps every coin moving (the same
-// kicks for both worlds); 0: the coins lie still, as between chains.
-struct Kicks {
-    bool on;
-    std::minstd_rand random{7};
-    int frame = 0;
-    // The velocity of each coin at this frame, or nothing.
-    template <class Apply>
-    void next(size_t coins, Apply apply) {
-        if (on && frame % 30 == 0) {
-            for (size_t k = 0; k < coins; ++k) {
-                apply(k, Vec2(static_cast<float>(random() % 1000) - 500.0f, 300.0f + static_cast<float>(random() % 100)),
-                      static_cast<float>(random() % 20) - 10.0f);
-            }
-        }
-        ++frame;
+// The game's physics world copied body by body into a raw Box2D world, as Box2D itself holds
+// it: body state and settings, every fixture's shape (its skin radius too), material and filter,
+// the mass, and the world's own settings. Bodies and fixtures are made in the order that gives
+// the copy the same lists, so both solve the same islands in the same order. Contacts are not
+// copied: both worlds build theirs afresh over the first frames.
+struct Rawcopy {
+    explicit Rawcopy(b2World& from) : world(from.GetGravity()) {
+        world.SetAllowSleeping(from.GetAllowSleeping());
+        world.SetWarmStarting(from.GetWarmStarting());
+        world.SetContinuousPhysics(from.GetContinuousPhysics());
+        world.SetSubStepping(from.GetSubStepping());
+        std::vector<b2Body*> sources;
+        for (b2Body* b = from.GetBodyList(); b; b = b->GetNext()) sources.push_back(b);
+        // Box2D puts each new body (and fixture) at the head of its list.
+        for (auto it = sources.rbegin(); it != sources.rend(); ++it) pairs.emplace_back(*it, copy(**it));
     }
+    b2Body* copy(const b2Body& source) {
+        b2BodyDef def;
+        def.type = source.GetType();
+        def.position = source.GetPosition();
+        def.angle = source.GetAngle();
+        def.linearVelocity = source.GetLinearVelocity();
+        def.angularVelocity = source.GetAngularVelocity();
+        def.linearDamping = source.GetLinearDamping();
+        def.angularDamping = source.GetAngularDamping();
+        def.allowSleep = source.IsSleepingAllowed();
+        def.awake = source.IsAwake();
+        def.fixedRotation = source.IsFixedRotation();
+        def.bullet = source.IsBullet();
+        def.gravityScale = source.GetGravityScale();
+        // Disabled until its fixtures have their skins, so the broad phase sees them as they are.
+        def.enabled = false;
+        b2Body* body = world.CreateBody(&def);
+        std::vector<const b2Fixture*> fixtures;
+        for (const b2Fixture* f = source.GetFixtureList(); f; f = f->GetNext()) fixtures.push_back(f);
+        for (auto it = fixtures.rbegin(); it != fixtures.rend(); ++it) {
+            const b2Fixture& f = **it;
+            b2FixtureDef fd;
+            fd.shape = f.GetShape();
+            fd.density = f.GetDensity();
+            fd.friction = f.GetFriction();
+            fd.restitution = f.GetRestitution();
+            fd.restitutionThreshold = f.GetRestitutionThreshold();
+            fd.isSensor = f.IsSensor();
+            fd.filter = f.GetFilterData();
+            body->CreateFixture(&fd)->GetShape()->m_radius = f.GetShape()->m_radius;
+        }
+        if (source.GetType() == b2_dynamicBody) {
+            b2MassData mass;
+            source.GetMassData(&mass);
+            body->SetMassData(&mass);
+        }
+        body->SetEnabled(source.IsEnabled());
+        return body;
+    }
+    // Points between where the game's bodies and their copies are.
+    float drift() const {
+        float most = 0;
+        for (const auto& [game, raw] : pairs) most = std::max(most, (game->GetPosition() - raw->GetPosition()).Length());
+        return most * PhysicsWorld::PTM_RATIO;
+    }
+    b2World world;
+    std::vector<std::pair<b2Body*, b2Body*>> pairs;  // the game's body, its copy
 };
 
-void BM_StagePhysics(benchmark::State& state) {
-    Stagebench bench;
-    std::vector<Streakcoin*> coins = bench.coins();
-    Kicks kicks{state.range(0) != 0};
-    for (auto _ : state) {
-        kicks.next(coins.size(), [&](size_t k, Vec2 velocity, float spin) {
-            coins[k]->body()->setVelocity(velocity);
-            coins[k]->body()->setAngularVelocity(spin);
-        });
-        bench.stage->updatePhysics(kFrame);
-    }
-    state.counters["bodies"] = static_cast<double>(bench.stage->physicsworld()->getBodies().size());
+double threadseconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
-b2Vec2 metres(Vec2 points) { return b2Vec2(points.x / PhysicsWorld::PTM_RATIO, points.y / PhysicsWorld::PTM_RATIO); }
-
-void BM_RawBox2d(benchmark::State& state) {
+// The stage's physics step against raw Box2D, both in this process and stepped alternately,
+// frame by frame, from the same state, the order swapped every frame so neither always runs
+// with the other's data in the cache.
+//   BM_PhysicsAnchored/coins:N/stirred:S   N coins in the basket (the feed stopped, coins added
+//   or taken away, then settled by the stage itself until every coin sleeps); S 1: every half second a shuffle-strength
+//   kick, the same for both worlds, keeps every coin moving; 0: they lie still, as between
+//   chains. Counters: stage_us and raw_us (CPU time a frame), stage/raw (the row), drift_pt
+//   (how far apart the worlds ended up, in points).
+void BM_PhysicsAnchored(benchmark::State& state) {
+    const int wanted = static_cast<int>(state.range(0));
+    const bool stirred = state.range(1) != 0;
     Stagebench bench;
-    Node* stagenode = bench.stage->stagenode();
-    float w = stagenode->getContentSize().width, h = stagenode->getContentSize().height;
-    b2World world(b2Vec2(0, -980 / PhysicsWorld::PTM_RATIO));
-    // The same wall, in world metres, clockwise (Box2D's loops collide on their inside then).
-    std::vector<Vec2> points = {{0, h / 4},       {0, h},           {-250, h + 250}, {-250, 5.8f * h},
-                                {w + 250, 5.8f * h}, {w + 250, h + 250}, {w, h},      {w, h / 4},
-                                {3 * w / 4, h / 4 - 75}, {w / 2, 0},   {w / 4, h / 4 - 75}};
-    std::vector<b2Vec2> vertices;
-    for (Vec2 p : points) vertices.push_back(metres(stagenode->convertToWorldSpace(p)));
-    float area = 0;
-    for (size_t k = 0; k < vertices.size(); ++k) {
-        const b2Vec2& a = vertices[k];
-        const b2Vec2& b = vertices[(k + 1) % vertices.size()];
-        area += a.x * b.y - b.x * a.y;
+    SceneGame* stage = bench.stage;
+    stage->stopaddingcoinsifneededrepetition();
+    std::vector<Streakcoin*> coins = bench.coins();
+    for (size_t k = static_cast<size_t>(wanted); k < coins.size(); ++k) coins[k]->removeFromParent();
+    // One coin a few frames, each from where the feed drops them, then a settle.
+    for (int added = static_cast<int>(coins.size()); added < wanted; ++added) {
+        stage->addonecoinofrandomvalue();
+        for (int frame = 0; frame < 4; ++frame) stage->updatePhysics(kFrame);
     }
-    if (area > 0) std::reverse(vertices.begin(), vertices.end());
-    // The wall's skin is set after its fixture is made, so it joins the broad phase only then.
-    b2BodyDef walldef;
-    walldef.enabled = false;
-    b2Body* wall = world.CreateBody(&walldef);
-    b2ChainShape chain;
-    chain.CreateLoop(vertices.data(), static_cast<int32>(vertices.size()));
-    b2FixtureDef wallfixture;
-    wallfixture.shape = &chain;
-    wallfixture.density = 0.1f;
-    wallfixture.restitution = 0.5f;
-    wallfixture.friction = 0.5f;
-    wall->CreateFixture(&wallfixture)->GetShape()->m_radius = 30 / PhysicsWorld::PTM_RATIO;
-    wall->SetEnabled(true);
-    int bodies = 1;
-    std::vector<b2Body*> coins;
-    for (Streakcoin* coin : bench.coins()) {
-        b2BodyDef def;
-        def.type = b2_dynamicBody;
-        def.position = metres(screenpoint(bench.stage, coin));
-        def.angularDamping = 0.75f;
-        b2Body* body = world.CreateBody(&def);
-        b2CircleShape circle;
-        circle.m_radius = coin->getContentSize().width / 2 / PhysicsWorld::PTM_RATIO;
-        b2FixtureDef fixture;
-        fixture.shape = &circle;
-        fixture.density = 1;
-        fixture.restitution = 0.1f;
-        fixture.friction = 0.25f;
-        body->CreateFixture(&fixture);
-        coins.push_back(body);
-        ++bodies;
+    // Settled means asleep: a big pile takes tens of seconds to come to rest.
+    b2World& world = stage->physicsworld()->native().world;
+    auto resting = [&world] {
+        for (const b2Body* b = world.GetBodyList(); b; b = b->GetNext()) {
+            if (b->IsAwake() && b->GetType() == b2_dynamicBody) return false;
+        }
+        return true;
+    };
+    for (int frame = 0; frame < 60 * 60 && !(frame >= 60 && resting()); ++frame) stage->updatePhysics(kFrame);
+    coins = bench.coins();
+    std::vector<RefPtr<PhysicsBody>> bodies = stage->physicsworld()->getBodies();
+    for (const RefPtr<PhysicsBody>& a : bodies) {
+        for (const RefPtr<PhysicsBody>& b : bodies) {
+            if (!masksCollide(*a, *b)) {
+                state.SkipWithError("the copy assumes every pair of the stage's bodies collides");
+                return;
+            }
+        }
     }
-    // Settle as the stage did, then the stage's three sub-steps a frame at its smoothed step.
-    for (int frame = 0; frame < 600; ++frame) {
-        for (int k = 0; k < 3; ++k) world.Step(kFrame / 3, 8, 3);
+    // The game's bodies come from the world through its Box2D side, which only a copy may read.
+    Rawcopy raw(world);
+    std::vector<b2Body*> rawcoins;
+    for (Streakcoin* coin : coins) {
+        for (const auto& [game, copy] : raw.pairs) {
+            if (game->GetUserData().pointer == reinterpret_cast<uintptr_t>(coin->body())) rawcoins.push_back(copy);
+        }
     }
-    Kicks kicks{state.range(0) != 0};
+    const float h = stage->physicsstep();
+    std::minstd_rand random(7);
+    double stagetime = 0, rawtime = 0;
+    int64_t frame = 0;
+    auto stepstage = [&] {
+        const double t = threadseconds();
+        stage->updatePhysics(kFrame);
+        stagetime += threadseconds() - t;
+    };
+    auto stepraw = [&] {
+        const double t = threadseconds();
+        for (int k = 0; k < 3; ++k) raw.world.Step(h, 8, 3);
+        rawtime += threadseconds() - t;
+    };
     for (auto _ : state) {
-        kicks.next(coins.size(), [&](size_t k, Vec2 velocity, float spin) {
-            coins[k]->SetLinearVelocity(metres(velocity));
-            coins[k]->SetAngularVelocity(spin);
-        });
-        for (int k = 0; k < 3; ++k) world.Step(kFrame / 3, 8, 3);
+        if (stirred && frame % 30 == 0) {
+            for (size_t k = 0; k < coins.size(); ++k) {
+                const Vec2 velocity(static_cast<float>(random() % 1000) - 500.0f, 300.0f + static_cast<float>(random() % 100));
+                const float spin = static_cast<float>(random() % 20) - 10.0f;
+                coins[k]->body()->setVelocity(velocity);
+                coins[k]->body()->setAngularVelocity(spin);
+                rawcoins[k]->SetLinearVelocity(toMetres(velocity));
+                rawcoins[k]->SetAngularVelocity(spin);
+            }
+        }
+        if (frame++ % 2 == 0) {
+            stepstage();
+            stepraw();
+        } else {
+            stepraw();
+            stepstage();
+        }
     }
-    state.counters["bodies"] = bodies;
+    const double frames = static_cast<double>(state.iterations());
+    state.counters["coins"] = static_cast<double>(coins.size());
+    state.counters["stage_us"] = stagetime / frames * 1e6;
+    state.counters["raw_us"] = rawtime / frames * 1e6;
+    state.counters["stage/raw"] = rawtime > 0 ? stagetime / rawtime : 0;
+    state.counters["drift_pt"] = raw.drift();
 }
 
 // Argument 1: everything lit, as the last bonus and the lighting skills show the stage; 0: the
@@ -196,6 +259,9 @@ void BM_StageDraw(benchmark::State& state) {
 
 // A play lasts 77.7 s, 12 s of it spent settling: 3,000 frames stay inside the clock.
 BENCHMARK(BM_StageFrame)->Arg(0)->Arg(1)->Iterations(3000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_StagePhysics)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_RawBox2d)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PhysicsAnchored)
+    ->ArgNames({"coins", "stirred"})
+    ->ArgsProduct({{20, 40, 80, 160}, {0, 1}})
+    ->Iterations(3000)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StageDraw)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
