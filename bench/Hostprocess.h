@@ -1,7 +1,8 @@
 // The desktop host of this build tree run as a child process, for the benchmarks that measure a
 // whole process (launch, memory) through the real executable rather than a mock: its output
 // thrown away, with SDL's offscreen driver for a window or no video driver named for headless,
-// and its peak resident memory from wait4's rusage.
+// and its peak resident memory from wait4's rusage; and the game's server beside it, so the
+// host runs the path a player takes (the version check answered, the promotion drawn).
 #pragma once
 
 #include <fcntl.h>
@@ -10,8 +11,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -19,6 +25,7 @@ extern char** environ;
 namespace hostprocess {
 
 inline const std::string kHost = std::string(TINKTINK_BINARY_DIR) + "/desktop/tinktink";
+inline const std::string kServer = std::string(TINKTINK_BINARY_DIR) + "/server/tinktink-server";
 
 // Why the host cannot be measured here ("" when it can).
 inline std::string missing() {
@@ -70,5 +77,70 @@ inline Run run(const std::vector<std::string>& args, bool offscreen) {
     result.peakMb = double(usage.ru_maxrss) / 1024.0;
     return result;
 }
+
+// The game's own server of this build tree on a free loopback port, serving the tree's content
+// (the real promotion document and its pictures), its access log thrown away; stopped when the
+// object goes. `base` is empty, and `failure` says why, when it did not start.
+class Localserver {
+public:
+    Localserver() {
+        if (!std::filesystem::exists(kServer)) {
+            failure = "the server is not built (target tinktink-server): " + kServer;
+            return;
+        }
+        char pattern[] = "/tmp/tinktink-bench-server-XXXXXX";
+        if (!mkdtemp(pattern)) {
+            failure = "no scratch folder for the server";
+            return;
+        }
+        _dir = pattern;
+        const std::string out = _dir + "/out";
+        std::vector<std::string> args = {kServer, "--port", "0", "--content",
+                                         std::string(TINKTINK_BINARY_DIR) + "/server/content"};
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t files;
+        posix_spawn_file_actions_init(&files);
+        posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&files, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        const int spawned = posix_spawn(&_pid, argv[0], &files, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&files);
+        if (spawned != 0) {
+            _pid = 0;
+            failure = "cannot start " + kServer;
+            return;
+        }
+        // It prints "listening on URL" once it accepts connections.
+        for (int tries = 0; tries < 100 && base.empty(); ++tries) {
+            std::stringstream text;
+            text << std::ifstream(out).rdbuf();
+            const std::string line = text.str();
+            if (auto at = line.find("listening on "); at != std::string::npos && line.find('\n', at) != std::string::npos)
+                base = line.substr(at + 13, line.find('\n', at) - at - 13);
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        if (base.empty()) failure = "the server did not start listening";
+    }
+    ~Localserver() {
+        if (_pid > 0) {
+            kill(_pid, SIGTERM);
+            int status = 0;
+            waitpid(_pid, &status, 0);
+        }
+        std::error_code ec;
+        if (!_dir.empty()) std::filesystem::remove_all(_dir, ec);
+    }
+    Localserver(const Localserver&) = delete;
+    Localserver& operator=(const Localserver&) = delete;
+
+    std::string base;
+    std::string failure;
+
+private:
+    pid_t _pid = 0;
+    std::string _dir;
+};
 
 }  // namespace hostprocess
