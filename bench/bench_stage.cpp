@@ -6,6 +6,8 @@
 //   BM_PhysicsAnchored  the stage's physics step alone (kivo's world, bodies kept in step with
 //                     their nodes) against an exact raw Box2D copy of its world, stepped
 //                     alternately in this process. Budget: the stage at most 1.3 x raw.
+//   BM_StagePlayed    a minute of a play as the built-in player plays it: the 99th percentile
+//                     of its frames. Budget 0.25 ms.
 //   BM_StageDraw      the draw calls of one frame, plain and with every coin lit (counter
 //                     "draw calls"). Budget 20.
 #include <benchmark/benchmark.h>
@@ -17,6 +19,7 @@
 #include <random>
 
 #include "Benchworld.h"
+#include "game/bot/Stagebot.h"
 #include "game/util/Nkrandom.h"
 #include "game/stage/Collectcoin.h"
 #include "game/stage/Mycoin.h"
@@ -77,6 +80,49 @@ void BM_StageFrame(benchmark::State& state) {
     }
     state.counters["chain"] = static_cast<double>(bench.stage->streak().size());
     director->injectTouchCancelled(3, Vec2());
+}
+
+double threadseconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// A minute of a play as the built-in player plays it, from the settled basket on: chains drawn
+// a frame a touch, cash-ins, conversions and the my-coin's skill when it drops. The seed makes
+// it the same stretch every run. Each frame's CPU time is noted (the player's planning is not
+// the game's and is left out); the row is the 99th percentile, the median beside it.
+// Counters: median_ms, p99_ms, max_ms, chains5 (chains of five or more), longest, skills.
+void BM_StagePlayed(benchmark::State& state) {
+    Stagebench bench;
+    Stagebot bot;
+    Director* director = Director::getInstance();
+    std::vector<double> frames;
+    frames.reserve(static_cast<size_t>(state.max_iterations));
+    for (auto _ : state) {
+        bot.step(bench.stage, kFrame);
+        const double t = threadseconds();
+        director->step(kFrame);
+        frames.push_back((threadseconds() - t) * 1e3);
+        if (!SceneGame::running()) {
+            state.SkipWithError("the play ended inside the stretch");
+            return;
+        }
+    }
+    std::sort(frames.begin(), frames.end());
+    auto rank = [&frames](double q) { return frames[std::min(frames.size() - 1, static_cast<size_t>(q * frames.size()))]; };
+    state.counters["median_ms"] = rank(0.5);
+    state.counters["p99_ms"] = rank(0.99);
+    state.counters["max_ms"] = frames.back();
+    const Resultofgame& result = bench.stage->session().result();
+    int chains5 = 0, longest = 0;
+    for (const auto& [length, count] : result.streakcounts) {
+        if (length >= 5) chains5 += count;
+        if (count > 0) longest = std::max(longest, length);
+    }
+    state.counters["chains5"] = chains5;
+    state.counters["longest"] = longest;
+    state.counters["skills"] = result.mycoinuses;
 }
 
 // The game's physics world copied body by body into a raw Box2D world, as Box2D itself holds
@@ -143,12 +189,6 @@ struct Rawcopy {
     b2World world;
     std::vector<std::pair<b2Body*, b2Body*>> pairs;  // the game's body, its copy
 };
-
-double threadseconds() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
 
 // The stage's physics step against raw Box2D, both in this process and stepped alternately,
 // frame by frame, from the same state, the order swapped every frame so neither always runs
@@ -259,6 +299,7 @@ void BM_StageDraw(benchmark::State& state) {
 
 // A play lasts 77.7 s, 12 s of it spent settling: 3,000 frames stay inside the clock.
 BENCHMARK(BM_StageFrame)->Arg(0)->Arg(1)->Iterations(3000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StagePlayed)->Iterations(3600)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PhysicsAnchored)
     ->ArgNames({"coins", "stirred"})
     ->ArgsProduct({{20, 40, 80, 160}, {0, 1}})
