@@ -1,9 +1,12 @@
-// Cost of saving the profile: the whole document "u" is rebuilt and written atomically (temporary
-// file, fsync, rename, folder fsync) after every change. Budget: 1 ms per save.
+// Cost of saving the profile, in its two parts: building the document "u" from the player's
+// state (BM_ProfileDocument: what the main thread keeps of a save once the write runs on a
+// thread of its own, budget 0.1 ms) and the whole save (BM_ProfileSave: the document built and
+// written atomically, temporary file, fsync, rename, folder fsync; today all of it on the main
+// thread, afterwards the writer thread's wall time, a reference row).
 //
 // Cases: a new profile and a full one (every my-coin owned, every collector coin counted, both
-// book lists full), each as the document build alone and as the whole save; the folder is the
-// system temp folder or one inside the build tree (the disk the game's data folder lives on).
+// book lists full); the folder is the system temp folder or one inside the build tree (the disk
+// the game's data folder lives on).
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
