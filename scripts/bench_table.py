@@ -102,13 +102,15 @@ def read_loadtest(path):
     for line in open(path, encoding="utf-8"):
         if line.startswith("wrk:"):
             header = line.strip()
-        match = re.match(r"^(nginx|tinktink-server|baseline) (.+?)\s+([0-9.]+)\s+([0-9.]+)x\s+([0-9.]+)\s+(.*)$", line)
+        match = re.match(r"^(nginx|tinktink-server|baseline) (.+?)\s+([0-9.]+)\s+([0-9.]+)x\s+([0-9.]+)"
+                         r"\s+([0-9]+-[0-9]+)\s+(.*)$", line)
         if not match:
             continue
-        server, target, rps, _, p99, errors = match.groups()
-        name = f"{server}/{target.replace(' ', '_')}"
+        server, target, rps, _, p99, spread, errors = match.groups()
+        name = f"{server}/{target.replace(', ', '/').replace(' ', '_')}"
         benchmarks[f"loadtest:{name}"] = {
-            "program": "loadtest", "name": name, "label": f"p99 {p99} ms, errors: {errors.strip()}",
+            "program": "loadtest", "name": name,
+            "label": f"p99 {p99} ms, runs {spread.replace('-', '–')} requests/s, errors: {errors.strip()}",
             "unit": "", "real_time": None, "cpu_time": None, "counters": {"requests/s": float(rps)},
             "repetitions": 1, "error": None,
         }
