@@ -14,7 +14,8 @@
 //
 // Each run is a fresh process with a fresh data directory, so nothing is warm. The windowed run
 // serves both benchmarks; memory and draw calls do not depend on the
-// machine's load the way times do. A run lasts about five minutes; each runs once per program.
+// machine's load the way times do. A run of three paced games lasts six to seven minutes;
+// each runs once per program.
 #include <benchmark/benchmark.h>
 
 #include <rapidjson/document.h>
