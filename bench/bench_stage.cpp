@@ -92,28 +92,43 @@ double threadseconds() {
 // a frame a touch, cash-ins, conversions and the my-coin's skill when it drops. The seed makes
 // it the same stretch every run. Each frame's CPU time is noted (the player's planning is not
 // the game's and is left out); the row is the 99th percentile, the median beside it.
-// Counters: median_ms, p99_ms, max_ms, chains5 (chains of five or more), longest, skills.
+// Counters: median_ms, p99_ms, max_ms, slowest_ms and slowest_physics_ms (the slowest hundredth
+// of the frames on average, and their physics), chains5 (chains of five or more), longest, skills.
 void BM_StagePlayed(benchmark::State& state) {
     Stagebench bench;
     Stagebot bot;
     Director* director = Director::getInstance();
-    std::vector<double> frames;
+    struct Frame {
+        double ms, physicsms;
+        bool operator<(const Frame& o) const { return ms < o.ms; }
+    };
+    std::vector<Frame> frames;
     frames.reserve(static_cast<size_t>(state.max_iterations));
     for (auto _ : state) {
         bot.step(bench.stage, kFrame);
+        const double physics = PhysicsWorld::getSecondsSteppingTotal();
         const double t = threadseconds();
         director->step(kFrame);
-        frames.push_back((threadseconds() - t) * 1e3);
+        frames.push_back({(threadseconds() - t) * 1e3, (PhysicsWorld::getSecondsSteppingTotal() - physics) * 1e3});
         if (!SceneGame::running()) {
             state.SkipWithError("the play ended inside the stretch");
             return;
         }
     }
     std::sort(frames.begin(), frames.end());
-    auto rank = [&frames](double q) { return frames[std::min(frames.size() - 1, static_cast<size_t>(q * frames.size()))]; };
-    state.counters["median_ms"] = rank(0.5);
-    state.counters["p99_ms"] = rank(0.99);
-    state.counters["max_ms"] = frames.back();
+    const size_t p99 = std::min(frames.size() - 1, frames.size() * 99 / 100);
+    double slow = 0, slowphysics = 0;
+    for (size_t k = p99; k < frames.size(); ++k) {
+        slow += frames[k].ms;
+        slowphysics += frames[k].physicsms;
+    }
+    state.counters["median_ms"] = frames[frames.size() / 2].ms;
+    state.counters["p99_ms"] = frames[p99].ms;
+    state.counters["max_ms"] = frames.back().ms;
+    // Where the slowest hundredth of the frames spends its time: physics (wall time of the
+    // world's steps) against the rest.
+    state.counters["slowest_ms"] = slow / static_cast<double>(frames.size() - p99);
+    state.counters["slowest_physics_ms"] = slowphysics / static_cast<double>(frames.size() - p99);
     const Resultofgame& result = bench.stage->session().result();
     int chains5 = 0, longest = 0;
     for (const auto& [length, count] : result.streakcounts) {
