@@ -209,9 +209,9 @@ struct Rawcopy {
 // frame by frame, from the same state, the order swapped every frame so neither always runs
 // with the other's data in the cache.
 //   BM_PhysicsAnchored/coins:N/stirred:S   N coins in the basket (the feed stopped, coins added
-//   or taken away, then settled by the stage itself until every coin sleeps); S 1: every half second a shuffle-strength
-//   kick, the same for both worlds, keeps every coin moving; 0: they lie still, as between
-//   chains. Counters: stage_us and raw_us (CPU time a frame), stage/raw (the row), drift_pt
+//   or taken away, then settled by the stage itself until every coin sleeps); S 1: every half
+//   second a shuffle-strength kick, the same for both worlds, keeps every coin moving; 0: they
+//   lie still, as between chains. Counters: stage_us and raw_us (CPU time a frame), stage/raw (the row), drift_pt
 //   (how far apart the worlds ended up, in points).
 void BM_PhysicsAnchored(benchmark::State& state) {
     const int wanted = static_cast<int>(state.range(0));
