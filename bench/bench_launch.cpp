@@ -121,4 +121,8 @@ void BM_Launch(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_Launch)->ArgsProduct({{0, 1}, {debugtitle, normal, totitle}})->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Launch)
+    ->ArgsProduct({{0, 1}, {debugtitle, normal, totitle}})
+    ->UseManualTime()
+    ->Iterations(10)
+    ->Unit(benchmark::kMillisecond);

@@ -270,7 +270,8 @@ void BM_PhysicsAnchored(benchmark::State& state) {
     for (auto _ : state) {
         if (stirred && frame % 30 == 0) {
             for (size_t k = 0; k < coins.size(); ++k) {
-                const Vec2 velocity(static_cast<float>(random() % 1000) - 500.0f, 300.0f + static_cast<float>(random() % 100));
+                const Vec2 velocity(static_cast<float>(random() % 1000) - 500.0f,
+                                    300.0f + static_cast<float>(random() % 100));
                 const float spin = static_cast<float>(random() % 20) - 10.0f;
                 coins[k]->body()->setVelocity(velocity);
                 coins[k]->body()->setAngularVelocity(spin);
