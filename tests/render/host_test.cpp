@@ -150,7 +150,7 @@ TEST(Host, CommandLineErrorsAreOneLineAndStatusTwo) {
     const char* cases[] = {
         "--headless --bogus", "--headless --frames", "--headless --frames x", "--headless --frames -1",
         "--headless --dpi 0", "--headless --server ftp://example", "--headless=yes",
-        "--headless --screenshot s.png",
+        "--headless --screenshot s.png", "--headless --until-scene",
     };
     for (const char* args : cases) {
         SCOPED_TRACE(args);
@@ -235,6 +235,27 @@ TEST(Host, AutoplayedGamesEndTheRunWithAGamesEntry) {
     std::vector<std::string> scenes;
     for (const auto& scene : doc["scenes"].GetArray()) scenes.push_back(scene.GetString());
     EXPECT_EQ(std::count(scenes.begin(), scenes.end(), "Resultofgame"), 1) << "one receipt per play";
+}
+
+// --until-scene ends the run after the frame its scene is entered in; --frames still caps it.
+TEST(Host, UntilSceneEndsTheRunWhenThatSceneIsEntered) {
+    struct Case {
+        const char* args;
+        int frames;
+    } cases[] = {
+        {"--scene title --until-scene title --frames 50", 1},
+        {"--scene title --until-scene game --frames 5", 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        fs::path report = scratch("until.json");
+        HostRun run = runHost("", std::string("--headless --unpaced --fixed-dt ") + c.args + " --data-dir '" +
+                                      scratch("data").string() + "' --report '" + report.string() + "'");
+        ASSERT_EQ(run.status, 0) << run.err;
+        rapidjson::Document doc = readJson(report);
+        ASSERT_TRUE(doc.IsObject());
+        EXPECT_EQ(doc["frames"].GetInt(), c.frames);
+    }
 }
 
 TEST(Host, AnUnknownSceneIsABadCommandLine) {
