@@ -108,7 +108,10 @@ def main():
         report(differences(build, cached), f"the cached run {cached}")
 
     if cached:
-        os.makedirs(root, exist_ok=True)
+        try:
+            os.makedirs(root, exist_ok=True)
+        except OSError:
+            cached = None  # nowhere to keep a run: this one is only compared
     # A scratch folder beside the cache, so that keeping the run is a rename, never a copy.
     tmp = tempfile.mkdtemp(dir=root if cached else None, prefix="run-")
     try:
