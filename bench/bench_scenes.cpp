@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "Benchworld.h"
+#include "game/app/Gameapplication.h"
 #include "game/app/Sceneregistry.h"
 #include "game/scenes/ScenePrepare.h"
 #include "game/scenes/SceneResultofgame.h"
