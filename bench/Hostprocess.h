@@ -116,7 +116,8 @@ public:
             std::stringstream text;
             text << std::ifstream(out).rdbuf();
             const std::string line = text.str();
-            if (auto at = line.find("listening on "); at != std::string::npos && line.find('\n', at) != std::string::npos)
+            if (auto at = line.find("listening on ");
+                at != std::string::npos && line.find('\n', at) != std::string::npos)
                 base = line.substr(at + 13, line.find('\n', at) - at - 13);
             else
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));

@@ -67,8 +67,9 @@ Pathrun playThePath(bool window) {
         return out;
     }
     const std::string dir = pattern, report = dir + "/report.json";
-    std::vector<std::string> args = {kHost, "--autoplay", "--games", std::to_string(kGames), "--fixed-dt", "--seed", "7",
-                                     "--server", server.base, "--data-dir", dir + "/data", "--report", report};
+    std::vector<std::string> args = {
+        kHost,      "--autoplay", "--games",    std::to_string(kGames), "--fixed-dt", "--seed", "7",
+        "--server", server.base,  "--data-dir", dir + "/data",          "--report",   report};
     if (!window) args.push_back("--headless");
     out.process = hostprocess::run(args, window);
     std::stringstream text;

@@ -20,11 +20,11 @@
 
 #include "Benchworld.h"
 #include "game/bot/Stagebot.h"
-#include "game/util/Nkrandom.h"
 #include "game/stage/Collectcoin.h"
 #include "game/stage/Mycoin.h"
 #include "game/stage/SceneGame.h"
 #include "game/stage/Tinkcoin.h"
+#include "game/util/Nkrandom.h"
 #include "kivo/core/Director.h"
 #include "kivo/physics/PhysicsNative.h"
 #include "kivo/render/CountingRenderer.h"
@@ -198,7 +198,8 @@ struct Rawcopy {
     // Points between where the game's bodies and their copies are.
     float drift() const {
         float most = 0;
-        for (const auto& [game, raw] : pairs) most = std::max(most, (game->GetPosition() - raw->GetPosition()).Length());
+        for (const auto& [game, raw] : pairs)
+            most = std::max(most, (game->GetPosition() - raw->GetPosition()).Length());
         return most * PhysicsWorld::PTM_RATIO;
     }
     b2World world;
