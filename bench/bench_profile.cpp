@@ -1,8 +1,8 @@
-// Cost of saving the profile, in its two parts: building the document "u" from the player's
-// state (BM_ProfileDocument: what the main thread keeps of a save once the write runs on a
-// thread of its own, budget 0.1 ms) and the whole save (BM_ProfileSave: the document built and
-// written atomically, temporary file, fsync, rename, folder fsync; today all of it on the main
-// thread, afterwards the writer thread's wall time, a reference row).
+// Cost of saving the profile, in its parts: building the document "u" from the player's state
+// (BM_ProfileDocument), what the main thread pays per save with the writer thread
+// (BM_ProfileSaveMainThread: building the document and handing it over, budget 0.1 ms), and the
+// whole save as the writer thread does it (BM_ProfileSave: written atomically, temporary file,
+// fsync, rename, folder fsync; a reference row for the writer thread's wall time).
 //
 // Cases: a new profile and a full one (every my-coin owned, every collector coin counted, both
 // book lists full); the folder is the system temp folder or one inside the build tree (the disk
@@ -15,6 +15,8 @@
 
 #include "game/app/Testworld.h"
 #include "game/profile/Engine.h"
+#include "game/profile/Nksaves.h"
+#include "kivo/io/DocumentWriter.h"
 #include "kivo/io/FileUtils.h"
 
 namespace {
@@ -67,8 +69,21 @@ void BM_ProfileSave(benchmark::State& state) {
     state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(world.dir + "u"));
 }
 
+// The save as the running game makes it, with the writer thread started: the main thread's time
+// per save. Snapshots that arrive while one is being written replace each other in the queue.
+void BM_ProfileSaveMainThread(benchmark::State& state) {
+    Benchworld world(true);
+    User* user = profile(state.range(0) != 0);
+    kivo::DocumentWriter::shared().start();
+    for (auto _ : state) user->save();
+    // Outside the timed loop.
+    Nksaves::shared().flush();
+    kivo::DocumentWriter::shared().stop();
+}
+
 }  // namespace
 
+BENCHMARK(BM_ProfileSaveMainThread)->ArgNames({"full"})->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ProfileDocument)->ArgNames({"full"})->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ProfileSave)
     ->ArgNames({"full", "intree"})

@@ -68,6 +68,7 @@ public:
     bool applicationDidFinishLaunching(HostContext& host, std::string* error) override;
     void applicationDidEnterBackground() override { _game.applicationDidEnterBackground(); }
     void applicationWillEnterForeground() override { _game.applicationWillEnterForeground(); }
+    int applicationWillTerminate() override { return _game.applicationWillTerminate() ? 0 : 1; }
     void applicationScreenSizeChanged(int width, int height) override {
         _game.applicationScreenSizeChanged(width, height);
     }

@@ -23,6 +23,7 @@
 #include "kivo/core/EventDispatcher.h"
 #include "kivo/io/AudioEngine.h"
 #include "kivo/io/FileUtils.h"
+#include "kivo/io/Plist.h"
 #include "kivo/io/Image.h"
 #include "kivo/physics/PhysicsWorld.h"
 #include "kivo/render/GLRenderer.h"
@@ -217,8 +218,21 @@ bool HostRun::Loop::setUp(std::string* error) {
     _context.report = reporting ? &_report : nullptr;
     _context.settingsFile = _options.settingsFile.empty() ? defaultSettingsFile() : _options.settingsFile;
     if (!_context.settingsFile.empty()) {
-        if (files->isFileExist(_context.settingsFile)) {
-            _context.settings = files->getValueMapFromFile(_context.settingsFile);
+        // Relative to the working directory, not to the resource folders a bare name would be
+        // looked up in.
+        std::error_code ec;
+        std::filesystem::path settings = std::filesystem::absolute(_context.settingsFile, ec);
+        if (!ec) _context.settingsFile = settings.string();
+        if (std::filesystem::is_regular_file(_context.settingsFile, ec)) {
+            std::string text = files->getStringFromFile(_context.settingsFile);
+            kivo::Value root = kivo::plist::parse(text);
+            if (root.getType() == kivo::Value::Type::MAP) {
+                _context.settings = root.asValueMap();
+            } else {
+                // Left as it is, for its owner to mend; the game runs on its defaults.
+                std::fprintf(stderr, "tinktink: settings file %s is damaged (not a property list); it is ignored\n",
+                             _context.settingsFile.c_str());
+            }
         } else if (!_options.settingsFile.empty()) {
             *error = "settings file " + _options.settingsFile + " does not exist";
             return false;
@@ -524,6 +538,7 @@ int HostRun::Loop::finish() {
         std::fprintf(stderr, "tinktink: cannot write report %s\n", _options.report.c_str());
         status = status ? status : 1;
     }
+    if (int saved = _app.applicationWillTerminate()) status = status ? status : saved;
     // Scenes go first, while the GL context that holds their textures still exists.
     kivo::Director::destroyInstance();
     // The audio device is closed before the process ends, or the audio library complains

@@ -73,6 +73,9 @@ public:
     // phone's engine does: the application tells a real change by comparing with the size in
     // force.
     virtual void applicationScreenSizeChanged(int width, int height) = 0;
+    // Once, after the last frame, before the Director goes: the exit status the application
+    // needs, non-zero when it could not finish its work (the game: progress not saved).
+    virtual int applicationWillTerminate() { return 0; }
     // "--version" prints this.
     virtual std::string version() const = 0;
     // The scenes --scene can start, by the names the report's "scenes" shows. The host accepts

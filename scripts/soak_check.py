@@ -4,6 +4,8 @@ left in the data directory, and the standing the previous process left (WORK/sta
 
     soak_check.py play WORK NAME FIRST COUNT   NAME played games FIRST .. FIRST+COUNT-1
     soak_check.py readback WORK NAME           NAME only started and read the player back
+    soak_check.py killed WORK NAME             NAME was killed at a random moment; prints the
+                                               games it finished, as its saved profile counts them
 
 A failure names the game (or the run) and what differed, and exits 1.
 """
@@ -148,6 +150,31 @@ def check_readback(work, name, previous):
     return 0
 
 
+def check_killed(work, name, previous):
+    """A process killed at any moment leaves whole documents, and a profile that only went
+    forward from where the last process left it. What it holds becomes the standing the next
+    process must start from: its coins ledger must begin with exactly these coins."""
+    failures = []
+    docs = load_documents(work, failures)
+    saved = {int(k): v for k, v in docs.get("u", {}).get("p", {}).items()}
+    standing = {name_: saved.get(key, 0) for key, name_ in SAVED_PROPERTIES.items()}
+    before = previous or {"gamesplayed": 0, "totalscore": 0}
+    for key in ["gamesplayed", "totalscore"]:
+        if standing[key] < before[key]:
+            failures.append(f"saved {key} {standing[key]} is below the {before[key]} the last process left")
+    for key in ["coins", "candies", "livesfree", "livespaid"]:
+        if standing[key] < 0:
+            failures.append(f"negative {key}: {standing[key]}")
+    if failures:
+        print("\n".join(f"FAIL: {name} (killed): {failure}" for failure in failures), file=sys.stderr)
+        return 1
+    finished = standing["gamesplayed"] - before["gamesplayed"]
+    print(f"ok   {name} (killed): {finished} games finished and saved, coins {standing['coins']}", file=sys.stderr)
+    json.dump(standing, open(f"{work}/standing.json", "w"))
+    print(finished)
+    return 0
+
+
 def main(argv):
     mode, work, name = argv[1:4]
     try:
@@ -156,6 +183,8 @@ def main(argv):
         previous = None
     if mode == "play":
         return check_play(work, name, int(argv[4]), int(argv[5]), previous)
+    if mode == "killed":
+        return check_killed(work, name, previous)
     return check_readback(work, name, previous)
 
 

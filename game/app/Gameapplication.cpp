@@ -1,6 +1,7 @@
 #include "game/app/Gameapplication.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "game/util/Appconfig.h"
 #include "game/util/Appsettings.h"
@@ -17,6 +18,7 @@
 #include "game/scenes/SceneVersioncheck.h"
 #include "kivo/core/Director.h"
 #include "kivo/io/Device.h"
+#include "kivo/io/DocumentWriter.h"
 #include "kivo/io/FileUtils.h"
 #include "kivo/scene/Scene.h"
 
@@ -32,7 +34,21 @@ bool tellthatprogresscannotbesaved() {
     for (const RefPtr<Node>& child : scene->getChildren()) {
         if (auto* masterscene = dynamic_cast<Masterscene*>(child.get())) {
             masterscene->alertWithTitleAndMessageAndOkAndLambda(
-                "保存できません", "ゲームの進行状況を保存できません。端末の空き容量をご確認ください。", "OK", [] {});
+                "保存できません", "ゲームの進行状況を保存できません。端末の空き容量をご確認ください。", "確認", [] {});
+            return true;
+        }
+    }
+    return false;
+}
+
+// The player hears once that a damaged save was found and kept aside under another name.
+bool tellthatadamagedsavewassetaside() {
+    Scene* scene = Director::getInstance()->getRunningScene();
+    if (!scene) return false;
+    for (const RefPtr<Node>& child : scene->getChildren()) {
+        if (auto* masterscene = dynamic_cast<Masterscene*>(child.get())) {
+            masterscene->alertWithTitleAndMessageAndOkAndLambda(
+                "保存データ", "壊れた保存データが見つかったため、別の名前で残しました。", "確認", [] {});
             return true;
         }
     }
@@ -76,6 +92,12 @@ bool Gameapplication::applicationDidFinishLaunching() {
     decodefirstscenesahead();
     director->runWithScene(SceneVersioncheck::createScene());
     Nksaves::shared().setfailurenotice(tellthatprogresscannotbesaved);
+    Nksaves::shared().setdamagenotice(tellthatadamagedsavewassetaside);
+#ifndef __EMSCRIPTEN__
+    // From here on no save makes a frame wait for the disk. The browser build has no threads:
+    // its saves go to memory and are carried to storage by the host.
+    DocumentWriter::shared().start();
+#endif
 
     Nksettings settings;
     settings.load();
@@ -104,10 +126,17 @@ bool Gameapplication::applicationDidFinishLaunching() {
 
 void Gameapplication::applicationDidEnterBackground() {
     Director::getInstance()->stopAnimation();
-    // The system may end a game in the background without a word: what could not be saved
-    // gets one more try now.
-    Nksaves::shared().retrypending();
+    // The system may end a game in the background without a word: everything handed to the
+    // writer goes to disk now, and what could not be saved gets one more try.
+    Nksaves::shared().flush();
     Nkourtime::sharedInstance()->appdidbackground();
+}
+
+bool Gameapplication::applicationWillTerminate() {
+    bool saved = Nksaves::shared().flush();
+    DocumentWriter::shared().stop();
+    if (!saved) std::fprintf(stderr, "tinktink: the last progress could not be saved\n");
+    return saved;
 }
 
 void Gameapplication::applicationWillEnterForeground() {

@@ -12,9 +12,12 @@ public:
     Gameapplication();
     // Always true.
     bool applicationDidFinishLaunching();
-    // Stops the frame loop, tries the saves that failed once more, then lets the server clock
-    // drop its offset.
+    // Stops the frame loop, waits until every save is on disk (trying the ones that failed once
+    // more), then lets the server clock drop its offset.
     void applicationDidEnterBackground();
+    // The process is about to end: waits until every save is on disk, retrying what failed once
+    // more. False (said on stderr) when progress could not be saved.
+    bool applicationWillTerminate();
     // Restarts the frame loop, then asks for the server time again.
     void applicationWillEnterForeground();
     // Window size in pixels; a size already in force is ignored.

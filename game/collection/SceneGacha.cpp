@@ -200,21 +200,27 @@ void SceneGacha::trytopull2(int count) {
     }
 }
 
-Newmycoin SceneGacha::drawpaid() {
-    int coins = user()->getProperty(Userproperty::coins);
-    if (coins < cost()) return {};
-    // The draw saves the my-coin, the payment the coins: both are on disk before any show.
-    Newmycoin result = user()->addRandomNewMycoin();
-    user()->setProperty(Userproperty::coins, std::max(user()->getProperty(Userproperty::coins) - cost(), 0));
-    return result;
+std::vector<Newmycoin> SceneGacha::drawpaid(int count) {
+    User* profile = Engine::sharedInstance()->user();
+    std::vector<Newmycoin> results;
+    // A kill keeps every price with what it bought, or none of them.
+    Profilechange change(*profile);
+    for (int j = 0; j < count; ++j) {
+        int coins = profile->getProperty(Userproperty::coins);
+        if (coins < cost()) break;
+        profile->setProperty(Userproperty::coins, coins - cost());
+        results.push_back(profile->addRandomNewMycoin());
+    }
+    return results;
 }
 
 void SceneGacha::performpullonce() {
-    Newmycoin result = drawpaid();
-    if (result.index == 0) {
+    std::vector<Newmycoin> drawn = drawpaid(1);
+    if (drawn.empty()) {
         trytopull(0, true);
         return;
     }
+    Newmycoin result = drawn.front();
     if (_name) _name->setString(nameofmycoin(result.index, " "));
 
     RefPtr<Capsule> capsule = Capsule::create(result.index);
@@ -259,12 +265,7 @@ void SceneGacha::performpullonce() {
 }
 
 void SceneGacha::performpullmany(int count) {
-    std::vector<Newmycoin> results;
-    for (int j = 0; j < count; ++j) {
-        Newmycoin result = drawpaid();
-        if (result.index == 0) break;
-        results.push_back(result);
-    }
+    std::vector<Newmycoin> results = drawpaid(count);
     if (results.empty()) {
         trytopull(0, true);
         return;

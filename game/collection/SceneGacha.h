@@ -25,6 +25,9 @@ public:
     static int cost() { return User::coinsNeededToBuyRandomMycoin(); }
     // Draws the multi-draw button offers for `coins`: as many as they pay for, at most 10.
     static int drawsaffordable(int coins);
+    // Up to `count` draws, each paid for, stopping when the coins no longer pay for one: the
+    // prices and the my-coins they bought are one save of the profile.
+    static std::vector<Newmycoin> drawpaid(int count);
     // The text of a result's name: title 1, title 2 on a new line, title 3 after `separator`.
     static std::string nameofmycoin(int mycoin, const std::string& separator);
 
@@ -62,8 +65,6 @@ private:
         : Collectionscene("screengacha", "gacha.ogg", false), _backstack(std::move(backstack)) {}
     ~SceneGacha() override;
     bool init();
-    // One paid draw, or none (index 0) when the coins no longer pay for it.
-    Newmycoin drawpaid();
     void showresultlist(const std::vector<Newmycoin>& results);
     // The duplicate notice when any result was a duplicate, then the level-up notice when any
     // level rose, then `then`.

@@ -282,7 +282,14 @@ void Masterscene::showexchangelimitalert(Userproperty to) {
 void Masterscene::initiatecandypurchase(const std::string& productid) {
     int candies = Nkosplugin::sharedInstance()->candiesForIap(productid);
     if (candies < 1) return;
-    if (user()->getProperty(Userproperty::candies) + candies > User::maxofproperty(Userproperty::candies)) {
+    // A store that has not named the product (none there, or not reachable) cannot sell it.
+    if (Nkosplugin::sharedInstance()->getIapdetailsForIap(productid).failed()) {
+        alertWithTitleAndMessageAndOkAndLambda("通信不能", "通信状態をご確認の上、再度お試しください。", "確認",
+                                               [] { Nksound::pon(); });
+        return;
+    }
+    if (static_cast<long long>(user()->getProperty(Userproperty::candies)) + candies >
+        User::maxofproperty(Userproperty::candies)) {
         showexchangelimitalert(Userproperty::candies);
         return;
     }
@@ -291,7 +298,7 @@ void Masterscene::initiatecandypurchase(const std::string& productid) {
 
 int Masterscene::initiatepropertyexchange(Userproperty from, Userproperty to, int cost, int gain) {
     if (user()->getProperty(from) < cost) return 1;
-    if (user()->getProperty(to) + gain > User::maxofproperty(to)) {
+    if (static_cast<long long>(user()->getProperty(to)) + gain > User::maxofproperty(to)) {
         showexchangelimitalert(to);
         return 2;
     }
@@ -310,8 +317,12 @@ int Masterscene::initiatepropertyexchange(Userproperty from, Userproperty to, in
             User* profile = user();
             // The player may have spent the currency while the question was open.
             if (profile->getProperty(from) < cost) return;
-            profile->setProperty(from, profile->getProperty(from) - cost);
-            profile->setProperty(to, profile->getProperty(to) + gain);
+            {
+                // The price and what it bought in one save.
+                Profilechange change(*profile);
+                profile->addtoproperty(from, -cost);
+                profile->addtoproperty(to, gain);
+            }
             popupAlertWithTitleAndMessageAndOkAndLambda(toname + "に交換完了", amounts + "交換しました。", "確認",
                                                         [] { Nksound::pon(); });
             if (from == Userproperty::candies && to == Userproperty::coins) profile->noteCompletedStamprally2mission(3);

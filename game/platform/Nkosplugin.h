@@ -129,6 +129,14 @@ public:
     // "" when the key is absent.
     virtual std::string safeRead(const std::string& key) = 0;
     virtual void safeDelete(const std::string& key) = 0;
+    // safeRead that tells a value that is not there from one that is there but cannot be read
+    // or opened (damaged, sealed under a lost key): a record of payments must fail closed on
+    // the second. A platform side that cannot tell answers absent for "" and read otherwise.
+    enum class Safereadstate { absent, read, unreadable };
+    virtual Safereadstate safeReadstate(const std::string& key, std::string& value) {
+        value = safeRead(key);
+        return value.empty() ? Safereadstate::absent : Safereadstate::read;
+    }
     virtual std::string getMachineName() = 0;
 
     virtual void rankersupdatecompetition() = 0;

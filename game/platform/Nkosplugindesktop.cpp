@@ -4,7 +4,6 @@
 #include <ctime>
 #include <cstdio>
 #include <filesystem>
-#include <random>
 
 #include "game/util/Appconfig.h"
 #include "game/util/Nkkivohelper.h"
@@ -15,23 +14,9 @@
 #include "game/shop/Purchaseledger.h"
 #include "kivo/core/Director.h"
 #include "kivo/core/Scheduler.h"
+#include "kivo/io/DocumentWriter.h"
 #include "kivo/io/FileUtils.h"
-
-namespace {
-
-// A fresh purchase token: 128 random bits in hex.
-std::string newtoken() {
-    std::random_device device;
-    std::string token;
-    for (int i = 0; i < 4; ++i) {
-        char part[9];
-        std::snprintf(part, sizeof part, "%08x", static_cast<unsigned>(device()));
-        token += part;
-    }
-    return token;
-}
-
-}  // namespace
+#include "kivo/io/Plist.h"
 
 int candiesforproduct(const std::string& productprefix, const std::string& id) {
     const std::pair<const char*, int> products[] = {
@@ -43,6 +28,8 @@ int candiesforproduct(const std::string& productprefix, const std::string& id) {
     }
     return -1;
 }
+
+Nkosplugindesktop::Nkosplugindesktop() { setAdstirvideoavailable(Appconfig::shared().desktopteststore); }
 
 Nkosplugindesktop::~Nkosplugindesktop() {
     if (kivo::Director* director = kivo::Director::peekInstance()) director->getScheduler()->unscheduleAllForTarget(this);
@@ -56,6 +43,8 @@ void Nkosplugindesktop::answerlater(std::function<void()> finish) {
 }
 
 Nkiapdetails Nkosplugindesktop::getIapdetailsForIap(const std::string& id) {
+    // No store: no product ever has details, as with a phone's store that never answers.
+    if (!Appconfig::shared().desktopteststore) return {};
     // Yen prices of the six products, in candy order ("¥": the game font has no full-width yen).
     const std::pair<int, const char*> prices[] = {{24, "¥120"},  {50, "¥240"},    {105, "¥480"},
                                                   {212, "¥960"}, {328, "¥1,480"}, {552, "¥2,400"}};
@@ -67,7 +56,8 @@ Nkiapdetails Nkosplugindesktop::getIapdetailsForIap(const std::string& id) {
 }
 
 void Nkosplugindesktop::buyItem(const std::string& id) {
-    Signedpurchase purchase = desktopstore().sell(id, newtoken());
+    if (!Appconfig::shared().desktopteststore) return;
+    Signedpurchase purchase = desktopstore().sell(id, Purchaseledger::newtoken());
     answerlater([this, purchase] { deliverpurchase(purchase); });
 }
 
@@ -87,7 +77,8 @@ int Nkosplugindesktop::getzucksnative(const Nkpromotextoftelopx& tickerentry) {
 }
 
 void Nkosplugindesktop::adstirRunvideoad() {
-    std::string token = newtoken();
+    if (!Appconfig::shared().desktopteststore) return;
+    std::string token = Purchaseledger::newtoken();
     answerlater([token] { Purchaseledger::creditvideoreward(kVideoreward, token); });
 }
 
@@ -158,6 +149,16 @@ Securestore Nkosplugindesktop::securestore() {
 
 void Nkosplugindesktop::safeSave(const std::string& key, const std::string& value) { securestore().save(key, value); }
 std::string Nkosplugindesktop::safeRead(const std::string& key) { return securestore().read(key); }
+
+Nkosplugin::Safereadstate Nkosplugindesktop::safeReadstate(const std::string& key, std::string& value) {
+    switch (securestore().readstate(key, value)) {
+        case Securestore::State::absent: return Safereadstate::absent;
+        case Securestore::State::read: return Safereadstate::read;
+        case Securestore::State::unreadable: break;
+    }
+    return Safereadstate::unreadable;
+}
+
 void Nkosplugindesktop::safeDelete(const std::string& key) { securestore().remove(key); }
 
 void Nkosplugindesktop::openurl(const std::string& url) { Desktopopener::open(url); }
@@ -198,16 +199,26 @@ std::string Nkosplugindesktop::achievementspath() {
     return kivo::FileUtils::getInstance()->getWritablePath() + "achievements.plist";
 }
 
+namespace {
+
+// The achievements as last handed to the document writer (off the main thread like every document).
+kivo::ValueMap achievedids() {
+    std::string text;
+    kivo::FileUtils::readDocument(Nkosplugindesktop::achievementspath(), &text);
+    return kivo::plist::parseMap(text);
+}
+
+}  // namespace
+
 void Nkosplugindesktop::notecompletedachievement(const std::string& id) {
     if (id.empty()) return;
-    auto* files = kivo::FileUtils::getInstance();
-    kivo::ValueMap achieved = files->getValueMapFromFile(achievementspath());
+    kivo::ValueMap achieved = achievedids();
     if (achieved.count(id)) return;
     achieved[id] = kivo::Value(true);
-    files->writeValueMapToFile(achieved, achievementspath());
+    kivo::DocumentWriter::shared().writeText(achievementspath(), kivo::plist::serialize(kivo::Value(achieved)));
 }
 
 int Nkosplugindesktop::getcompletedachievement(const std::string& id) {
     if (id.empty()) return 0;
-    return kivo::FileUtils::getInstance()->getValueMapFromFile(achievementspath()).count(id) ? 2 : 1;
+    return achievedids().count(id) ? 2 : 1;
 }

@@ -4,9 +4,10 @@
 // happens, empty texts, "not signed in"), except that the secure key-value store works (sealed
 // with a key of this installation, Securestore), the achievements are kept in the writable
 // directory, addresses open in the desktop's browser, sharing leaves its files in a folder, and
-// the application version is the build's. Its store signs what it sells (Desktopstore) and the
-// game credits a purchase only once it verifies; a purchase or a video finishes on the next
-// frame and is credited through the game's ledger, as the phone's store answers would be.
+// the application version is the build's. Only with the developer setting "desktopteststore" it
+// has a test store that signs what it sells (Desktopstore; the game credits a purchase only
+// once it verifies) and a test video; a purchase or a video then finishes on the next frame and
+// is credited through the game's ledger, as the phone's store answers would be.
 #pragma once
 
 #include "game/platform/Nkosplugin.h"
@@ -15,8 +16,9 @@
 
 class Nkosplugindesktop : public Nkosplugin {
 public:
-    // The video is always ready here.
-    Nkosplugindesktop() { setAdstirvideoavailable(true); }
+    // Without the developer setting "desktopteststore" there is no video and no store, as on a
+    // phone without them; with it the test video is always ready.
+    Nkosplugindesktop();
     ~Nkosplugindesktop() override;
     // Coins of one watched video.
     static constexpr int kVideoreward = 1000;
@@ -69,6 +71,7 @@ public:
 
     void safeSave(const std::string& key, const std::string& value) override;
     std::string safeRead(const std::string& key) override;
+    Safereadstate safeReadstate(const std::string& key, std::string& value) override;
     void safeDelete(const std::string& key) override;
     std::string getMachineName() override { return "Linux"; }
 

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,8 @@ public:
     // One line per call: the operation's name and its arguments separated by spaces.
     std::vector<std::string> calls;
     std::map<std::string, std::string> store;
+    // Keys whose value is there but cannot be opened (a lost key, damage); safeRead gives "".
+    std::set<std::string> unreadable;
 
     // Answers the test may change.
     bool authed = false;
@@ -90,7 +93,12 @@ public:
     }
     std::string safeRead(const std::string& key) override {
         auto found = store.find(key);
-        return found == store.end() ? "" : found->second;
+        return found == store.end() || unreadable.count(key) ? "" : found->second;
+    }
+    Safereadstate safeReadstate(const std::string& key, std::string& value) override {
+        value = safeRead(key);
+        if (unreadable.count(key)) return Safereadstate::unreadable;
+        return store.count(key) ? Safereadstate::read : Safereadstate::absent;
     }
     void safeDelete(const std::string& key) override {
         note("safeDelete " + key);

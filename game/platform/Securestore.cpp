@@ -7,11 +7,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <vector>
 
 #include "kivo/io/Codec.h"
+#include "kivo/io/DocumentWriter.h"
 #include "kivo/io/FileUtils.h"
+#include "kivo/io/Plist.h"
 
 namespace {
 
@@ -21,11 +24,20 @@ const unsigned char* bytes(const std::string& text) { return reinterpret_cast<co
 
 // Reads the whole key file; "" when it is missing or not exactly one key long.
 std::string readkeyfile(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Never through a link: a planted one could make us read, or tighten the mode of, a file
+    // outside the data folder.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0) return "";
     struct stat info {};
-    // A key others may read is no secret: tighten it rather than trust it less.
-    if (::fstat(fd, &info) == 0 && (info.st_mode & 077)) ::fchmod(fd, 0600);
+    // A second name for the file (a hard link planted from outside) would let the mode change
+    // below reach a file outside the folder: such a key is not ours.
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_nlink != 1) {
+        ::close(fd);
+        return "";
+    }
+    // A key others may read is no secret: tighten it (the file itself, opened above, in our
+    // folder) rather than trust it less.
+    if (info.st_mode & 077) ::fchmod(fd, 0600);
     std::string key(Securestore::kKeybytes + 1, '\0');
     ssize_t got = ::read(fd, key.data(), key.size());
     ::close(fd);
@@ -103,29 +115,60 @@ std::string Securestore::key(bool createifmissing) {
     return found;
 }
 
+// The store's entries; false when the file is there but is no store (cut short, edited, a link).
+bool Securestore::entries(kivo::ValueMap& store) {
+    std::string text;
+    switch (kivo::FileUtils::readDocument(storepath(), &text)) {
+        case kivo::FileUtils::DocumentRead::missing: store.clear(); return true;
+        case kivo::FileUtils::DocumentRead::unreadable:
+        case kivo::FileUtils::DocumentRead::inaccessible: return false;
+        case kivo::FileUtils::DocumentRead::read: break;
+    }
+    kivo::Value root = kivo::plist::parse(text);
+    if (root.getType() != kivo::Value::Type::MAP) return false;
+    store = root.asValueMap();
+    return true;
+}
+
 bool Securestore::save(const std::string& name, const std::string& value) {
     std::string sealingkey = key(true);
-    if (sealingkey.empty()) return false;
+    if (sealingkey.empty()) {
+        std::fprintf(stderr, "tinktink: the secure store's key %s cannot be made\n", keypath().c_str());
+        return false;
+    }
     std::string sealed = seal(sealingkey, name, value);
     if (sealed.empty()) return false;
-    auto* files = kivo::FileUtils::getInstance();
-    kivo::ValueMap store = files->getValueMapFromFile(storepath());
+    // A damaged store is replaced: what it held cannot be opened any more, and the records of
+    // payments fall back on the profile's own copy.
+    kivo::ValueMap store;
+    if (!entries(store)) store.clear();
     store[name] = kivo::Value(sealed);
-    return files->writeValueMapToFile(store, storepath());
+    kivo::DocumentWriter::shared().writeText(storepath(), kivo::plist::serialize(kivo::Value(store)));
+    return true;
+}
+
+Securestore::State Securestore::readstate(const std::string& name, std::string& value) {
+    value.clear();
+    kivo::ValueMap store;
+    if (!entries(store)) return State::unreadable;
+    auto found = store.find(name);
+    if (found == store.end()) return State::absent;
+    std::string openingkey = key(false);
+    if (openingkey.empty() || !open(openingkey, name, found->second.asString(), value)) {
+        value.clear();
+        return State::unreadable;
+    }
+    return State::read;
 }
 
 std::string Securestore::read(const std::string& name) {
-    kivo::ValueMap store = kivo::FileUtils::getInstance()->getValueMapFromFile(storepath());
-    auto found = store.find(name);
-    if (found == store.end()) return "";
-    std::string openingkey = key(false);
     std::string value;
-    if (openingkey.empty() || !open(openingkey, name, found->second.asString(), value)) return "";
+    readstate(name, value);
     return value;
 }
 
 void Securestore::remove(const std::string& name) {
-    auto* files = kivo::FileUtils::getInstance();
-    kivo::ValueMap store = files->getValueMapFromFile(storepath());
-    if (store.erase(name)) files->writeValueMapToFile(store, storepath());
+    kivo::ValueMap store;
+    if (entries(store) && store.erase(name))
+        kivo::DocumentWriter::shared().writeText(storepath(), kivo::plist::serialize(kivo::Value(store)));
 }

@@ -5,22 +5,30 @@
 // per write, the entry's name as associated data (so a sealed value moved to another name does
 // not open), stored as Base64 of nonce | ciphertext | 16-byte tag in "securestore.plist". The key
 // is 32 random bytes in "securestore.key", created on first use with mode 0600 (the user only).
-// A value that was edited, truncated or sealed under another key reads as absent, as does every
-// value when the key file is missing or damaged (a new key is then made for new writes).
-// Every write replaces the document atomically (FileUtils).
+// A value that was edited, truncated or sealed under another key cannot be opened, nor can any
+// value when the store or the key file is damaged or missing (a new key is then made for new
+// writes); readstate tells that from a value that is not there, so that records of payments
+// fail closed. Neither file is ever opened through a symbolic link, and nothing outside the
+// folder has its mode changed. Writes go to kivo's document writer (off the main thread; the
+// saves tell the player of a failure), and read back as handed over until they are on disk.
 #pragma once
 
 #include <string>
+
+#include "kivo/base/Value.h"
 
 class Securestore {
 public:
     // Keeps its two files in `directory` (with a trailing slash, as the writable path has).
     explicit Securestore(std::string directory);
 
-    // False when the value could not be sealed or written (the old value, if any, stays).
+    // False when the value could not be sealed; true once it is handed to the writer (the old
+    // value, if any, stays when the write fails).
     bool save(const std::string& key, const std::string& value);
     // "" when absent, tampered or unreadable.
     std::string read(const std::string& key);
+    enum class State { absent, read, unreadable };
+    State readstate(const std::string& key, std::string& value);
     void remove(const std::string& key);
 
     std::string storepath() const { return _directory + "securestore.plist"; }
@@ -31,6 +39,7 @@ public:
     static constexpr int kTagbytes = 16;
 
 private:
+    bool entries(kivo::ValueMap& store);
     // The installation's key, read or created; empty when neither works.
     std::string key(bool createifmissing);
 

@@ -13,6 +13,8 @@
 #include "game/util/Nkrandom.h"
 #include "game/platform/Nkosplugin.h"
 #include "game/profile/Catalogues.h"
+#include "game/profile/Nksaves.h"
+#include "game/profile/Paidrecord.h"
 #include "game/profile/Resultofgame.h"
 #include "kivo/io/HttpClient.h"
 
@@ -139,7 +141,7 @@ Prizes emptyprizes() { return Prizes{{Userproperty::coins, 0}, {Userproperty::ca
 
 void payprizes(User& user, const Prizes& prizes) {
     for (const auto& [property, amount] : prizes) {
-        if (amount > 0) user.setProperty(property, user.getProperty(property) + amount);
+        if (amount > 0) user.addtoproperty(property, amount);
     }
 }
 
@@ -208,21 +210,6 @@ bool nestingwithin(std::string_view text, int limit) {
     return true;
 }
 
-// The days of the login bonuses received. A value with anything but "%Y-%m-%d" days in it
-// is damaged and reads as no day at all, so that it is written anew with the next day instead
-// of carrying its garbage on.
-std::vector<std::string> bonusdays(const std::string& stored) {
-    std::vector<std::string> days = stored.empty() ? std::vector<std::string>{} : Nkkivohelper::split(stored, ',');
-    for (const std::string& day : days) {
-        bool isday = day.size() == 10 && day[4] == '-' && day[7] == '-';
-        for (size_t i = 0; isday && i < day.size(); ++i) {
-            if (i != 4 && i != 7 && (day[i] < '0' || day[i] > '9')) isday = false;
-        }
-        if (!isday) return {};
-    }
-    return days;
-}
-
 }  // namespace
 
 // --- Instance ---
@@ -231,6 +218,12 @@ Engine* Engine::sharedInstance() {
     if (!instance()) {
         instance().reset(new Engine());
         Nkourtime::sharedInstance()->addListener(instance().get());
+        // The secure store catches up with the profile's record of payments once "u" is on
+        // disk, and now with whatever it lost while the game was closed.
+        Nksaves::shared().setwrittenlistener([](const std::string& filename) {
+            if (filename == User::filename()) Paidrecord::syncall();
+        });
+        Paidrecord::syncall(true);
     }
     return instance().get();
 }
@@ -315,14 +308,12 @@ Loginbonus Engine::checkIfWeShouldReceiveLoginBonus() {
     Loginbonus bonus;
     Nkdate now = getRealDate();
     if (!now.isvalid()) return bonus;
-    Nkosplugin* platform = Nkosplugin::sharedInstance();
-    std::vector<std::string> days = bonusdays(platform->safeRead(dailyearningskey()));
     std::string day = yearAndDayFordate(now);
-    if (day.empty() || !isNewElementAndInsertIfNot(day, days)) return bonus;
-    bonus.prizes = prizesfordailybonusindex(getRandomDailybonusindex());
-    payprizes(_user, bonus.prizes);
-    platform->safeSave(dailyearningskey(), Nkkivohelper::implode(days, ","));
-    bonus.got = true;
+    const Paidrecord record = Paidrecord::dailyearnings();
+    if (day.empty() || record.ispaid(day)) return bonus;
+    Prizes prizes = prizesfordailybonusindex(getRandomDailybonusindex());
+    bonus.got = record.pay(day, [this, &prizes] { payprizes(_user, prizes); });
+    if (bonus.got) bonus.prizes = prizes;
     return bonus;
 }
 
@@ -409,6 +400,8 @@ Stagemissionresult Engine::trytocompletecurrentstamprallymissionwithresultofgame
     if (!wouldcompletecurrentstamprallymissionwithresultofgame(result, stage)) return outcome;
     outcome.status = 1;
     outcome.prizes = prizesforstage(stage);
+    // The prizes and the stage they were for in one save.
+    Profilechange change(_user);
     payprizes(_user, outcome.prizes);
     _user.setProperty(Userproperty::stamprally1stage, stage + 1);
     return outcome;

@@ -1,9 +1,10 @@
 // Nksavable: an object that keeps its whole persistent state in one document (a ValueMap written
 // as an XML property list in the writable directory).
 //
-// Every save writes the whole document again through kivo's atomic write, so a crash leaves the
-// old file or the new one, and the generation before it stays beside it (Nksaves). A save that
-// fails keeps the old file; the state is written again by the retries or the next save. Reading
+// Every save builds the whole document and hands it to the saves (Nksaves), whose writer thread
+// replaces the file atomically, so a crash leaves the old file or the new one, and the
+// generation before it stays beside it. A save that fails keeps the old file; the state is
+// written again by the retries or the next save. Reading
 // is forgiving: a damaged file reads as its last good generation, or as no document, wrong value
 // types convert as Value converts them, every value is brought into its range, and a key that is
 // absent leaves the field as it was built.
@@ -24,8 +25,8 @@ public:
     // Takes over what the document holds; absent keys leave the fields alone.
     virtual void applyDic(const kivo::ValueMap& dic) = 0;
 
-    // Writes dic() to `filename` in the writable directory. False when the write failed (it is
-    // then retried).
+    // Hands dic() over to be written as `filename` in the writable directory. False when it is
+    // known not to be on disk (it is then retried).
     bool savetofile(const std::string& filename) const;
     // Applies the document `filename` of the writable directory, or its last good generation
     // when that is damaged; false (and nothing applied) when neither holds a document.

@@ -5,16 +5,12 @@
 #include <cmath>
 #include <cstdio>
 
-#include <rapidjson/document.h>
-#include <rapidjson/stringbuffer.h>
-#include <rapidjson/writer.h>
-
 #include "game/util/Nkkivohelper.h"
 #include "game/util/Nkrandom.h"
 #include "game/platform/Nkosplugin.h"
 #include "game/profile/Catalogues.h"
-#include "game/util/Nkjson.h"
 #include "game/profile/Nkourtime.h"
+#include "game/profile/Paidrecord.h"
 
 namespace {
 
@@ -116,12 +112,14 @@ constexpr std::array<int, 29> xptable = {
 // Level missions: (mission, level reached).
 constexpr std::array<std::pair<int, int>, 5> levelmissions = {{{24, 5}, {25, 10}, {26, 20}, {27, 25}, {28, 30}}};
 
-void addprizes(User& user, const Prizes& prizes, bool& anyadded) {
-    for (const auto& [property, amount] : prizes) {
-        if (amount <= 0) continue;
-        user.setProperty(property, user.getProperty(property) + amount);
-        anyadded = true;
-    }
+// Bounds of what a damaged or edited "pm" may bring in: more marks, or longer ones, than play
+// ever writes are not ours.
+constexpr size_t maxpaidmarks = 1000;
+constexpr size_t maxpaidmarklength = 256;
+
+int saturatingsum(int a, int b) {
+    long long sum = static_cast<long long>(a) + b;
+    return static_cast<int>(std::clamp<long long>(sum, INT32_MIN, INT32_MAX));
 }
 
 }  // namespace
@@ -175,6 +173,10 @@ void User::setProperty(Userproperty property, int value, bool unclamped) {
     } else if (property == Userproperty::totalscore) {
         reportscore(value, Leaderboardx_totalscore);
     }
+}
+
+void User::addtoproperty(Userproperty property, int amount, bool unclamped) {
+    setProperty(property, saturatingsum(getProperty(property), amount), unclamped);
 }
 
 int User::maxofproperty(Userproperty property) {
@@ -239,7 +241,7 @@ void User::unsettimestampwhentoreceivelife() {
 // --- Collections ---
 
 void User::addcollectcoinindex(int index, int count) {
-    _collectcoins[index] += count;
+    _collectcoins[index] = saturatingsum(_collectcoins[index], count);
     int collected = collectedcollectcoincount();
     for (int k = 0; k < 10; ++k) {
         if (collected >= 10 * (k + 1)) noteCompletedStamprally2mission(missionfirstcollectcoins + k);
@@ -260,7 +262,7 @@ int User::collectedcollectcoincount() const {
 }
 
 void User::addcoinclearcountsbyvalue(const std::unordered_map<int, int>& countsbyvalue) {
-    for (const auto& [value, count] : countsbyvalue) _coinclearcounts[value] += count;
+    for (const auto& [value, count] : countsbyvalue) _coinclearcounts[value] = saturatingsum(_coinclearcounts[value], count);
     save();
 }
 
@@ -399,51 +401,39 @@ bool User::didclearallstamprally2missions() const {
 }
 
 std::vector<int> User::rewardhistoryforstamprally2() const {
-    std::string stored = Nkosplugin::sharedInstance()->safeRead(safestamprally2key());
     std::vector<int> history;
-    rapidjson::Document document;
-    // Thirty missions at most: a longer value is damage, and reads like any other damage.
-    if (!Nkjson::parse(stored, 4096, document) || !document.IsArray()) return history;
-    for (const auto& element : document.GetArray()) {
-        if (element.IsInt()) {
-            history.push_back(element.GetInt());
-        } else if (element.IsNumber() && std::fabs(element.GetDouble()) < 2147483648.0) {
-            history.push_back(static_cast<int>(element.GetDouble()));
-        }
+    for (const std::string& mark : Paidrecord::stamprally2().marks()) {
+        int mission = 0;
+        if (parsekey(mark, mission)) history.push_back(mission);
     }
     return history;
 }
 
 bool User::gotstamprally2rewardformission(int mission) const {
-    std::vector<int> history = rewardhistoryforstamprally2();
-    return std::find(history.begin(), history.end(), mission) != history.end();
+    return Paidrecord::stamprally2().ispaid(std::to_string(mission));
 }
 
 void User::getstamprally2rewardformission(int mission) {
-    std::vector<int> history = rewardhistoryforstamprally2();
-    if (std::find(history.begin(), history.end(), mission) != history.end()) return;
-    history.push_back(mission);
-    rapidjson::StringBuffer buffer;
-    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
-    writer.StartArray();
-    for (int entry : history) writer.Int(entry);
-    writer.EndArray();
-    Nkosplugin::sharedInstance()->safeSave(safestamprally2key(), buffer.GetString());
+    Paidrecord::stamprally2().pay(std::to_string(mission), [] {});
 }
 
 Stamprally2reward User::trytogetrewardsforstamprally2mission() {
     Stamprally2reward reward;
-    std::vector<int> history = rewardhistoryforstamprally2();
+    const Paidrecord record = Paidrecord::stamprally2();
     for (int mission : allstamprally2missionindexes()) {
         if (getCompletedStamprally2mission(mission) != 2) continue;
-        if (std::find(history.begin(), history.end(), mission) != history.end()) continue;
-        getstamprally2rewardformission(mission);
+        if (record.ispaid(std::to_string(mission))) continue;
+        Prizes prizes = prizesforstamprally2mission(mission);
+        // The prizes and the mark in one save; false when the record cannot be trusted now.
+        bool paid = record.pay(std::to_string(mission), [this, &prizes] {
+            for (const auto& [property, amount] : prizes) {
+                if (amount > 0) addtoproperty(property, amount);
+            }
+        });
+        if (!paid) break;
         reward.got = true;
         reward.mission = mission;
-        reward.prizes = prizesforstamprally2mission(mission);
-        bool anyadded = false;
-        addprizes(*this, reward.prizes, anyadded);
-        if (!anyadded) save();
+        reward.prizes = prizes;
         break;
     }
     return reward;
@@ -549,7 +539,35 @@ Newmycoin User::addRandomNewMycoin() {
 
 // --- Persistence ---
 
-void User::save() const { savetofile(filename()); }
+void User::save() const {
+    if (_held > 0) {
+        _savewanted = true;
+        return;
+    }
+    savetofile(filename());
+}
+
+Profilechange::Profilechange(User& user) : _user(user) { ++_user._held; }
+
+Profilechange::~Profilechange() {
+    if (--_user._held > 0 || !_user._savewanted) return;
+    _user._savewanted = false;
+    _user.save();
+}
+
+const std::vector<std::string>& User::paidmarks(const std::string& record) const {
+    static const std::vector<std::string> none;
+    auto found = _paidmarks.find(record);
+    return found == _paidmarks.end() ? none : found->second;
+}
+
+void User::addpaidmark(const std::string& record, const std::string& mark, size_t keep) {
+    std::vector<std::string>& marks = _paidmarks[record];
+    if (std::find(marks.begin(), marks.end(), mark) != marks.end()) return;
+    marks.push_back(mark);
+    if (keep > 0 && marks.size() > keep) marks.erase(marks.begin(), marks.end() - static_cast<long>(keep));
+    save();
+}
 
 void User::load() { loadfromfile(filename()); }
 
@@ -565,6 +583,13 @@ kivo::ValueMap User::dic() const {
     doc["v2"] = intlistdic(_viewedcollectcoins);
     doc["mycoin"] = _mycoin;
     doc["n"] = _nextfreelife.dic();
+    kivo::ValueMap paid;
+    for (const auto& [record, marks] : _paidmarks) {
+        kivo::ValueVector list;
+        for (const std::string& mark : marks) list.emplace_back(mark);
+        paid[record] = std::move(list);
+    }
+    doc["pm"] = std::move(paid);
     return doc;
 }
 
@@ -617,4 +642,17 @@ void User::applyDic(const kivo::ValueMap& doc) {
     }
     // A due time too far ahead is caught once real time is known (Engine's life check).
     if (const kivo::Value* value = find(doc, "n")) _nextfreelife.applyDic(value->asValueMap());
+    // Added later than the rest: a profile without it has no marks of its own yet.
+    if (const kivo::Value* value = find(doc, "pm")) {
+        for (const auto& [record, list] : value->asValueMap()) {
+            std::vector<std::string>& marks = _paidmarks[record];
+            for (const kivo::Value& mark : list.asValueVector()) {
+                if (marks.size() >= maxpaidmarks) break;
+                if (mark.getType() != kivo::Value::Type::STRING && mark.getType() != kivo::Value::Type::INTEGER) continue;
+                std::string text = mark.asString();
+                if (text.empty() || text.size() > maxpaidmarklength) continue;
+                if (std::find(marks.begin(), marks.end(), text) == marks.end()) marks.push_back(std::move(text));
+            }
+        }
+    }
 }

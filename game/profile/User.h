@@ -4,8 +4,10 @@
 // rankings · stamp rallies · my-coins · persistence.
 //
 // Every operation that changes the profile saves the document "u" before it returns, except
-// setmycoinlevel and addxptomycoin without its save flag, whose callers save. The stamp-rally-2
-// reward history lives in the platform's secure store under "stamprally2", not in "u".
+// setmycoinlevel and addxptomycoin without its save flag, whose callers save, and except inside
+// a Profilechange, which gathers every save into one. What was paid once and must never be paid
+// again (stamp-rally-2 rewards, login bonus days, purchase tokens) is recorded in the platform's
+// secure store and mirrored here, in the same save as the payment (Paidrecord).
 #pragma once
 
 #include <map>
@@ -48,6 +50,9 @@ public:
     // Clamped into the property's range unless `unclamped` (bought candies only). Setting the
     // value it already has notifies nobody and writes nothing.
     void setProperty(Userproperty property, int value, bool unclamped = false);
+    // get + amount + set without overflow: the sum saturates at the property's limits (or,
+    // unclamped, at the limits of an int) however large either side is.
+    void addtoproperty(Userproperty property, int amount, bool unclamped = false);
     // -1 outside 1..8.
     static int maxofproperty(Userproperty property);
     static int minofproperty(Userproperty property);
@@ -149,6 +154,12 @@ public:
     // Draws a my-coin by weight; an owned one gains 30,000 experience, a new one comes at level 1.
     Newmycoin addRandomNewMycoin();
 
+    // --- Paid records: the profile's copy of what the secure store records as paid ---
+    // The marks of one record ("stamprally2", "dailyearnings", "creditedtokens"), oldest first.
+    const std::vector<std::string>& paidmarks(const std::string& record) const;
+    // Adds the mark once, keeping the newest `keep` (0: all); saves.
+    void addpaidmark(const std::string& record, const std::string& mark, size_t keep = 0);
+
     // --- Persistence (document "u") ---
     void save() const;
     void load();
@@ -157,8 +168,14 @@ public:
     static const char* filename() { return "u"; }
 
 private:
+    friend class Profilechange;
     template <class Call>
     void notifyall(Call call);
+
+    // Profilechanges open, and whether a save was asked for inside them.
+    mutable int _held = 0;
+    mutable bool _savewanted = false;
+    std::map<std::string, std::vector<std::string>> _paidmarks;
 
     std::vector<Protocol_user*> _listeners;
     int _mycoin = 0;
@@ -171,4 +188,18 @@ private:
     std::map<Userproperty, int> _properties;
     Nkdate _nextfreelife;
     std::map<int, int> _mycoinlevels;
+};
+
+// Gathers every save of the profile while it lives into one write of "u" when the outermost one
+// ends: whatever pays and whatever records that it paid (a reward and its mark, a draw and its
+// price, a whole pay-out) reach the disk together or not at all.
+class Profilechange {
+public:
+    explicit Profilechange(User& user);
+    ~Profilechange();
+    Profilechange(const Profilechange&) = delete;
+    Profilechange& operator=(const Profilechange&) = delete;
+
+private:
+    User& _user;
 };

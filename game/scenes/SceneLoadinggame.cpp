@@ -27,6 +27,8 @@ RefPtr<Scene> SceneLoadinggame::createScene(Tinksession::Mode mode, const std::m
 }
 
 bool SceneLoadinggame::payforsession(Tinksession& session) {
+    // The life and the items' price in one save.
+    Profilechange change(*Engine::sharedInstance()->user());
     if (!session.isTournament() && !session.payForSessionWithLife()) return false;
     int total = 0;
     for (const auto& [item, chosen] : session.selecteditems()) {

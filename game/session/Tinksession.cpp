@@ -380,12 +380,13 @@ int Tinksession::getextrareverseconversionsfromitems(const std::map<int, bool>& 
 // --- The end of the play ---
 //
 // Runs once, on entering State_ended. Divisions are single-precision and every conversion to
-// int truncates towards zero. The profile saves itself after each write; nothing here is
-// transactional.
+// int truncates towards zero. The whole pay-out is one save of the profile, so a kill keeps all
+// of it or none; every sum saturates at its property's limit.
 
 void Tinksession::computeresultandpay() {
     User* profile = user();
     Resultofgame& r = _result;
+    Profilechange change(*profile);
 
     int finalscore = r.figure(Resultfigure::score) + r.figure(Resultfigure::lastbonusscore);
     finalscore = applyitemstovalue(Sessionitems::itemsthatincreasescore(), _selecteditems, finalscore);
@@ -417,7 +418,7 @@ void Tinksession::computeresultandpay() {
     }
     r.setfigure(Resultfigure::coinstotal, coinstotal);
     if (coinstotal > 0) {
-        profile->setProperty(Userproperty::coins, profile->getProperty(Userproperty::coins) + coinstotal);
+        profile->addtoproperty(Userproperty::coins, coinstotal);
     }
 
     int mycoin = profile->mycoin();
@@ -439,15 +440,14 @@ void Tinksession::computeresultandpay() {
     int totalscoreadded = static_cast<int>(static_cast<float>(finalscore) / 10.0f);
     r.setfigure(Resultfigure::totalscoreadded, totalscoreadded);
     if (totalscoreadded > 0) {
-        profile->setProperty(Userproperty::totalscore,
-                             profile->getProperty(Userproperty::totalscore) + totalscoreadded);
+        profile->addtoproperty(Userproperty::totalscore, totalscoreadded);
     }
 
     r.reportstatus = profile->reportscore(finalscore, scoreleaderboardForMode(_mode));
     if (isTournament()) Nkosplugin::sharedInstance()->rankerspostscore(finalscore);
 
     for (const auto& [index, count] : r.collectcoins) profile->addcollectcoinindex(index, count);
-    profile->setProperty(Userproperty::gamesplayed, profile->getProperty(Userproperty::gamesplayed) + 1);
+    profile->addtoproperty(Userproperty::gamesplayed, 1);
     profile->addcoinclearcountsbyvalue(r.coinsremovedbyvalue);
 }
 

@@ -1,50 +1,45 @@
 #include "game/shop/Purchaseledger.h"
 
-#include <algorithm>
-#include <vector>
+#include <cstdio>
+#include <random>
 
-#include "game/util/Nkkivohelper.h"
 #include "game/platform/Nkosplugin.h"
 #include "game/profile/Engine.h"
+#include "game/profile/Paidrecord.h"
 
 namespace {
 
-// Tokens are one per line; a token with a line break could forge others, so it is refused.
-bool usable(const std::string& token) { return !token.empty() && token.find('\n') == std::string::npos; }
+// Tokens are one per line in the secure store; a token with a line break could forge others,
+// so it is refused, as is one longer than any store's.
+bool usable(const std::string& token) {
+    return !token.empty() && token.size() <= 256 && token.find('\n') == std::string::npos;
+}
 
-std::vector<std::string> credited() {
-    return Nkkivohelper::split(Nkosplugin::sharedInstance()->safeRead(Purchaseledger::storekey()), '\n');
+bool credit(const std::string& token, Userproperty property, int amount, bool unclamped) {
+    if (amount < 1 || !usable(token)) return false;
+    User* user = Engine::sharedInstance()->user();
+    return Paidrecord::creditedtokens().pay(token, [&] { user->addtoproperty(property, amount, unclamped); });
 }
 
 }  // namespace
 
-bool Purchaseledger::wascredited(const std::string& token) {
-    std::vector<std::string> tokens = credited();
-    return std::find(tokens.begin(), tokens.end(), token) != tokens.end();
-}
+bool Purchaseledger::wascredited(const std::string& token) { return Paidrecord::creditedtokens().ispaid(token); }
 
-void Purchaseledger::remember(const std::string& token) {
-    std::vector<std::string> tokens = credited();
-    tokens.push_back(token);
-    if (tokens.size() > static_cast<size_t>(kTokenskept)) tokens.erase(tokens.begin(), tokens.end() - kTokenskept);
-    Nkosplugin::sharedInstance()->safeSave(storekey(), Nkkivohelper::implode(tokens, "\n"));
+std::string Purchaseledger::newtoken() {
+    std::random_device device;
+    std::string token;
+    for (int i = 0; i < 4; ++i) {
+        char part[9];
+        std::snprintf(part, sizeof part, "%08x", static_cast<unsigned>(device()));
+        token += part;
+    }
+    return token;
 }
 
 bool Purchaseledger::creditpurchase(const std::string& productid, const std::string& token) {
-    int candies = Nkosplugin::sharedInstance()->candiesForIap(productid);
-    if (candies < 1 || !usable(token) || wascredited(token)) return false;
-    User* user = Engine::sharedInstance()->user();
-    user->setProperty(Userproperty::candies, user->getProperty(Userproperty::candies) + candies, true);
-    remember(token);
-    return true;
+    return credit(token, Userproperty::candies, Nkosplugin::sharedInstance()->candiesForIap(productid), true);
 }
 
 bool Purchaseledger::creditvideoreward(int amount, const std::string& token) {
-    if (amount < 1 || !usable(token) || wascredited(token)) return false;
-    User* user = Engine::sharedInstance()->user();
-    long long coins = static_cast<long long>(user->getProperty(Userproperty::coins)) + amount;
-    int ceiling = User::maxofproperty(Userproperty::coins);
-    user->setProperty(Userproperty::coins, static_cast<int>(std::min<long long>(coins, ceiling)));
-    remember(token);
-    return true;
+    return credit(token, Userproperty::coins, amount, false);
 }

@@ -1,11 +1,13 @@
-// Purchaseledger: credits what the platform side reports as finished — the candies of a store
-// purchase, the coins of a watched rewarded video — exactly once per token (the store's purchase
-// token, the video network's reward id), however often the same answer arrives: stores deliver
-// an unacknowledged purchase again, and a callback may simply come twice.
+// Purchaseledger: the one way anything bought or earned outside the game is credited — the
+// candies of a store purchase, the coins of a watched rewarded video — on every platform, and
+// exactly once per token (the store's purchase token, the video network's reward id), however
+// often the same answer arrives: stores deliver an unacknowledged purchase again, and a callback
+// may simply come twice.
 //
-// The tokens already credited are kept in the platform's secure store (the newest kTokenskept),
-// so a re-delivery after a restart credits nothing either. The profile is credited before the
-// token is written: a crash between the two may credit a purchase twice, never lose one.
+// The tokens credited are a Paidrecord ("creditedtokens", the newest kTokenskept): the balance
+// and the token are written in one save of the profile, and the secure store follows, so
+// neither a kill, a rolled-back or cut-short store file, nor a ledger that cannot be written
+// credits a token twice; a ledger that cannot be read credits nothing.
 #pragma once
 
 #include <string>
@@ -21,9 +23,9 @@ public:
     static bool creditvideoreward(int amount, const std::string& token);
 
     static bool wascredited(const std::string& token);
+    // A token for a platform whose answer carries none (the phone's activity consumes each
+    // purchase before it calls, so each call is one credit): 128 random bits in hex.
+    static std::string newtoken();
     static std::string storekey() { return "creditedtokens"; }
     static constexpr int kTokenskept = 500;
-
-private:
-    static void remember(const std::string& token);
 };

@@ -71,6 +71,10 @@ void Appconfig::apply(const kivo::ValueMap& settings, std::string* unknownkey) {
             desktoptournaments = value.asBool();
             known = true;
         }
+        if (key == "desktopteststore") {
+            desktopteststore = value.asBool();
+            known = true;
+        }
         if (key == "leaderboardid0" || key == "leaderboardid1") {
             leaderboardids[key.back() - '0'] = value.asString();
             known = true;

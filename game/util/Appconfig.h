@@ -63,6 +63,10 @@ struct Appconfig {
     // local day) only when the setting "desktoptournaments" is true; the phone's come from the
     // tournament kit.
     bool desktoptournaments = false;
+    // The desktop has no store and no rewarded video, as a phone without them: only with the
+    // developer setting "desktopteststore" true does its signed test store sell candies and its
+    // test video pay coins, for tests, the soak and the bot.
+    bool desktopteststore = false;
 
     static Appconfig& shared();
 

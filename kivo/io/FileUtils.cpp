@@ -13,6 +13,7 @@
 #include <memory>
 #include <system_error>
 
+#include "kivo/io/DocumentWriter.h"
 #include "kivo/io/Plist.h"
 
 namespace kivo {
@@ -166,6 +167,35 @@ std::string FileUtils::getStringFromFile(const std::string& filename) const {
     return std::string(data.begin(), data.end());
 }
 
+FileUtils::DocumentRead FileUtils::readDocument(const std::string& path, std::string* text) {
+    if (DocumentWriter::shared().pendingText(path, text)) return DocumentRead::read;
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) {
+        if (errno == ENOENT) return DocumentRead::missing;
+        return errno == ELOOP ? DocumentRead::inaccessible : DocumentRead::unreadable;
+    }
+    struct stat st {};
+    DocumentRead result = DocumentRead::unreadable;
+    const bool known = ::fstat(fd, &st) == 0;
+    if (known && !S_ISREG(st.st_mode)) {
+        result = DocumentRead::inaccessible;
+    } else if (known && st.st_size <= kMaxReadSize) {
+        std::string out(static_cast<size_t>(st.st_size), '\0');
+        size_t got = 0;
+        while (got < out.size()) {
+            ssize_t n = ::read(fd, out.data() + got, out.size() - got);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            got += static_cast<size_t>(n);
+        }
+        out.resize(got);
+        if (text) *text = std::move(out);
+        result = DocumentRead::read;
+    }
+    ::close(fd);
+    return result;
+}
+
 std::string FileUtils::getWritablePath() const {
     std::string path = _writablePath.empty() ? defaultWritablePath() : _writablePath;
     if (!isDirectoryExist(path)) createDirectory(path);
@@ -216,8 +246,9 @@ bool FileUtils::replaceFile(const void* data, size_t size, const std::string& fu
     if (fullPath.empty() || fullPath.back() == '/') return fail("no file name");
     // Never replace a folder, a device or anything else that is not a plain file (through a
     // symbolic link or not) with a document.
+    // lstat: a symbolic link counts as something in the way, never as the file it points to.
     struct stat old {};
-    bool existed = ::stat(fullPath.c_str(), &old) == 0;
+    bool existed = ::lstat(fullPath.c_str(), &old) == 0;
     if (existed && !S_ISREG(old.st_mode)) return fail("something that is not a file is in the way");
 
     const std::string folder = parentFolder(fullPath);

@@ -54,6 +54,14 @@ public:
     static std::vector<uint8_t> readFile(const std::string& fullPath);
     std::string getStringFromFile(const std::string& filename) const;
 
+    // A document of the writable directory as the game last handed it over: the newest text
+    // still waiting in the DocumentWriter, else the file. A symbolic link, or anything else
+    // that is not a plain file, is never followed and reads as `inaccessible`, so a planted
+    // link cannot make the game read (or later replace) a file outside its folder; a plain
+    // file that cannot be read is `unreadable`.
+    enum class DocumentRead { missing, read, unreadable, inaccessible };
+    static DocumentRead readDocument(const std::string& fullPath, std::string* text);
+
     // Ends with "/". Default: $XDG_DATA_HOME/tinktink/ (when set to an absolute path), else
     // ~/.local/share/tinktink/. Created on first use.
     std::string getWritablePath() const;
@@ -64,7 +72,8 @@ public:
     ValueMap getValueMapFromFile(const std::string& filename) const;
     ValueVector getValueVectorFromFile(const std::string& filename) const;
 
-    // Atomic writes to a full path; the folder must exist.
+    // Atomic writes to a full path; the folder must exist. A symbolic link at the path is
+    // refused, never written through or replaced.
     bool writeValueMapToFile(const ValueMap& map, const std::string& fullPath) const;
     bool writeValueVectorToFile(const ValueVector& vec, const std::string& fullPath) const;
     bool writeStringToFile(const std::string& text, const std::string& fullPath) const;
@@ -73,7 +82,8 @@ public:
     // The same atomic write, and the file it replaces becomes `previousPath` (in the same
     // folder), so the generation before the newest stays readable; without a file to replace,
     // or when that fails, the write goes on all the same. `why` receives the
-    // reason of a failure, for logs.
+    // reason of a failure, for logs. The document writer's thread calls it; the change observer
+    // is only set where that thread does not run (the browser).
     bool writeStringToFileKeepingPrevious(const std::string& text, const std::string& fullPath,
                                           const std::string& previousPath, std::string* why = nullptr) const;
 

@@ -33,10 +33,11 @@ struct HostRun {
     std::string err;
 };
 
-// Runs the host with `env` prefixed (e.g. "SDL_VIDEODRIVER=offscreen") and the arguments.
-HostRun runHost(const std::string& env, const std::string& args) {
+// Runs the host with `env` prefixed (e.g. "SDL_VIDEODRIVER=offscreen") and the arguments, in
+// the folder `cwd` when one is given.
+HostRun runHost(const std::string& env, const std::string& args, const std::string& cwd = "") {
     fs::path errFile = scratch("host.err");
-    std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " + env + " '" +
+    std::string command = (cwd.empty() ? "" : "cd '" + cwd + "' && ") + "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " + env + " '" +
                           std::string(TINKTINK_HOST_EXE) + "' " + args + " >/dev/null 2>'" + errFile.string() + "'";
     int raw = std::system(command.c_str());
     HostRun run;
@@ -255,6 +256,44 @@ TEST(Host, UntilSceneEndsTheRunWhenThatSceneIsEntered) {
         rapidjson::Document doc = readJson(report);
         ASSERT_TRUE(doc.IsObject());
         EXPECT_EQ(doc["frames"].GetInt(), c.frames);
+    }
+}
+
+TEST(Host, SettingsFilesAndSavesThatFailAreSaidAndSetTheExitStatus) {
+    const fs::path folder = scratch("settingscases");
+    fs::create_directories(folder);
+    const std::string good = "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict></dict></plist>";
+    const std::string damaged = "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>time";
+    struct Case {
+        const char* what;
+        std::string settingstext;
+        bool uisafolder;  // no profile can be written
+        int status;
+        const char* said;  // on stderr, "" for nothing in particular
+    };
+    const Case cases[] = {
+        {"a relative settings path", good, false, 0, ""},
+        {"a damaged settings file", damaged, false, 0, "is damaged"},
+        {"progress that cannot be saved", good, true, 1, "could not be saved"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(folder / "data");
+        fs::create_directories(folder / "data");
+        if (c.uisafolder) fs::create_directories(folder / "data" / "u");
+        { std::ofstream(folder / "settings.plist") << c.settingstext; }
+        // A play paid with a life writes the profile at once.
+        HostRun run = runHost("", "--headless --unpaced --frames 5 --scene game --settings settings.plist --data-dir data",
+                              folder.string());
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
+        std::ifstream in(folder / "settings.plist");
+        std::stringstream left;
+        left << in.rdbuf();
+        EXPECT_EQ(left.str(), c.settingstext) << "a settings file is never rewritten";
+        if (!c.uisafolder) {
+            EXPECT_TRUE(fs::is_regular_file(folder / "data" / "u")) << "relative --data-dir";
+        }
     }
 }
 

@@ -16,6 +16,7 @@
 #include "game/platform/android/NkosPluginAndroid.h"
 #include "game/platform/android/Nativeplugin.h"
 #include "game/profile/Engine.h"
+#include "game/shop/Purchaseledger.h"
 
 using jni::Mainthreadqueue;
 using jni::NativePlugin;
@@ -59,24 +60,19 @@ JNIEXPORT void JNICALL Java_jp_tinktink_game_TinktinkActivity_callbackDisabledAd
 JNIEXPORT void JNICALL Java_jp_tinktink_game_TinktinkActivity_callbackRewardCompletedAdstir(JNIEnv*, jclass,
                                                                                           jint amount) {
     if (amount < 1) return;
-    Mainthreadqueue::shared().post([amount] {
-        long long coins = static_cast<long long>(user()->getProperty(Userproperty::coins)) + amount;
-        coins = std::clamp<long long>(coins, 0, User::maxofproperty(Userproperty::coins));
-        user()->setProperty(Userproperty::coins, static_cast<int>(coins));
-    });
+    // The video network's callback carries no reward id: each call is one reward.
+    std::string token = Purchaseledger::newtoken();
+    Mainthreadqueue::shared().post([amount, token] { Purchaseledger::creditvideoreward(amount, token); });
 }
 
 JNIEXPORT void JNICALL Java_jp_tinktink_game_TinktinkActivity_callbackConsumablePurchased(JNIEnv* env, jclass,
                                                                                         jstring productid) {
     std::string id = text(env, productid);
-    Mainthreadqueue::shared().post([id] {
-        // The activity verified the store's signed purchase with getBase64EncodedPublicKey and
-        // consumed it before calling: each purchase arrives once. Paid candies pass the limit.
-        int candies = Nkosplugin::sharedInstance()->candiesForIap(id);
-        if (candies < 1) return;
-        long long total = static_cast<long long>(user()->getProperty(Userproperty::candies)) + candies;
-        user()->setProperty(Userproperty::candies, static_cast<int>(std::min<long long>(total, INT32_MAX)), true);
-    });
+    // The activity verified the store's signed purchase with getBase64EncodedPublicKey and
+    // consumed it before calling: each call is one purchase, so it gets a token of its own and
+    // is credited as every platform's purchases are.
+    std::string token = Purchaseledger::newtoken();
+    Mainthreadqueue::shared().post([id, token] { Purchaseledger::creditpurchase(id, token); });
 }
 
 JNIEXPORT void JNICALL Java_jp_tinktink_game_TinktinkActivity_callbackTopScoreRank(JNIEnv* env, jclass,

@@ -226,6 +226,14 @@ TEST_F(MastersceneTest, CandyPurchases) {
     EXPECT_FALSE(layer->alertpopup()->isVisible());
 
     user->setProperty(Userproperty::candies, User::maxofproperty(Userproperty::candies) - 24);
+    // A product the store has not named cannot be bought.
+    layer->initiatecandypurchase(prefix + "_candy_1");
+    EXPECT_FALSE(platform->called("buyItem " + prefix + "_candy_1"));
+    std::vector<std::string> refused;
+    texts(layer->alertpopup(), refused);
+    EXPECT_EQ(refused.front(), "通信不能");
+    press(buttons(layer->alertpopup())[0]);
+    for (const char* ending : {"_candy_1", "_candy_2"}) platform->iapdetails[prefix + ending] = Nkiapdetails("c", "p");
     layer->initiatecandypurchase(prefix + "_candy_1");
     EXPECT_TRUE(platform->called("buyItem " + prefix + "_candy_1"));
     layer->initiatecandypurchase(prefix + "_candy_2");
@@ -249,7 +257,9 @@ TEST_F(MastersceneTest, StampRallyTwoRewardsAreAnnouncedOneAfterTheOther) {
     };
     std::vector<int> everymission;
     for (int mission = 1; mission <= 30; ++mission) everymission.push_back(mission);
-    const Case cases[] = {{{}, 0, false}, {{3, 4}, 2, false}, {everymission, 30, true}};
+    // The secure store is emptied before each case; the profile's own record still knows that
+    // 3 and 4 were paid in the second case, so the third pays the other 28.
+    const Case cases[] = {{{}, 0, false}, {{3, 4}, 2, false}, {everymission, 28, true}};
     for (const Case& c : cases) {
         Testscene* layer = start();
         platform->achievements.clear();

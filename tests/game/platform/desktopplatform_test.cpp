@@ -18,6 +18,7 @@
 #include "game/profile/Engine.h"
 #include "game/platform/Nkosplugindesktop.h"
 #include "game/platform/Securestore.h"
+#include "game/profile/Nksaves.h"
 #include "kivo/core/Director.h"
 #include "kivo/io/FileUtils.h"
 #include "tests/kivo/io/TempDir.h"
@@ -154,6 +155,50 @@ TEST_F(DesktopPlatform, ALostOrDamagedKeyLosesTheValuesButNotTheStore) {
     fs::copy_file(mine.storepath(), other / "securestore.plist");
     Securestore theirs(other.string() + "/");
     EXPECT_EQ(theirs.read("k"), "");
+}
+
+TEST_F(DesktopPlatform, KeysAndStoresPlantedAsLinksAreNeverFollowedNorTheirModeChanged) {
+    struct Case {
+        const char* what;
+        bool symbolic;  // else a hard link
+        bool key;       // else the store
+    };
+    const Case cases[] = {
+        {"key as a symbolic link", true, true},
+        {"key as a hard link", false, true},
+        {"store as a symbolic link", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Securestore store(writable());
+        store.save("k", "v");
+        const std::string planted = c.key ? store.keypath() : store.storepath();
+        // The "outside" file: a copy of the real one, open to all, in a folder of its own.
+        fs::path outside = dir / "outside";
+        fs::create_directories(outside);
+        fs::path target = outside / "file";
+        fs::remove(target);
+        fs::copy_file(planted, target);
+        fs::permissions(target, fs::perms::all);
+        const std::string before = slurp(target.string());
+        fs::remove(planted);
+        if (c.symbolic) {
+            fs::create_symlink(target, planted);
+        } else {
+            fs::create_hard_link(target, planted);
+        }
+        std::string value;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(store.readstate("k", value), Securestore::State::unreadable);
+        store.save("k", "again");
+        testing::internal::GetCapturedStderr();
+        struct stat info {};
+        ASSERT_EQ(::stat(target.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0777u) << "the outside file's mode is left alone";
+        EXPECT_EQ(slurp(target.string()), before) << "and so is what it holds";
+        fs::remove(planted);
+        Nksaves::resetfortesting();
+    }
 }
 
 TEST(Desktopopener, OnlyHttpAndHttpsAddressesWithoutSpacesOrControls) {

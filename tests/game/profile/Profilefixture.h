@@ -66,6 +66,14 @@ protected:
         Nkourtime::resetfortesting();
     }
 
+    // A new install's profile on the next start: "u" and its generation are gone.
+    void forgettheprofile() {
+        restart();
+        std::error_code ec;
+        std::filesystem::remove(dir + "u", ec);
+        std::filesystem::remove(dir + "u.lastgood", ec);
+    }
+
     Engine* engine() { return Engine::sharedInstance(); }
     User* user() { return engine()->user(); }
 

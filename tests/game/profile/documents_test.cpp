@@ -18,7 +18,7 @@ std::set<std::string> keysof(const kivo::ValueMap& doc) {
 TEST_F(Profiletest, FirstChangeWritesEveryKey) {
     user()->setProperty(Userproperty::coins, 1);
     EXPECT_EQ(keysof(readdocument("u")),
-              (std::set<std::string>{"le2", "mx1", "ml2", "p", "c", "co", "v", "v2", "mycoin", "n"}));
+              (std::set<std::string>{"le2", "mx1", "ml2", "p", "c", "co", "v", "v2", "mycoin", "n", "pm"}));
     engine()->setVisitedPrepare();
     EXPECT_EQ(keysof(readdocument("e")), (std::set<std::string>{"u", "r", "l", "l2", "i", "r2", "l3", "v", "v2"}));
     Nksettings settings;

@@ -109,15 +109,24 @@ TEST_F(Profiletest, LoginBonusHistoryFromTheSecureStore) {
     knowservertime();
     platform->store["dailyearnings"] = "2016-05-01,2016-05-02";
     EXPECT_FALSE(engine()->checkIfWeShouldReceiveLoginBonus().got);
+    forgettheprofile();
+    knowservertime();
     platform->store["dailyearnings"] = "";
     EXPECT_TRUE(engine()->checkIfWeShouldReceiveLoginBonus().got);
     EXPECT_EQ(platform->store["dailyearnings"], "2016-05-02");
-    // A damaged value reads as an empty list: the bonus is given and the list is written anew
-    // with the one new day, not with the garbage in front of it.
+    // A damaged value fails closed: no bonus from it; it is sealed anew from the profile's
+    // record (empty on a new profile), and the next check gives the day's bonus once.
     for (const char* damaged : {"\x01garbage,,", "garbage", "2016-05-01,junk", "2016-5-1", "2016-05-0x"}) {
+        forgettheprofile();
+        knowservertime();
         platform->store["dailyearnings"] = damaged;
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(engine()->checkIfWeShouldReceiveLoginBonus().got) << damaged;
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(platform->store["dailyearnings"], "") << damaged;
         EXPECT_TRUE(engine()->checkIfWeShouldReceiveLoginBonus().got) << damaged;
         EXPECT_EQ(platform->store["dailyearnings"], "2016-05-02") << damaged;
+        EXPECT_FALSE(engine()->checkIfWeShouldReceiveLoginBonus().got) << damaged;
     }
 }
 
@@ -282,24 +291,36 @@ TEST_F(Profiletest, RewardHistoryInTheSecureStore) {
         std::vector<int> history;
         const char* afterreward3;
     };
+    // Readable values, each on a profile that has no record of its own yet.
     const Case cases[] = {
         {"", {}, "[3]"},
-        // Damage must not crash: nesting that would overflow a recursive parser, a number no
-        // int can hold.
-        {std::string(100000, '['), {}, "[3]"},
+        // A number no int can hold is skipped, as are entries that are no numbers.
         {"[1e300,4]", {4}, "[4,3]"},
         {"[1,5,14]", {1, 5, 14}, "[1,5,14,3]"},
         {"[3]", {3}, "[3]"},
-        {"{\"a\":1}", {}, "[3]"},
-        {"[1,", {}, "[3]"},
         {"[1,\"x\",2.7]", {1, 2}, "[1,2,3]"},
     };
     for (const Case& c : cases) {
+        forgettheprofile();
         platform->store["stamprally2"] = c.stored;
-        EXPECT_EQ(user()->rewardhistoryforstamprally2(), c.history) << c.stored.substr(0, 20);
+        EXPECT_EQ(user()->rewardhistoryforstamprally2(), c.history) << c.stored;
         user()->getstamprally2rewardformission(3);
-        EXPECT_EQ(platform->store["stamprally2"], c.afterreward3) << c.stored.substr(0, 20);
+        EXPECT_EQ(platform->store["stamprally2"], c.afterreward3) << c.stored;
         EXPECT_TRUE(user()->gotstamprally2rewardformission(3));
+    }
+    // Damage fails closed: every mission counts as rewarded, nothing is recorded, and the value
+    // is sealed anew from the profile's own record (empty here), so the next call decides by it.
+    // Nesting that would overflow a recursive parser must not crash either.
+    for (const std::string& damaged : {std::string(100000, '['), std::string("{\"a\":1}"), std::string("[1,")}) {
+        forgettheprofile();
+        platform->store["stamprally2"] = damaged;
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(user()->gotstamprally2rewardformission(7)) << damaged.substr(0, 20);
+        EXPECT_NE(testing::internal::GetCapturedStderr().find("cannot be read"), std::string::npos);
+        EXPECT_EQ(platform->store["stamprally2"], "[]") << damaged.substr(0, 20);
+        EXPECT_FALSE(user()->gotstamprally2rewardformission(7));
+        user()->getstamprally2rewardformission(3);
+        EXPECT_EQ(platform->store["stamprally2"], "[3]") << damaged.substr(0, 20);
     }
 }
 

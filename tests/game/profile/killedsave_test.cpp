@@ -27,7 +27,7 @@ namespace {
 }  // namespace
 
 TEST_F(Profiletest, AKilledSaveNeverLeavesADamagedDocument) {
-    const std::set<std::string> profilekeys{"le2", "mx1", "ml2", "p", "c", "co", "v", "v2", "mycoin", "n"};
+    const std::set<std::string> profilekeys{"le2", "mx1", "ml2", "p", "c", "co", "v", "v2", "mycoin", "n", "pm"};
     // A profile of realistic size: every collector coin and many book entries.
     for (int index = 1; index <= 147; ++index) user()->addcollectcoinindex(index, index);
     for (int index = 1; index <= 94; ++index) user()->setViewedMycoinInZukan(index);

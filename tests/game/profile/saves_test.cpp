@@ -243,3 +243,33 @@ TEST_F(Savestest, ADocumentThatCouldNotBeWrittenReadsAsItsNewestState) {
     EXPECT_EQ(Nksettings().getvolume(), 30);
     std::filesystem::remove(dir + "s1");
 }
+
+TEST_F(Savestest, DamageIsSetAsideUnderItsTimeNeverOverwrittenAndToldOnce) {
+    int told = 0;
+    Nksaves::shared().setdamagenotice([&] {
+        ++told;
+        return true;
+    });
+    user()->setProperty(Userproperty::coins, 100);
+    user()->setProperty(Userproperty::coins, 200);
+    const std::string damaged = "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>p";
+    writetext("u", damaged);
+    writetext("u.lastgood", damaged + "x");
+    restart();
+    testing::internal::CaptureStderr();
+    // Neither holds a profile: a new one starts, and both damaged files are kept aside.
+    EXPECT_EQ(user()->getProperty(Userproperty::coins), 0);
+    std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("set aside"), std::string::npos) << log;
+    EXPECT_EQ(told, 1);
+    std::vector<std::string> aside;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        std::string name = entry.path().filename().string();
+        if (name.find(".damaged-") != std::string::npos) aside.push_back(kivo::FileUtils::getInstance()->getStringFromFile(entry.path().string()));
+    }
+    std::sort(aside.begin(), aside.end());
+    EXPECT_EQ(aside, (std::vector<std::string>{damaged, damaged + "x"}));
+    // The next save writes a new profile beside them.
+    user()->setProperty(Userproperty::coins, 5);
+    EXPECT_EQ(savedcoins(), 5);
+}

@@ -98,6 +98,7 @@ TEST_F(Shop, AStoreButtonBuysUnlessTheCandiesWouldPassTheirLimit) {
     scene->opencandypurchase();
     auto* store = static_cast<Candypurchase*>(scene->purchasepopup(Masterscene::Popuptype::candy));
     std::string id = Candypurchase::productids()[0];
+    platform->iapdetails[id] = Nkiapdetails("キャンディ24個", "¥120");
     press(store->buttonforproduct(id));
     EXPECT_TRUE(platform->called("buyItem " + id));
     // The scene never credits a purchase itself; the store's answer does.
@@ -167,7 +168,9 @@ TEST_F(Shop, AWatchedVideoCreditsItsCoinsOnceWithinTheLimit) {
 }
 
 TEST_F(Shop, TheDesktopStoreAnswersOnTheNextFrameThroughTheLedger) {
+    Appconfig::shared().desktopteststore = true;
     Nkosplugindesktop desktop;
+    EXPECT_TRUE(desktop.adstirvideoavailable());
     const std::string id = Candypurchase::productids()[0];
     EXPECT_FALSE(desktop.getIapdetailsForIap(id).failed());
     desktop.buyItem(id);
@@ -179,6 +182,28 @@ TEST_F(Shop, TheDesktopStoreAnswersOnTheNextFrameThroughTheLedger) {
     Director::getInstance()->step(1.0f / 60);
     Director::getInstance()->step(1.0f / 60);
     EXPECT_EQ(user()->getProperty(Userproperty::coins), Nkosplugindesktop::kVideoreward);
+}
+
+// Without the developer setting the desktop sells nothing and shows no video, as a phone
+// without a store: the buttons wait for details, a tap is refused with the game's alert.
+TEST_F(Shop, WithoutTheTestStoreTheDesktopHasNoStoreAndNoVideo) {
+    Appconfig::shared().desktopteststore = false;
+    Nkosplugindesktop desktop;
+    EXPECT_FALSE(desktop.adstirvideoavailable());
+    const std::string id = Candypurchase::productids()[0];
+    EXPECT_TRUE(desktop.getIapdetailsForIap(id).failed());
+    desktop.buyItem(id);
+    desktop.adstirRunvideoad();
+    for (int frame = 0; frame < 5; ++frame) Director::getInstance()->step(1.0f / 60);
+    EXPECT_EQ(user()->getProperty(Userproperty::candies), 10);
+    EXPECT_EQ(user()->getProperty(Userproperty::coins), 0);
+
+    ScenePrepare* scene = prepare();
+    scene->opencandypurchase();
+    auto* store = static_cast<Candypurchase*>(scene->purchasepopup(Masterscene::Popuptype::candy));
+    press(store->buttonforproduct(id));
+    EXPECT_EQ(alerttitle(scene), "通信不能");
+    EXPECT_FALSE(platform->called("buyItem " + id));
 }
 
 namespace {

@@ -160,11 +160,18 @@ TEST_F(FileUtilsTest, FailedWritesReportFalseAndKeepTheOldFile) {
         EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
     }
 
-    // A symbolic link to a document is followed for the check and replaced by the new file.
+    // A symbolic link is in the way like a folder: refused, and neither it nor the file it
+    // points to changes; a document read never follows one either.
     std::filesystem::create_symlink(path, dir / "link");
-    EXPECT_TRUE(fu->writeStringToFile("via link", dir / "link"));
-    EXPECT_EQ(fu->getStringFromFile(dir / "link"), "via link");
+    EXPECT_FALSE(fu->writeStringToFile("via link", dir / "link"));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "link"));
     EXPECT_EQ(fu->getStringFromFile(path), "old contents");
+    std::string text;
+    EXPECT_EQ(FileUtils::readDocument(dir / "link", &text), FileUtils::DocumentRead::inaccessible);
+    EXPECT_EQ(FileUtils::readDocument(path, &text), FileUtils::DocumentRead::read);
+    EXPECT_EQ(text, "old contents");
+    EXPECT_EQ(FileUtils::readDocument(dir / "folder", &text), FileUtils::DocumentRead::inaccessible);
+    EXPECT_EQ(FileUtils::readDocument(dir / "none", &text), FileUtils::DocumentRead::missing);
 }
 
 TEST_F(FileUtilsTest, MissingEmptyAndDamagedDocumentsReadAsEmptyMaps) {
