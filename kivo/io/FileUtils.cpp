@@ -74,6 +74,19 @@ std::string defaultWritablePath() {
     return withSlash(base) + ".local/share/tinktink/";
 }
 
+// Reads up to `size` bytes of an open file, retrying interrupted reads; the count read (less
+// when the file ended or shrank, or a read failed).
+size_t readUpTo(int fd, void* data, size_t size) {
+    size_t got = 0;
+    while (got < size) {
+        ssize_t n = ::read(fd, static_cast<char*>(data) + got, size - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<size_t>(n);
+    }
+    return got;
+}
+
 }  // namespace
 
 FileUtils* FileUtils::getInstance() {
@@ -148,13 +161,7 @@ std::vector<uint8_t> FileUtils::readFile(const std::string& path) {
     struct stat st {};
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kMaxReadSize) {
         out.resize(static_cast<size_t>(st.st_size));
-        size_t got = 0;
-        while (got < out.size()) {
-            ssize_t n = ::read(fd, out.data() + got, out.size() - got);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            got += static_cast<size_t>(n);
-        }
+        size_t got = readUpTo(fd, out.data(), out.size());
         // The file shrank while we read it: keep what is there.
         out.resize(got);
     }
@@ -181,13 +188,7 @@ FileUtils::DocumentRead FileUtils::readDocument(const std::string& path, std::st
         result = DocumentRead::inaccessible;
     } else if (known && st.st_size <= kMaxReadSize) {
         std::string out(static_cast<size_t>(st.st_size), '\0');
-        size_t got = 0;
-        while (got < out.size()) {
-            ssize_t n = ::read(fd, out.data() + got, out.size() - got);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            got += static_cast<size_t>(n);
-        }
+        size_t got = readUpTo(fd, out.data(), out.size());
         out.resize(got);
         if (text) *text = std::move(out);
         result = DocumentRead::read;
