@@ -47,13 +47,7 @@ uint64_t DocumentWriter::write(const std::string& path, std::shared_ptr<const Va
     Job job;
     job.previousPath = previousPath;
     job.document = std::move(document);
-    uint64_t ticket = 0;
-    {
-        std::lock_guard<std::mutex> lock(_mutex);
-        ticket = job.ticket = _nextTicket++;
-    }
-    enqueue(path, std::move(job));
-    return ticket;
+    return enqueue(path, std::move(job));
 }
 
 uint64_t DocumentWriter::writeText(const std::string& path, std::string text, const std::string& previousPath) {
@@ -61,24 +55,19 @@ uint64_t DocumentWriter::writeText(const std::string& path, std::string text, co
     job.previousPath = previousPath;
     job.isText = true;
     job.text = std::move(text);
-    uint64_t ticket = 0;
-    {
-        std::lock_guard<std::mutex> lock(_mutex);
-        ticket = job.ticket = _nextTicket++;
-    }
-    enqueue(path, std::move(job));
-    return ticket;
+    return enqueue(path, std::move(job));
 }
 
-void DocumentWriter::enqueue(const std::string& path, Job job) {
+uint64_t DocumentWriter::enqueue(const std::string& path, Job job) {
     std::unique_lock<std::mutex> lock(_mutex);
+    const uint64_t ticket = job.ticket = _nextTicket++;
     if (!_thread.joinable()) {
         // No thread: written here and now, with its outcome queued like any other.
         lock.unlock();
         Outcome outcome = perform(path, job);
         lock.lock();
         _outcomes.push_back(std::move(outcome));
-        return;
+        return ticket;
     }
     auto queued = _queued.find(path);
     if (queued != _queued.end()) {
@@ -89,6 +78,7 @@ void DocumentWriter::enqueue(const std::string& path, Job job) {
     }
     lock.unlock();
     _wake.notify_one();
+    return ticket;
 }
 
 bool DocumentWriter::pendingText(const std::string& path, std::string* text) const {

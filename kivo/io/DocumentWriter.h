@@ -76,7 +76,8 @@ private:
         std::shared_ptr<const Value> document;
         std::string serialized() const;
     };
-    void enqueue(const std::string& path, Job job);
+    // Gives the job its ticket and queues it (or writes it at once without a thread).
+    uint64_t enqueue(const std::string& path, Job job);
     void loop();
     Outcome perform(const std::string& path, const Job& job);
 
