@@ -47,8 +47,7 @@ void buildScene(int nodes, int actions, int updates) {
             float d = 0.5f + float(i % 7) * 0.1f;
             node->runAction(RepeatForever::create(Sequence::create(
                 EaseInOut::create(MoveBy::create(d, {30, 10}), 2), FadeTo::create(d / 2, 100),
-                CallFunc::create([] { ++callbacks; }), MoveBy::create(d, {-30, -10}),
-                FadeTo::create(d / 2, 255))));
+                CallFunc::create([] { ++callbacks; }), MoveBy::create(d, {-30, -10}), FadeTo::create(d / 2, 255))));
         }
         if (i < updates) node->scheduleUpdate();
     }

@@ -5,8 +5,8 @@
 
 #include <random>
 
-#include "tests/kivo/physics/BasketScene.h"
 #include "kivo/core/Director.h"
+#include "tests/kivo/physics/BasketScene.h"
 
 namespace {
 
@@ -20,8 +20,8 @@ void BM_BasketFrame(benchmark::State& state) {
         if (stirred && frame % 30 == 0) {
             for (const auto& body : scene.world->getBodies()) {
                 if (!body->isDynamic()) continue;
-                body->setVelocity({static_cast<float>(random() % 1000) - 500.0f,
-                                   300.0f + static_cast<float>(random() % 100)});
+                body->setVelocity(
+                    {static_cast<float>(random() % 1000) - 500.0f, 300.0f + static_cast<float>(random() % 100)});
                 body->setAngularVelocity(static_cast<float>(random() % 20) - 10.0f);
             }
         }

@@ -25,18 +25,19 @@ constexpr double kBudgetMb = 4;
 
 // Where a run starts, by the benchmark's argument.
 const std::vector<std::vector<std::string>> kStarts = {
-    {},                                     // 0: the normal start, held on the version check's alert
-    {"--scene", "title"},                   // 1: the title
-    {"--scene", "game", "--autoplay"},      // 2: the stage, the built-in player playing game after game
+    {},                                 // 0: the normal start, held on the version check's alert
+    {"--scene", "title"},               // 1: the title
+    {"--scene", "game", "--autoplay"},  // 2: the stage, the built-in player playing game after game
 };
 
 hostprocess::Run frames(int start, int64_t count) {
     char pattern[] = "/tmp/tinktink-longrun-XXXXXX";
     if (!mkdtemp(pattern)) return {.failure = "no scratch directory"};
     const std::string dir = pattern;
-    std::vector<std::string> args = {kHost, "--headless", "--fixed-dt", "--unpaced", "--seed", "3", "--frames",
-                                     std::to_string(count), "--server", "http://127.0.0.1:9", "--data-dir",
-                                     dir + "/data", "--report", dir + "/report.json"};
+    std::vector<std::string> args = {
+        kHost,      "--headless",          "--fixed-dt", "--unpaced",          "--seed",     "3",
+        "--frames", std::to_string(count), "--server",   "http://127.0.0.1:9", "--data-dir", dir + "/data",
+        "--report", dir + "/report.json"};
     args.insert(args.end(), kStarts[start].begin(), kStarts[start].end());
     hostprocess::Run run = hostprocess::run(args, false);
     std::error_code ec;

@@ -23,7 +23,8 @@ namespace {
 
 struct Benchworld {
     explicit Benchworld(bool intree) {
-        std::filesystem::path base = intree ? std::filesystem::path(TINKTINK_BINARY_DIR) : std::filesystem::temp_directory_path();
+        std::filesystem::path base =
+            intree ? std::filesystem::path(TINKTINK_BINARY_DIR) : std::filesystem::temp_directory_path();
         std::string pattern = (base / "bench-profile-XXXXXX").string();
         if (::mkdtemp(pattern.data())) dir = pattern + "/";
         Testworld::resetgamesingletons();

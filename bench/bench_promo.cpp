@@ -75,21 +75,34 @@ std::string hostiledocument() {
     };
     const std::string screen =
         R"({"buttons": )" + list(items, [](int i) { return button("p" + std::to_string(8 + i % 32)); }) +
-        R"(, "images": )" + list(items, [](int i) { return R"({"image": "p)" + std::to_string(i % 64) + R"(", "blink": "yes"})"; }) +
-        R"(, "cyclebuttons": )" + list(8, [](int) {
-            return R"({"frametime": "0.1", "buttons": )" + list(32, [](int i) { return button("p" + std::to_string(i)); }) + "}";
-        }) +
-        R"(, "telops": )" + list(4, [&text, &limits](int band) {
-            return R"({"pos": {"relation": 4}, "h": ")" + std::to_string(limits.telopheight) +
-                   R"(", "bgcolor": {"r": "0", "g": "0", "b": "1", "a": "1"}, "texts": )" +
-                   list(8, [&text, band](int i) { return R"({"string": ")" + text(band * 8 + i) + R"(", "pps": "1000", "textcolor": {"r": "1", "g": "1", "b": "1", "a": "1"}})"; }) + "}";
-        }) + "}";
+        R"(, "images": )" +
+        list(items, [](int i) { return R"({"image": "p)" + std::to_string(i % 64) + R"(", "blink": "yes"})"; }) +
+        R"(, "cyclebuttons": )" +
+        list(8,
+             [](int) {
+                 return R"({"frametime": "0.1", "buttons": )" +
+                        list(32, [](int i) { return button("p" + std::to_string(i)); }) + "}";
+             }) +
+        R"(, "telops": )" +
+        list(4,
+             [&text, &limits](int band) {
+                 return R"({"pos": {"relation": 4}, "h": ")" + std::to_string(limits.telopheight) +
+                        R"(", "bgcolor": {"r": "0", "g": "0", "b": "1", "a": "1"}, "texts": )" +
+                        list(8,
+                             [&text, band](int i) {
+                                 return R"({"string": ")" + text(band * 8 + i) +
+                                        R"(", "pps": "1000", "textcolor": {"r": "1", "g": "1", "b": "1", "a": "1"}})";
+                             }) +
+                        "}";
+             }) +
+        "}";
     // Every pattern matches every scene, each padded to the most the document's patterns may
     // cost together.
     const size_t padding = limits.patternstates / limits.screens - 16;
     std::string screens = "{";
     for (int i = 0; i < int(limits.screens); ++i) {
-        screens += (i ? "," : "") + std::string("\".*|") + std::to_string(i) + "a{" + std::to_string(padding) + "}\": " + screen;
+        screens += (i ? "," : "") + std::string("\".*|") + std::to_string(i) + "a{" + std::to_string(padding) +
+                   "}\": " + screen;
     }
     screens += "}";
     return R"({"variables": {"banner": "100"}, "images": )" + images + R"(, "screens": )" + screens + "}";
@@ -119,10 +132,10 @@ Figures play(const std::string& document) {
         return figures;
     }
     const std::string dir = pattern, report = dir + "/report.json";
-    hostprocess::Run run = hostprocess::run({kHost, "--server", "http://127.0.0.1:" + std::to_string(port), "--scene",
-                                             "title", "--autoplay", "--games", "1", "--unpaced", "--seed", "5",
-                                             "--data-dir", dir + "/data", "--report", report},
-                                            true);
+    hostprocess::Run run = hostprocess::run(
+        {kHost, "--server", "http://127.0.0.1:" + std::to_string(port), "--scene", "title", "--autoplay", "--games",
+         "1", "--unpaced", "--seed", "5", "--data-dir", dir + "/data", "--report", report},
+        true);
     server.stop();
     serving.join();
     std::ifstream in(report);

@@ -32,15 +32,13 @@ namespace {
 const struct {
     const char* name;
     std::function<RefPtr<Scene>()> create;
-    float seconds;  // how long BM_SceneDraw watches it
+    float seconds;         // how long BM_SceneDraw watches it
     const char* pictures;  // the scene's row in the registry
 } kScenes[] = {
     {"title", [] { return SceneTitle::createScene(false, true); }, 8, "title"},
     {"prepare", [] { return ScenePrepare::createScene(Tinksession::Mode_normal, false); }, 4, "Prepare"},
-    {"receipt", [] { return SceneResultofgame::createScene(SceneResultofgame::sampleresult()); }, 10,
-     "Resultofgame"},
-    {"stage", [] { return SceneGame::createScene(Tinksession(Tinksession::Mode_normal, false, false)); }, 8,
-     "game"},
+    {"receipt", [] { return SceneResultofgame::createScene(SceneResultofgame::sampleresult()); }, 10, "Resultofgame"},
+    {"stage", [] { return SceneGame::createScene(Tinksession(Tinksession::Mode_normal, false, false)); }, 8, "game"},
 };
 
 // Argument 1 of BM_SceneBuild.

@@ -1,7 +1,7 @@
 #include "desktop/GLWindow.h"
 
-#include <SDL2/SDL.h>
 #include <GLES2/gl2.h>
+#include <SDL2/SDL.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -51,8 +51,8 @@ std::unique_ptr<GLWindow> GLWindow::create(const Options& options, std::string* 
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
     flags |= options.visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN;
     if (options.resizable) flags |= SDL_WINDOW_RESIZABLE;
-    window->_window = SDL_CreateWindow(options.title, SDL_WINDOWPOS_CENTERED,
-                                       SDL_WINDOWPOS_CENTERED, options.width, options.height, flags);
+    window->_window = SDL_CreateWindow(options.title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width,
+                                       options.height, flags);
     if (!window->_window) {
         if (error) *error = std::string("cannot open a window: ") + SDL_GetError();
         return nullptr;

@@ -15,7 +15,7 @@ namespace tinktink::desktop {
 class GLWindow {
 public:
     struct Options {
-        int width = 360;   // window pixels
+        int width = 360;  // window pixels
         int height = 640;
         bool visible = true;
         bool resizable = true;

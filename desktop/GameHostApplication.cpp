@@ -10,19 +10,19 @@
 #include "desktop/Report.h"
 #include "desktop/demo/DemoScene.h"
 #include "game/app/Sceneregistry.h"
-#include "game/util/Appconfig.h"
 #include "game/bot/Playerbot.h"
-#include "game/promo/NkpromoKivo2dxtools.h"
-#include "game/promo/Nkpromoclientx.h"
 #include "game/frame/Masterscene.h"
 #include "game/frame/Nkalertpopup.h"
-#include "game/util/Nkrandom.h"
 #include "game/platform/Nkosplugindesktop.h"
 #include "game/profile/Engine.h"
 #include "game/profile/User.h"
+#include "game/promo/NkpromoKivo2dxtools.h"
+#include "game/promo/Nkpromoclientx.h"
 #include "game/session/Sessionitems.h"
 #include "game/session/Skillinfo.h"
 #include "game/stage/SceneGame.h"
+#include "game/util/Appconfig.h"
+#include "game/util/Nkrandom.h"
 #include "kivo/core/Director.h"
 #include "kivo/core/Scheduler.h"
 #include "kivo/io/Device.h"
@@ -119,7 +119,8 @@ bool applymycoin(const HostContext& host, std::string* error) {
     } else if (host.mycoin != 0) {
         std::vector<int> all = User::allmycoinindexes();
         if (std::find(all.begin(), all.end(), host.mycoin) == all.end()) {
-            *error = "there is no my-coin " + std::to_string(host.mycoin) + " (1 to " + std::to_string(all.back()) + ")";
+            *error =
+                "there is no my-coin " + std::to_string(host.mycoin) + " (1 to " + std::to_string(all.back()) + ")";
             return false;
         }
         user->setCurrentMycoin(host.mycoin);
@@ -214,7 +215,8 @@ void GameHostApplication::tellopenerfailures() {
     for (const Desktopopener::Failure& failure : _openerfailures) {
         // The first line of the reason is enough for the player; the whole is on stderr.
         const std::string why = failure.why.substr(0, failure.why.find('\n'));
-        masterscene->alertWithTitleAndMessageAndOkAndLambda(kOpenerFailedTitle, failure.url + "\n" + why, "確認", [] {});
+        masterscene->alertWithTitleAndMessageAndOkAndLambda(kOpenerFailedTitle, failure.url + "\n" + why, "確認",
+                                                            [] {});
     }
     _openerfailures.clear();
 }
@@ -312,8 +314,8 @@ void GameHostApplication::addprofilereport(Report& report) {
     report.add("profile", [](rapidjson::Value& out, Allocator& allocator) {
         User* user = Engine::sharedInstance()->user();
         const std::pair<const char*, Protocol_user::Userproperty> fields[] = {
-            {"coins", Userproperty::coins},         {"candies", Userproperty::candies},
-            {"livesfree", Userproperty::livesfree}, {"livespaid", Userproperty::livespaid},
+            {"coins", Userproperty::coins},           {"candies", Userproperty::candies},
+            {"livesfree", Userproperty::livesfree},   {"livespaid", Userproperty::livespaid},
             {"totalscore", Userproperty::totalscore}, {"gamesplayed", Userproperty::gamesplayed},
         };
         out.SetObject();

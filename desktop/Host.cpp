@@ -23,8 +23,8 @@
 #include "kivo/core/EventDispatcher.h"
 #include "kivo/io/AudioEngine.h"
 #include "kivo/io/FileUtils.h"
-#include "kivo/io/Plist.h"
 #include "kivo/io/Image.h"
+#include "kivo/io/Plist.h"
 #include "kivo/physics/PhysicsWorld.h"
 #include "kivo/render/GLRenderer.h"
 
@@ -56,7 +56,8 @@ std::string resourcesDir() {
     if (ec) return {};
     for (const char* relative : {"../Resources", TINKTINK_RESOURCES_FROM_EXE}) {
         std::filesystem::path resources = exe.parent_path() / relative;
-        if (std::filesystem::is_directory(resources, ec)) return std::filesystem::weakly_canonical(resources, ec).string();
+        if (std::filesystem::is_directory(resources, ec))
+            return std::filesystem::weakly_canonical(resources, ec).string();
     }
     return {};
 #endif
@@ -318,83 +319,73 @@ void HostRun::Loop::goForeground() {
 void HostRun::Loop::handleEvent(const SDL_Event& e) {
     kivo::Director* director = kivo::Director::getInstance();
     switch (e.type) {
-    case SDL_QUIT:
-        _quit = true;
-        break;
-    case SDL_WINDOWEVENT:
-        switch (e.window.event) {
-        case SDL_WINDOWEVENT_FOCUS_LOST:
-        case SDL_WINDOWEVENT_MINIMIZED:
-        case SDL_WINDOWEVENT_HIDDEN:
-            goBackground();
+        case SDL_QUIT: _quit = true; break;
+        case SDL_WINDOWEVENT:
+            switch (e.window.event) {
+                case SDL_WINDOWEVENT_FOCUS_LOST:
+                case SDL_WINDOWEVENT_MINIMIZED:
+                case SDL_WINDOWEVENT_HIDDEN: goBackground(); break;
+                case SDL_WINDOWEVENT_FOCUS_GAINED:
+                case SDL_WINDOWEVENT_RESTORED:
+                case SDL_WINDOWEVENT_SHOWN: goForeground(); break;
+                case SDL_WINDOWEVENT_SIZE_CHANGED: fitView(e.window.data1, e.window.data2); break;
+                default: break;
+            }
             break;
-        case SDL_WINDOWEVENT_FOCUS_GAINED:
-        case SDL_WINDOWEVENT_RESTORED:
-        case SDL_WINDOWEVENT_SHOWN:
-            goForeground();
-            break;
-        case SDL_WINDOWEVENT_SIZE_CHANGED:
-            fitView(e.window.data1, e.window.data2);
-            break;
-        default:
+        // The mouse is touch 0. Mouse events that SDL synthesises from touches are skipped: the
+        // finger events below already carry them. A touch begins only on the view, not on the
+        // backdrop; once begun it follows the pointer anywhere, as a finger sliding off a phone's
+        // screen edge does.
+        case SDL_MOUSEBUTTONDOWN: {
+            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+            kivo::Vec2 at(float(e.button.x), float(e.button.y));
+            if (!toView(&at)) break;
+            _mouseDown = true;
+            director->injectTouchBegan(0, at, true);
             break;
         }
-        break;
-    // The mouse is touch 0. Mouse events that SDL synthesises from touches are skipped: the
-    // finger events below already carry them. A touch begins only on the view, not on the
-    // backdrop; once begun it follows the pointer anywhere, as a finger sliding off a phone's
-    // screen edge does.
-    case SDL_MOUSEBUTTONDOWN: {
-        if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
-        kivo::Vec2 at(float(e.button.x), float(e.button.y));
-        if (!toView(&at)) break;
-        _mouseDown = true;
-        director->injectTouchBegan(0, at, true);
-        break;
-    }
-    case SDL_MOUSEMOTION: {
-        if (e.motion.which == SDL_TOUCH_MOUSEID || !_mouseDown) break;
-        kivo::Vec2 at(float(e.motion.x), float(e.motion.y));
-        toView(&at);
-        director->injectTouchMoved(0, at, true);
-        break;
-    }
-    case SDL_MOUSEBUTTONUP: {
-        if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || !_mouseDown) break;
-        _mouseDown = false;
-        kivo::Vec2 at(float(e.button.x), float(e.button.y));
-        toView(&at);
-        director->injectTouchEnded(0, at, true);
-        break;
-    }
-    // F9 throws the GL context away and makes a new one, as a phone does when the app's surface
-    // goes: a manual check that programs, textures and effects come back.
-    case SDL_KEYDOWN:
-        if (e.key.keysym.sym == SDLK_F9 && !e.key.repeat) simulateContextLoss();
-        break;
-    case SDL_FINGERDOWN: {
-        kivo::Vec2 at = fingerPosition(e.tfinger, _window->sdlWindow());
-        if (!toView(&at)) break;
-        director->injectTouchBegan(_touches.idFor(e.tfinger.fingerId), at, true);
-        break;
-    }
-    case SDL_FINGERMOTION:
-        if (_touches.fingers.count(e.tfinger.fingerId)) {
-            kivo::Vec2 at = fingerPosition(e.tfinger, _window->sdlWindow());
+        case SDL_MOUSEMOTION: {
+            if (e.motion.which == SDL_TOUCH_MOUSEID || !_mouseDown) break;
+            kivo::Vec2 at(float(e.motion.x), float(e.motion.y));
             toView(&at);
-            director->injectTouchMoved(_touches.fingers[e.tfinger.fingerId], at, true);
+            director->injectTouchMoved(0, at, true);
+            break;
         }
-        break;
-    case SDL_FINGERUP:
-        if (_touches.fingers.count(e.tfinger.fingerId)) {
-            kivo::Vec2 at = fingerPosition(e.tfinger, _window->sdlWindow());
+        case SDL_MOUSEBUTTONUP: {
+            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || !_mouseDown) break;
+            _mouseDown = false;
+            kivo::Vec2 at(float(e.button.x), float(e.button.y));
             toView(&at);
-            director->injectTouchEnded(_touches.fingers[e.tfinger.fingerId], at, true);
-            _touches.fingers.erase(e.tfinger.fingerId);
+            director->injectTouchEnded(0, at, true);
+            break;
         }
-        break;
-    default:
-        break;
+        // F9 throws the GL context away and makes a new one, as a phone does when the app's surface
+        // goes: a manual check that programs, textures and effects come back.
+        case SDL_KEYDOWN:
+            if (e.key.keysym.sym == SDLK_F9 && !e.key.repeat) simulateContextLoss();
+            break;
+        case SDL_FINGERDOWN: {
+            kivo::Vec2 at = fingerPosition(e.tfinger, _window->sdlWindow());
+            if (!toView(&at)) break;
+            director->injectTouchBegan(_touches.idFor(e.tfinger.fingerId), at, true);
+            break;
+        }
+        case SDL_FINGERMOTION:
+            if (_touches.fingers.count(e.tfinger.fingerId)) {
+                kivo::Vec2 at = fingerPosition(e.tfinger, _window->sdlWindow());
+                toView(&at);
+                director->injectTouchMoved(_touches.fingers[e.tfinger.fingerId], at, true);
+            }
+            break;
+        case SDL_FINGERUP:
+            if (_touches.fingers.count(e.tfinger.fingerId)) {
+                kivo::Vec2 at = fingerPosition(e.tfinger, _window->sdlWindow());
+                toView(&at);
+                director->injectTouchEnded(_touches.fingers[e.tfinger.fingerId], at, true);
+                _touches.fingers.erase(e.tfinger.fingerId);
+            }
+            break;
+        default: break;
     }
 }
 
@@ -563,8 +554,7 @@ const std::vector<std::string>& HostRun::scenesEntered() const { return _loop->r
 int runHost(const HostOptions& options, HostApplication& application) {
     HostRun run(options, application);
     if (!run.start()) return run.finish();
-    while (run.step()) {
-    }
+    while (run.step()) {}
     return run.finish();
 }
 int hostMain(int argc, char** argv, const ApplicationFactory& makeApplication) {

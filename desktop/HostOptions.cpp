@@ -33,48 +33,84 @@ ParseResult parseHostOptions(const std::vector<std::string>& args, HostOptions* 
     using Setter = std::function<bool(const std::string&)>;
     // Options that take a value; each setter says whether the value is acceptable.
     const std::map<std::string, std::pair<Setter, const char*>> valued = {
-        {"--frames", {[o](const std::string& v) { return parseNumber<int64_t>(v, 0, INT64_MAX, &o->frames); },
-                      "a whole number of frames, 0 or more"}},
-        {"--seed", {[o](const std::string& v) {
-                        uint64_t seed = 0;
-                        if (!parseNumber<uint64_t>(v, 0, UINT64_MAX, &seed)) return false;
-                        o->seed = seed;
-                        return true;
-                    },
-                    "a whole number, 0 or more"}},
-        {"--data-dir", {[o](const std::string& v) { o->dataDir = v; return !v.empty(); }, "a folder"}},
-        {"--dpi", {[o](const std::string& v) { return parseNumber<int>(v, 1, 10000, &o->dpi); },
-                   "dots per inch, 1 to 10000"}},
-        {"--server", {[o](const std::string& v) {
-                          if (!looksLikeUrl(v)) return false;
-                          o->server = v;
-                          while (o->server.size() > 1 && o->server.back() == '/') o->server.pop_back();
-                          o->serverGiven = true;
-                          return true;
-                      },
-                      "an address such as http://127.0.0.1:8742"}},
-        {"--settings", {[o](const std::string& v) { o->settingsFile = v; return !v.empty(); }, "a file"}},
-        {"--scene", {[o](const std::string& v) { o->scene = v; return !v.empty(); }, "a scene name"}},
-        {"--until-scene", {[o](const std::string& v) { o->untilScene = v; return !v.empty(); }, "a scene name"}},
-        {"--mycoin", {[o](const std::string& v) { return parseNumber<int>(v, 1, 10000, &o->mycoin); },
-                      "a my-coin number, 1 or more"}},
-        {"--mycoin-level", {[o](const std::string& v) { return parseNumber<int>(v, 1, 10000, &o->mycoinLevel); },
-                            "a level, 1 or more"}},
-        {"--games", {[o](const std::string& v) { return parseNumber<int>(v, 1, 100000, &o->games); },
-                     "a number of games, 1 or more"}},
-        {"--mycoin-skill", {[o](const std::string& v) { return parseNumber<int>(v, 1, 19, &o->mycoinSkill); },
-                            "a skill number, 1 to 19"}},
-        {"--screenshot", {[o](const std::string& v) { o->screenshot = v; return !v.empty(); }, "a file"}},
-        {"--report", {[o](const std::string& v) { o->report = v; return !v.empty(); }, "a file"}},
-        {"--width", {[o](const std::string& v) { return parseNumber<int>(v, 64, 8192, &o->width); },
-                     "pixels, 64 to 8192"}},
-        {"--height", {[o](const std::string& v) { return parseNumber<int>(v, 64, 8192, &o->height); },
-                      "pixels, 64 to 8192"}},
+        {"--frames",
+         {[o](const std::string& v) { return parseNumber<int64_t>(v, 0, INT64_MAX, &o->frames); },
+          "a whole number of frames, 0 or more"}},
+        {"--seed",
+         {[o](const std::string& v) {
+              uint64_t seed = 0;
+              if (!parseNumber<uint64_t>(v, 0, UINT64_MAX, &seed)) return false;
+              o->seed = seed;
+              return true;
+          },
+          "a whole number, 0 or more"}},
+        {"--data-dir",
+         {[o](const std::string& v) {
+              o->dataDir = v;
+              return !v.empty();
+          },
+          "a folder"}},
+        {"--dpi",
+         {[o](const std::string& v) { return parseNumber<int>(v, 1, 10000, &o->dpi); }, "dots per inch, 1 to 10000"}},
+        {"--server",
+         {[o](const std::string& v) {
+              if (!looksLikeUrl(v)) return false;
+              o->server = v;
+              while (o->server.size() > 1 && o->server.back() == '/') o->server.pop_back();
+              o->serverGiven = true;
+              return true;
+          },
+          "an address such as http://127.0.0.1:8742"}},
+        {"--settings",
+         {[o](const std::string& v) {
+              o->settingsFile = v;
+              return !v.empty();
+          },
+          "a file"}},
+        {"--scene",
+         {[o](const std::string& v) {
+              o->scene = v;
+              return !v.empty();
+          },
+          "a scene name"}},
+        {"--until-scene",
+         {[o](const std::string& v) {
+              o->untilScene = v;
+              return !v.empty();
+          },
+          "a scene name"}},
+        {"--mycoin",
+         {[o](const std::string& v) { return parseNumber<int>(v, 1, 10000, &o->mycoin); },
+          "a my-coin number, 1 or more"}},
+        {"--mycoin-level",
+         {[o](const std::string& v) { return parseNumber<int>(v, 1, 10000, &o->mycoinLevel); }, "a level, 1 or more"}},
+        {"--games",
+         {[o](const std::string& v) { return parseNumber<int>(v, 1, 100000, &o->games); },
+          "a number of games, 1 or more"}},
+        {"--mycoin-skill",
+         {[o](const std::string& v) { return parseNumber<int>(v, 1, 19, &o->mycoinSkill); },
+          "a skill number, 1 to 19"}},
+        {"--screenshot",
+         {[o](const std::string& v) {
+              o->screenshot = v;
+              return !v.empty();
+          },
+          "a file"}},
+        {"--report",
+         {[o](const std::string& v) {
+              o->report = v;
+              return !v.empty();
+          },
+          "a file"}},
+        {"--width",
+         {[o](const std::string& v) { return parseNumber<int>(v, 64, 8192, &o->width); }, "pixels, 64 to 8192"}},
+        {"--height",
+         {[o](const std::string& v) { return parseNumber<int>(v, 64, 8192, &o->height); }, "pixels, 64 to 8192"}},
     };
     const std::map<std::string, bool*> flags = {
-        {"--headless", &o->headless}, {"--unpaced", &o->unpaced}, {"--fixed-dt", &o->fixedDt},
-        {"--autoplay", &o->autoplay},
-        {"--version", &o->showVersion}, {"--help", &o->showHelp}, {"-h", &o->showHelp},
+        {"--headless", &o->headless}, {"--unpaced", &o->unpaced},     {"--fixed-dt", &o->fixedDt},
+        {"--autoplay", &o->autoplay}, {"--version", &o->showVersion}, {"--help", &o->showHelp},
+        {"-h", &o->showHelp},
     };
 
     for (size_t i = 0; i < args.size(); ++i) {
@@ -150,7 +186,8 @@ std::string hostUsage(const std::string& program, const std::vector<std::string>
   --version          print the application version
   --help             this text
 Without a display, run with --headless, or with SDL_VIDEODRIVER=offscreen to draw off screen.
-Scenes for --scene: )" + listSceneNames(scenes) + "\n";
+Scenes for --scene: )" +
+           listSceneNames(scenes) + "\n";
 }
 
 }  // namespace tinktink::desktop

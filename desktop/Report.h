@@ -85,8 +85,8 @@ private:
     // after the entry, or to the frame before the next change's entry.
     struct SceneChange {
         std::string scene;
-        uint64_t entered = 0;      // the index of the frame it was entered in
-        double enteredAt = -1;     // that frame's end; -1 until it is noted
+        uint64_t entered = 0;   // the index of the frame it was entered in
+        double enteredAt = -1;  // that frame's end; -1 until it is noted
         double longest = 0;
         bool open = true;
     };

@@ -41,8 +41,8 @@ void BM_SpriteFieldFrame(benchmark::State& state) {
     director->setRenderer(gl.renderer.get());
     gl.renderer->setFramebufferSize(360, 640);
     gl.renderer->setDesignSize(kivo::Size(320, 568));
-    kivo::RefPtr<kivo::Scene> scene = tinktink::demo::createSpriteFieldScene(
-        int(state.range(0)), int(state.range(1)), int(state.range(2)));
+    kivo::RefPtr<kivo::Scene> scene =
+        tinktink::demo::createSpriteFieldScene(int(state.range(0)), int(state.range(1)), int(state.range(2)));
     director->runWithScene(scene);
     // Enter the scene and upload every texture before measuring.
     for (int i = 0; i < 3; ++i) director->step(1.0f / 60);

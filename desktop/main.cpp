@@ -12,15 +12,12 @@ namespace {
 // a scene change then holds the last scene's pictures and the next one's at once. A fixed
 // threshold keeps blocks of a quarter megabyte and up mapped, so a freed picture returns to the
 // system at once; smaller blocks, where mapping would cost, stay on the heap.
-void returnFreedPicturesToTheSystem() {
-    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
-}
+void returnFreedPicturesToTheSystem() { mallopt(M_MMAP_THRESHOLD, 256 * 1024); }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     returnFreedPicturesToTheSystem();
-    return tinktink::desktop::hostMain(argc, argv, [] {
-        return std::make_unique<tinktink::desktop::GameHostApplication>();
-    });
+    return tinktink::desktop::hostMain(argc, argv,
+                                       [] { return std::make_unique<tinktink::desktop::GameHostApplication>(); });
 }

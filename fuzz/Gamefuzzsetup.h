@@ -11,7 +11,8 @@
 #include "kivo/io/FileUtils.h"
 
 inline void useemptywritabledirectory() {
-    std::string pattern = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm/tinktink-fuzz-XXXXXX" : "/tmp/tinktink-fuzz-XXXXXX";
+    std::string pattern =
+        ::access("/dev/shm", W_OK) == 0 ? "/dev/shm/tinktink-fuzz-XXXXXX" : "/tmp/tinktink-fuzz-XXXXXX";
     if (!::mkdtemp(pattern.data())) std::abort();
     kivo::FileUtils::getInstance()->setWritablePath(pattern);
 }

@@ -9,8 +9,7 @@
 #include "kivo/scene/ParticleSystem.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const kivo::ValueMap dict =
-        kivo::plist::parseMap(std::string_view(reinterpret_cast<const char*>(data), size));
+    const kivo::ValueMap dict = kivo::plist::parseMap(std::string_view(reinterpret_cast<const char*>(data), size));
     if (auto system = kivo::ParticleSystem::createWithDictionary(dict, "")) {
         for (int i = 0; i < 20; ++i) system->update(1.0f / 30);
         system->stopSystem();

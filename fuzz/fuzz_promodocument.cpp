@@ -20,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (screen.buttons.size() > limits.itemsperlist || screen.telops.size() > limits.itemsperlist) std::abort();
             items += screen.buttons.size() + screen.images.size() + screen.telops.size();
             for (const Nkpromotelopx& telop : screen.telops) {
-                if (telop.h < 1 || telop.h > limits.telopheight || telop.texts.size() > limits.textspertelop) std::abort();
+                if (telop.h < 1 || telop.h > limits.telopheight || telop.texts.size() > limits.textspertelop)
+                    std::abort();
                 lines += telop.texts.size();
             }
             for (const Nkpromocyclebuttonx& cycle : screen.cyclebuttons) {
@@ -35,7 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::size_t pixels = 0;
     for (const std::string& key : cache->getTextureKeys()) {
         const kivo::Texture2D* texture = cache->getTextureForKey(key);
-        if (texture->getPixelsWide() > limits.pictureside || texture->getPixelsHigh() > limits.pictureside) std::abort();
+        if (texture->getPixelsWide() > limits.pictureside || texture->getPixelsHigh() > limits.pictureside)
+            std::abort();
         pixels += std::size_t(texture->getPixelsWide()) * std::size_t(texture->getPixelsHigh());
     }
     if (pixels > limits.picturepixels) std::abort();

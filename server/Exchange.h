@@ -31,43 +31,41 @@ inline constexpr std::size_t kMaxHeaderBytes = 16 * 1024;
 inline constexpr std::size_t kMaxHeaderFields = 100;
 
 struct Reply {
-  // Status line and header fields, ending with the empty line.
-  std::string head;
-  // What follows the head; null for HEAD and for empty bodies. When `file` is set it holds the
-  // same bytes, and the connection may send those instead.
-  std::shared_ptr<const std::string> body;
-  std::shared_ptr<const MemoryFile> file;
-  // The connection ends once this reply is sent.
-  bool close = false;
-  // One access-log line, "\n"-terminated, written once the reply has gone out.
-  std::string logLine;
+    // Status line and header fields, ending with the empty line.
+    std::string head;
+    // What follows the head; null for HEAD and for empty bodies. When `file` is set it holds the
+    // same bytes, and the connection may send those instead.
+    std::shared_ptr<const std::string> body;
+    std::shared_ptr<const MemoryFile> file;
+    // The connection ends once this reply is sent.
+    bool close = false;
+    // One access-log line, "\n"-terminated, written once the reply has gone out.
+    std::string logLine;
 
-  std::size_t size() const { return head.size() + (body ? body->size() : 0); }
+    std::size_t size() const { return head.size() + (body ? body->size() : 0); }
 };
 
 class Exchange {
- public:
-  Exchange(const Router& router, std::string peer);
+public:
+    Exchange(const Router& router, std::string peer);
 
-  enum class Outcome {
-    NeedMore,  // no complete request at the front of the input yet
-    Answered,  // `reply` holds the answer to the request that took the first `used` bytes
-  };
-  // Reads the request at the front of `input`. Call again with the rest for pipelined ones.
-  Outcome next(std::string_view input, std::size_t& used, Reply& reply);
+    enum class Outcome {
+        NeedMore,  // no complete request at the front of the input yet
+        Answered,  // `reply` holds the answer to the request that took the first `used` bytes
+    };
+    // Reads the request at the front of `input`. Call again with the rest for pipelined ones.
+    Outcome next(std::string_view input, std::size_t& used, Reply& reply);
 
-  // The answer for a request that did not arrive whole before its deadline.
-  Reply timedOut() const;
+    // The answer for a request that did not arrive whole before its deadline.
+    Reply timedOut() const;
 
- private:
-  Reply refuse(int status, std::string_view message, std::string_view method,
-               std::string_view logged) const;
-  Reply build(const Answer& answer, bool head, bool close, bool keepAliveHeader,
-              std::string_view method, std::string_view logged,
-              std::chrono::steady_clock::time_point started) const;
+private:
+    Reply refuse(int status, std::string_view message, std::string_view method, std::string_view logged) const;
+    Reply build(const Answer& answer, bool head, bool close, bool keepAliveHeader, std::string_view method,
+                std::string_view logged, std::chrono::steady_clock::time_point started) const;
 
-  const Router& router_;
-  std::string peer_;
+    const Router& router_;
+    std::string peer_;
 };
 
 }  // namespace tinkserver

@@ -11,17 +11,17 @@
 namespace tinkserver {
 
 struct RarityTable {
-  // Draw weight of one coin of rarity 1..4 (index 0 unused).
-  std::array<int, 5> weightOfRarity{};
-  // Display name of each rarity ("N", "R", "SR", "UR"; index 0 unused).
-  std::array<std::string, 5> nameOfRarity;
-  // Rarity of my-coin 1..N, in catalogue order (element 0 is my-coin 1).
-  std::vector<int> rarityOfCoin;
+    // Draw weight of one coin of rarity 1..4 (index 0 unused).
+    std::array<int, 5> weightOfRarity{};
+    // Display name of each rarity ("N", "R", "SR", "UR"; index 0 unused).
+    std::array<std::string, 5> nameOfRarity;
+    // Rarity of my-coin 1..N, in catalogue order (element 0 is my-coin 1).
+    std::vector<int> rarityOfCoin;
 
-  long long totalWeight() const;
-  // Sum of the weights of every coin of one rarity.
-  long long weightOfAllCoinsOfRarity(int rarity) const;
-  int coinsOfRarity(int rarity) const;
+    long long totalWeight() const;
+    // Sum of the weights of every coin of one rarity.
+    long long weightOfAllCoinsOfRarity(int rarity) const;
+    int coinsOfRarity(int rarity) const;
 };
 
 // Bounds of the data file: a weight above this, or more coins than this, is a typing mistake,

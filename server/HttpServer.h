@@ -26,22 +26,22 @@ inline constexpr std::size_t kMinSendRate = 8 * 1024;  // bytes per second
 inline constexpr std::chrono::milliseconds kLingerTime{2000};
 
 class HttpServer {
- public:
-  HttpServer(const Router& router, int threads, std::chrono::seconds timeout);
-  ~HttpServer();
-  HttpServer(const HttpServer&) = delete;
-  HttpServer& operator=(const HttpServer&) = delete;
+public:
+    HttpServer(const Router& router, int threads, std::chrono::seconds timeout);
+    ~HttpServer();
+    HttpServer(const HttpServer&) = delete;
+    HttpServer& operator=(const HttpServer&) = delete;
 
-  // Listens on host:port (0: a free port). Returns the port, or -1 with `error` saying why.
-  int listen(const std::string& host, int port, std::string& error);
-  // Serves on `threads` threads until stop() and every connection has ended.
-  void run();
-  // Safe from any thread, any number of times, also before run().
-  void stop();
+    // Listens on host:port (0: a free port). Returns the port, or -1 with `error` saying why.
+    int listen(const std::string& host, int port, std::string& error);
+    // Serves on `threads` threads until stop() and every connection has ended.
+    void run();
+    // Safe from any thread, any number of times, also before run().
+    void stop();
 
- private:
-  struct Impl;
-  std::unique_ptr<Impl> impl_;
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
 };
 
 }  // namespace tinkserver

@@ -17,10 +17,10 @@
 namespace tinkserver {
 
 struct PromoBuild {
-  bool ok = false;
-  std::string document;               // the JSON served, when ok
-  std::string error;                  // why not, when not ok
-  std::vector<std::string> warnings;  // things an author should fix but that do not stop serving
+    bool ok = false;
+    std::string document;               // the JSON served, when ok
+    std::string error;                  // why not, when not ok
+    std::vector<std::string> warnings;  // things an author should fix but that do not stop serving
 };
 
 // Reads a picture file named by the source; nullopt when it cannot be read.

@@ -35,20 +35,20 @@ inline constexpr std::size_t kMaxParamLength = 64;
 inline constexpr const char* kJsonType = "application/json; charset=utf-8";
 
 struct Answer {
-  int status = 200;
-  const char* contentType = kJsonType;
-  // Shared with the content snapshot for large documents, so no answer copies them.
-  std::shared_ptr<const std::string> body;
-  // The body once more as a file, for sendfile; null for most answers.
-  std::shared_ptr<const MemoryFile> file;
-  // Header fields beyond those every answer carries, each a whole line ending in "\r\n".
-  std::string fields;
+    int status = 200;
+    const char* contentType = kJsonType;
+    // Shared with the content snapshot for large documents, so no answer copies them.
+    std::shared_ptr<const std::string> body;
+    // The body once more as a file, for sendfile; null for most answers.
+    std::shared_ptr<const MemoryFile> file;
+    // Header fields beyond those every answer carries, each a whole line ending in "\r\n".
+    std::string fields;
 };
 
 // The request's header fields that change an answer; empty when absent.
 struct RequestHeaders {
-  std::string_view acceptEncoding;
-  std::string_view ifNoneMatch;
+    std::string_view acceptEncoding;
+    std::string_view ifNoneMatch;
 };
 
 // A query split at '&' and '=', names and values percent-decoded ('+' is a space), sorted by
@@ -60,25 +60,23 @@ QueryParams parseQuery(std::string_view query);
 std::string percentDecode(std::string_view text, bool plusIsSpace);
 
 class Router {
- public:
-  using ContentSource = std::function<std::shared_ptr<const ContentSnapshot>()>;
-  Router(ContentSource content, const ServerOptions& options);
+public:
+    using ContentSource = std::function<std::shared_ptr<const ContentSnapshot>()>;
+    Router(ContentSource content, const ServerOptions& options);
 
-  // `target` is the request target as sent; `logged` receives the path and the names (never
-  // the values) of its query parameters, for the access log.
-  Answer route(std::string_view target, std::string& logged,
-               const RequestHeaders& headers = {}) const;
+    // `target` is the request target as sent; `logged` receives the path and the names (never
+    // the values) of its query parameters, for the access log.
+    Answer route(std::string_view target, std::string& logged, const RequestHeaders& headers = {}) const;
 
-  // The browser build to serve at /play/; none by default. Set before serving starts.
-  void serveSite(std::shared_ptr<const WebSite> site) { site_ = std::move(site); }
+    // The browser build to serve at /play/; none by default. Set before serving starts.
+    void serveSite(std::shared_ptr<const WebSite> site) { site_ = std::move(site); }
 
- private:
-  Answer routeValid(std::string_view path, const QueryParams& query,
-                    const RequestHeaders& headers) const;
+private:
+    Answer routeValid(std::string_view path, const QueryParams& query, const RequestHeaders& headers) const;
 
-  ContentSource content_;
-  const ServerOptions& options_;
-  std::shared_ptr<const WebSite> site_;
+    ContentSource content_;
+    const ServerOptions& options_;
+    std::shared_ptr<const WebSite> site_;
 };
 
 // `text` cut to `limit` bytes for the access log, with anything but visible ASCII as '_', so no

@@ -18,29 +18,29 @@
 namespace tinkserver {
 
 class WebSite {
- public:
-  struct File {
-    const char* contentType = "application/octet-stream";
-    std::shared_ptr<const std::string> body;
-    std::shared_ptr<const MemoryFile> bodyFile;
-    // Null when compressing did not pay (pictures, sounds).
-    std::shared_ptr<const std::string> gzipped;
-    std::shared_ptr<const MemoryFile> gzippedFile;
-    // Quoted, as sent; the compressed form's differs, as it is another representation.
-    std::string etag;
-    std::string gzippedEtag;
-  };
+public:
+    struct File {
+        const char* contentType = "application/octet-stream";
+        std::shared_ptr<const std::string> body;
+        std::shared_ptr<const MemoryFile> bodyFile;
+        // Null when compressing did not pay (pictures, sounds).
+        std::shared_ptr<const std::string> gzipped;
+        std::shared_ptr<const MemoryFile> gzippedFile;
+        // Quoted, as sent; the compressed form's differs, as it is another representation.
+        std::string etag;
+        std::string gzippedEtag;
+    };
 
-  // Null with `error` set when the folder cannot be read or holds no index.html.
-  static std::shared_ptr<const WebSite> load(const std::filesystem::path& folder, std::string& error);
+    // Null with `error` set when the folder cannot be read or holds no index.html.
+    static std::shared_ptr<const WebSite> load(const std::filesystem::path& folder, std::string& error);
 
-  // `rest`: the path after "/play/" ("" is the page itself).
-  Answer answer(std::string_view rest, const RequestHeaders& headers) const;
+    // `rest`: the path after "/play/" ("" is the page itself).
+    Answer answer(std::string_view rest, const RequestHeaders& headers) const;
 
-  std::size_t fileCount() const { return files_.size(); }
+    std::size_t fileCount() const { return files_.size(); }
 
- private:
-  std::map<std::string, File, std::less<>> files_;
+private:
+    std::map<std::string, File, std::less<>> files_;
 };
 
 // Whether an Accept-Encoding value admits gzip ("gzip;q=0" refuses it, "*" admits it).

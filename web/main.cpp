@@ -24,9 +24,7 @@ constexpr const char* kReportFile = "/tmp/tinktink-report.json";
 
 EM_JS(void, persistSavedFiles, (), { Module.tinktink.persist(); });
 EM_JS(void, sceneEntered, (const char* name), { Module.tinktink.entered(UTF8ToString(name)); });
-EM_JS(void, runEnded, (int status, const char* report), {
-    Module.tinktink.ended(status, UTF8ToString(report));
-});
+EM_JS(void, runEnded, (int status, const char* report), { Module.tinktink.ended(status, UTF8ToString(report)); });
 
 struct BrowserRun {
     tinktink::desktop::HostOptions options;

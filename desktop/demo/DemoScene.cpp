@@ -28,12 +28,12 @@ Color4F hsv(float h, float s, float v) {
     float c = v * s, x = c * (1 - std::fabs(std::fmod(h * 6, 2.0f) - 1)), m = v - c;
     float r = 0, g = 0, b = 0;
     switch (int(h * 6) % 6) {
-    case 0: r = c, g = x; break;
-    case 1: r = x, g = c; break;
-    case 2: g = c, b = x; break;
-    case 3: g = x, b = c; break;
-    case 4: r = x, b = c; break;
-    default: r = c, b = x; break;
+        case 0: r = c, g = x; break;
+        case 1: r = x, g = c; break;
+        case 2: g = c, b = x; break;
+        case 3: g = x, b = c; break;
+        case 4: r = x, b = c; break;
+        default: r = c, b = x; break;
     }
     return {r + m, g + m, b + m, 1};
 }
@@ -75,8 +75,9 @@ Sprite* addSprite(Node* parent, SpriteFrame* frame, Vec2 position) {
 }
 
 void spin(Node* node, float degreesPerSecond) {
-    node->schedule([node, degreesPerSecond](float dt) { node->setRotation(node->getRotation() + degreesPerSecond * dt); },
-                   "demo.spin");
+    node->schedule(
+        [node, degreesPerSecond](float dt) { node->setRotation(node->getRotation() + degreesPerSecond * dt); },
+        "demo.spin");
 }
 
 // A soft white glow, brightest in the middle (particles tint it).
@@ -211,10 +212,12 @@ RefPtr<Scene> createDemoScene(uint64_t seed) {
     RefPtr<Node> strip = Node::create();
     for (int i = 0; i < 10; ++i) addSprite(strip, (i % 2 ? other.ball : sheet.box), {20.0f + 38.0f * float(i), 35});
     Node* stripRaw = strip;
-    strip->schedule([stripRaw](float dt) {
-        float x = stripRaw->getPositionX() - 30 * dt;
-        stripRaw->setPositionX(x < -200 ? 0 : x);
-    }, "demo.scroll");
+    strip->schedule(
+        [stripRaw](float dt) {
+            float x = stripRaw->getPositionX() - 30 * dt;
+            stripRaw->setPositionX(x < -200 ? 0 : x);
+        },
+        "demo.scroll");
     scroller->addChild(strip);
     RefPtr<DrawNode> frame = DrawNode::create();
     frame->setLineWidth(2);
@@ -232,11 +235,13 @@ RefPtr<Scene> createDemoScene(uint64_t seed) {
         RenderTexture* raw = picture;
         // Drawn at the first frame, when a renderer exists; the scene itself may be built earlier.
         RefPtr<Node> keep = content;
-        picture->scheduleOnce([raw, keep](float) {
-            raw->beginWithClear(0, 0, 0, 0);
-            raw->visitNode(*keep);
-            raw->end();
-        }, 0, "demo.paint");
+        picture->scheduleOnce(
+            [raw, keep](float) {
+                raw->beginWithClear(0, 0, 0, 0);
+                raw->visitNode(*keep);
+                raw->end();
+            },
+            0, "demo.paint");
         picture->setPosition(w * 0.2f, h * 0.12f);
         scene->addChild(picture, 4);
         RefPtr<Sprite> copy = Sprite::createWithTexture(picture->getTexture());
@@ -292,7 +297,8 @@ RefPtr<Scene> createSpriteFieldScene(int sprites, int sheets, int labels, uint64
     RefPtr<Scene> scene = Scene::create();
     Size size = Director::getInstance()->getWinSize();
     std::vector<DemoSheet> sheetList;
-    for (int i = 0; i < std::max(1, sheets); ++i) sheetList.push_back(makeDemoSheet(float(i) / float(std::max(1, sheets))));
+    for (int i = 0; i < std::max(1, sheets); ++i)
+        sheetList.push_back(makeDemoSheet(float(i) / float(std::max(1, sheets))));
     scene->addChild(LayerColor::create(Color4B(30, 30, 40, 255)), -1);
     // Runs of 50 sprites per sheet: the batch breaks only where the sheet changes.
     const int run = 50;

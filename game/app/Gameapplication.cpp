@@ -3,11 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "game/util/Appconfig.h"
-#include "game/util/Appsettings.h"
 #include "game/app/Sceneregistry.h"
 #include "game/frame/Masterscene.h"
-#include "game/widget/Nksound.h"
 #include "game/platform/Nkosplugin.h"
 #include "game/profile/Engine.h"
 #include "game/profile/Nkourtime.h"
@@ -16,6 +13,9 @@
 #include "game/profile/User.h"
 #include "game/promo/Nkpromoclientx.h"
 #include "game/scenes/SceneVersioncheck.h"
+#include "game/util/Appconfig.h"
+#include "game/util/Appsettings.h"
+#include "game/widget/Nksound.h"
 #include "kivo/core/Director.h"
 #include "kivo/io/Device.h"
 #include "kivo/io/DocumentWriter.h"

@@ -41,11 +41,18 @@ Files stagepictures() {
     const int mycoin = Engine::sharedInstance()->user()->mycoin();
     const std::string cutin = "standaloneimages/game_skill_" + std::to_string(mycoin) + "_0";
     // The cut-ins exist for rare my-coins only; a name without a file is skipped.
-    return {"res/game/game.png", "res/game/game_n.png", "res/coin/coin.png",
-            "standaloneimages/game_game_back01.png", "particles/particle_glow.png", kStagefonts,
-            kAlerts, kPurchase, currentmycoin(),
+    return {"res/game/game.png",
+            "res/game/game_n.png",
+            "res/coin/coin.png",
+            "standaloneimages/game_game_back01.png",
+            "particles/particle_glow.png",
+            kStagefonts,
+            kAlerts,
+            kPurchase,
+            currentmycoin(),
             "standaloneimages/game_skill_logo_" + std::to_string(User::skillOfMycoin(mycoin)) + ".png",
-            cutin + "1.png", cutin + "2.png"};
+            cutin + "1.png",
+            cutin + "2.png"};
 }
 
 // Every collection screen leads back to the title.
@@ -53,11 +60,18 @@ Files backtotitle() { return {"title"}; }
 
 const std::vector<Scenerow> kRows = {
     {"Versioncheck", [] { return SceneVersioncheck::createScene(); },
-     [] { return Files{kAlerts, "standaloneimages/versioncheck_ver_loading.png"}; }, nullptr},
+     [] {
+         return Files{kAlerts, "standaloneimages/versioncheck_ver_loading.png"};
+     },
+     nullptr},
     {"title", [] { return SceneTitle::createScene(false, true); },
      // The stamp rally's sheet holds the walker of the title's bottom strip.
      [] {
-         return Files{kPurchase, kStagefonts, kAlerts, "res/title/title.png", "res/setup/setup.png",
+         return Files{kPurchase,
+                      kStagefonts,
+                      kAlerts,
+                      "res/title/title.png",
+                      "res/setup/setup.png",
                       "res/stamprally1/stamprally1.png"};
      },
      // A play, or the book the player looked at last, or the gacha.
@@ -67,18 +81,27 @@ const std::vector<Scenerow> kRows = {
      }},
     {"Prepare", [] { return ScenePrepare::createScene(Tinksession::Mode_normal, false); },
      [] {
-         return Files{"res/prepare/prepare.png", "res/items/items.png", kAlerts, kPurchase, kStagefonts,
-                      currentmycoin()};
+         return Files{
+             "res/prepare/prepare.png", "res/items/items.png", kAlerts, kPurchase, kStagefonts, currentmycoin()};
      },
-     [] { return Files{"Loadinggame", "game"}; }},
+     [] {
+         return Files{"Loadinggame", "game"};
+     }},
     {"staff", [] { return SceneStaff::createScene(); }, nullptr, nullptr},
     {"gacha", [] { return SceneGacha::createScene({Masterscene::Namedscene::title}); },
-     [] { return Files{"res/gacha/gacha.png", "particles/particle_star.png", kAlerts, kPurchase, kStagefonts}; },
+     [] {
+         return Files{"res/gacha/gacha.png", "particles/particle_star.png", kAlerts, kPurchase, kStagefonts};
+     },
      backtotitle},
     {"zukancollector", [] { return SceneZukancollector::createScene(); },
-     [] { return Files{"res/zukan/zukan.png", kAlerts}; }, backtotitle},
+     [] {
+         return Files{"res/zukan/zukan.png", kAlerts};
+     },
+     backtotitle},
     {"zukanmycoin", [] { return SceneZukanmycoin::createScene({Masterscene::Namedscene::title}); },
-     [] { return Files{"res/zukan/zukan.png", "res/mycoinatlas/mycoinatlas.png", kAlerts, kStagefonts}; },
+     [] {
+         return Files{"res/zukan/zukan.png", "res/mycoinatlas/mycoinatlas.png", kAlerts, kStagefonts};
+     },
      backtotitle},
     {"Stamprally1", [] { return SceneStamprally1::createScene(); }, nullptr, backtotitle},
     {"Stamprally2", [] { return SceneStamprally2::createScene(); }, nullptr, backtotitle},
@@ -86,16 +109,21 @@ const std::vector<Scenerow> kRows = {
     // The loading scene before a normal play without items; it pays the life itself, and is null
     // when no life is left.
     {"Loadinggame", [] { return SceneLoadinggame::createScene(Tinksession::Mode_normal, {}, false, false); },
-     [] { return Files{"standaloneimages/loadinggame_game_loading.png", kAlerts, kPurchase}; },
+     [] {
+         return Files{"standaloneimages/loadinggame_game_loading.png", kAlerts, kPurchase};
+     },
      // Keeps what prepare had decoded for the stage (and anything the stage comes to directly).
      [] { return Files{"game"}; }},
     // A normal play, paid with a life, without items.
-    {"game", [] { return Sceneregistry::paidplay({}); }, stagepictures,
-     [] { return Files{"Resultofgame"}; }},
+    {"game", [] { return Sceneregistry::paidplay({}); }, stagepictures, [] { return Files{"Resultofgame"}; }},
     {"Resultofgame", [] { return SceneResultofgame::createScene(SceneResultofgame::sampleresult()); },
-     [] { return Files{"res/resultofgame/resultofgame.png", "fonts/receiptfontpurple.png", kAlerts, currentmycoin()}; },
+     [] {
+         return Files{"res/resultofgame/resultofgame.png", "fonts/receiptfontpurple.png", kAlerts, currentmycoin()};
+     },
      // Back to the title, or another game.
-     [] { return Files{"title", "Prepare"}; }},
+     [] {
+         return Files{"title", "Prepare"};
+     }},
 };
 
 // The scenes the scene base's named scenes and back stack stand for.
@@ -134,8 +162,8 @@ const Scenerow* Sceneregistry::find(const std::string& name) {
 }
 
 void Sceneregistry::install() {
-    Masterscene::setscenelinks(
-        {namedscene, decodeaheadafter, [](const Resultofgame& result) { return SceneResultofgame::createScene(result); }});
+    Masterscene::setscenelinks({namedscene, decodeaheadafter,
+                                [](const Resultofgame& result) { return SceneResultofgame::createScene(result); }});
 }
 
 std::vector<std::string> Sceneregistry::picturesof(const std::string& name) {

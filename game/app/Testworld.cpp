@@ -2,16 +2,16 @@
 
 #include <memory>
 
-#include "game/util/Appconfig.h"
 #include "game/app/Gameapplication.h"
 #include "game/app/Sceneregistry.h"
-#include "game/util/Nkrandom.h"
 #include "game/platform/Nkospluginrecorder.h"
 #include "game/profile/Engine.h"
 #include "game/profile/Nkourtime.h"
 #include "game/profile/Nksaves.h"
 #include "game/promo/Nkpromoclientx.h"
 #include "game/session/Sessionitems.h"
+#include "game/util/Appconfig.h"
+#include "game/util/Nkrandom.h"
 #include "kivo/core/Director.h"
 #include "kivo/io/AudioEngine.h"
 #include "kivo/io/Device.h"

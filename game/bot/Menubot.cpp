@@ -3,10 +3,10 @@
 #include <vector>
 
 #include "game/frame/Masterscene.h"
-#include "game/util/Nkkivohelper.h"
 #include "game/profile/Engine.h"
 #include "game/scenes/SceneResultofgame.h"
 #include "game/session/Tinksession.h"
+#include "game/util/Nkkivohelper.h"
 #include "kivo/core/Director.h"
 #include "kivo/ui/Button.h"
 
@@ -31,7 +31,8 @@ void collectbuttons(Node* node, std::vector<Button*>& buttons) {
 // True for the alert's ok button, false for its cancel button.
 bool wantsok(const Nkalert& alert) {
     if (alert.title() == "延長戦") {
-        return Engine::sharedInstance()->user()->getProperty(Userproperty::candies) >= Tinksession::priceofextendedtime();
+        return Engine::sharedInstance()->user()->getProperty(Userproperty::candies) >=
+               Tinksession::priceofextendedtime();
     }
     if (alert.title() == "シェアしますか？") return false;
     // "取り消し" is the ok button of the go-to-title question: the bot plays on.

@@ -38,9 +38,8 @@ std::vector<Streakcoin*> chainablecoins(SceneGame* stage) {
 }
 
 bool joins(const Streakcoin* coin, const Streakcoin* chaincoin) {
-    return coin->value() == chaincoin->value() &&
-           coin->getPosition().distance(chaincoin->getPosition()) <=
-               Chainrules::joindistanceinwidths * coin->getContentSize().width;
+    return coin->value() == chaincoin->value() && coin->getPosition().distance(chaincoin->getPosition()) <=
+                                                      Chainrules::joindistanceinwidths * coin->getContentSize().width;
 }
 
 // A chain grows by any coin of its value within reach of a coin already in it, so walking

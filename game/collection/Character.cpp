@@ -40,7 +40,8 @@ bool Character::init() {
     // Mostly still, with a blink now and then.
     _animations[stop] = looping({stop1, stop1, stop1, stop1, stop1, frame("stamprally1_char_stop_2.png")}, 0.35f);
     std::vector<RefPtr<SpriteFrame>> steps;
-    for (int n = 1; n <= 10; ++n) steps.push_back(frame("stamprally1_char_newwalksmaller-" + std::to_string(n) + ".png"));
+    for (int n = 1; n <= 10; ++n)
+        steps.push_back(frame("stamprally1_char_newwalksmaller-" + std::to_string(n) + ".png"));
     _animations[walk] = looping(steps, 0.1f);
     return true;
 }

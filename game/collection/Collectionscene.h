@@ -29,10 +29,12 @@ public:
 
     // A picture from the sprite-frame cache (an empty sprite when the frame is missing, so a
     // missing picture never leaves a hole in the layout code).
-    static kivo::RefPtr<kivo::Sprite> placesprite(kivo::Node* parent, const std::string& frame, const kivo::Vec2& position);
+    static kivo::RefPtr<kivo::Sprite> placesprite(kivo::Node* parent, const std::string& frame,
+                                                  const kivo::Vec2& position);
     static kivo::RefPtr<kivo::Label> placeword(kivo::Node* parent, const std::string& text, float size,
                                                const kivo::Color4B& colour, const kivo::Vec2& position);
-    static kivo::RefPtr<kivo::Label> placenumber(kivo::Node* parent, const std::string& text, const kivo::Vec2& position);
+    static kivo::RefPtr<kivo::Label> placenumber(kivo::Node* parent, const std::string& text,
+                                                 const kivo::Vec2& position);
     // A shrinking button of one sprite frame; `action` runs on a tap.
     static kivo::RefPtr<kivo::Button> placebutton(kivo::Node* parent, const std::string& frame,
                                                   const kivo::Vec2& position, std::function<void()> action);

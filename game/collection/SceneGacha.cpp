@@ -162,8 +162,9 @@ void SceneGacha::pull(int count) {
     int coins = user()->getProperty(Userproperty::coins);
     if (count < 1 || coins / cost() < count) return;
     alertWithTitleAndMessageAndConfirmlambda(
-        "マイコインガチャ", Nkkivohelper::commafy(static_cast<long long>(count) * cost()) + "コインでガチャを回して良いですか？",
-        "回す", "回さない", [this, count](bool yes) {
+        "マイコインガチャ",
+        Nkkivohelper::commafy(static_cast<long long>(count) * cost()) + "コインでガチャを回して良いですか？", "回す",
+        "回さない", [this, count](bool yes) {
             if (!yes) {
                 Nksound::cancel();
                 return;
@@ -249,8 +250,10 @@ void SceneGacha::performpullonce() {
                 return;
             }
             runAction(Sequence::create(DelayTime::create(1.0f), CallFunc::create([this, shown, result] {
-                noticeduplicatesandthen({result}, true, [this, shown] { waitfortapwithcapsuleandtimesleft(shown); });
-            })));
+                                           noticeduplicatesandthen({result}, true, [this, shown] {
+                                               waitfortapwithcapsuleandtimesleft(shown);
+                                           });
+                                       })));
         };
         capsule->runAction(Sequence::create(
             Hide::create(), CallFunc::create([capsule] { capsule->setScale(1); }), Place::create(Vec2(kStage.x, -h)),
@@ -299,8 +302,8 @@ void SceneGacha::performpullmany(int count) {
             capsule->removeFromParent();
             _display->addChild(capsule);
             capsule->runAction(Sequence::create(BezierTo::create(0.6f, flight), CallFunc::create([last, landed] {
-                if (last) landed();
-            })));
+                                                    if (last) landed();
+                                                })));
             float turn = Nkrandom::randompartoutof(1, 2) ? 360.0f : -360.0f;
             capsule->runAction(Sequence::create(
                 EaseElasticOut::create(RotateBy::create(1.1f, turn), 0.45f), CallFunc::create([capsule] {
@@ -317,8 +320,8 @@ void SceneGacha::showresultlist(const std::vector<Newmycoin>& results) {
     for (size_t j = 0; j < results.size(); ++j) {
         const Newmycoin& result = results[j];
         float row = static_cast<float>(j / 2);
-        RefPtr<Sprite> frame = placesprite(_display, "gacha_many-name_frame_x.png",
-                                           Vec2(j % 2 == 0 ? 103 : 263, 342 - 65 * row));
+        RefPtr<Sprite> frame =
+            placesprite(_display, "gacha_many-name_frame_x.png", Vec2(j % 2 == 0 ? 103 : 263, 342 - 65 * row));
         frame->setName("result");
         frame->setCascadeOpacityEnabled(true);
         const Size box = frame->getContentSize();
@@ -354,16 +357,16 @@ void SceneGacha::noticeduplicatesandthen(const std::vector<Newmycoin>& results, 
     auto levelup = std::find_if(results.begin(), results.end(), rose);
     bool anyrose = levelup != results.end();
     Newmycoin first = anyrose ? *levelup : Newmycoin{};
-    alertWithTitleAndMessageAndOkAndLambda(kDuplicatetitle, kDuplicatemessage, "確認",
-                                           [this, anyrose, withlevels, first, then] {
-                                               if (!anyrose) {
-                                                   then();
-                                               } else if (withlevels) {
-                                                   showmycoinlevelledupandthen(first.levelbefore, first.levelafter, then);
-                                               } else {
-                                                   showmycoinlevelledupsimpleandthen(then);
-                                               }
-                                           });
+    alertWithTitleAndMessageAndOkAndLambda(
+        kDuplicatetitle, kDuplicatemessage, "確認", [this, anyrose, withlevels, first, then] {
+            if (!anyrose) {
+                then();
+            } else if (withlevels) {
+                showmycoinlevelledupandthen(first.levelbefore, first.levelafter, then);
+            } else {
+                showmycoinlevelledupsimpleandthen(then);
+            }
+        });
 }
 
 // ---- the end of a show ----
@@ -430,9 +433,10 @@ void SceneGacha::refreshpullbuttons() {
                     base->addChild(draws);
                 }
                 RefPtr<Node> price = Node::create();
-                if (RefPtr<Sprite> coin = Sprite::createWithSpriteFrameName("gacha_coin_mini.png")) price->addChild(coin);
-                if (RefPtr<Label> amount =
-                        Label::createWithTTF(Nkkivohelper::commafy(static_cast<long long>(m) * cost()) + "で", wordfont(), 11)) {
+                if (RefPtr<Sprite> coin = Sprite::createWithSpriteFrameName("gacha_coin_mini.png"))
+                    price->addChild(coin);
+                if (RefPtr<Label> amount = Label::createWithTTF(
+                        Nkkivohelper::commafy(static_cast<long long>(m) * cost()) + "で", wordfont(), 11)) {
                     amount->setTextColor(Color4B(185, 226, 255, 255));
                     price->addChild(amount);
                 }

@@ -1,8 +1,8 @@
 #include "game/collection/SceneStamprally1.h"
 
+#include "game/profile/Engine.h"
 #include "game/util/Nkkivohelper.h"
 #include "game/widget/Nksound.h"
-#include "game/profile/Engine.h"
 #include "kivo/action/ActionEase.h"
 #include "kivo/action/ActionInstant.h"
 #include "kivo/action/ActionInterval.h"
@@ -26,10 +26,10 @@ float facingforstage(int stageinmap) { return ((stageinmap - 1) / 4) % 2 == 0 ? 
 // ---- the map ----
 
 const std::vector<Waypoint> SceneStamprally1::g_waypoints = {
-    {{9, 315}, 1},   {{80, 315}, 2},  {{155, 315}, 3},  {{230, 315}, 4},  {{305, 315}, 0}, {{305, 246}, 5},
-    {{240, 246}, 6}, {{165, 246}, 7}, {{90, 246}, 8},   {{15, 246}, 0},   {{9, 177}, 9},   {{80, 177}, 10},
+    {{9, 315}, 1},    {{80, 315}, 2},   {{155, 315}, 3}, {{230, 315}, 4},  {{305, 315}, 0},  {{305, 246}, 5},
+    {{240, 246}, 6},  {{165, 246}, 7},  {{90, 246}, 8},  {{15, 246}, 0},   {{9, 177}, 9},    {{80, 177}, 10},
     {{155, 177}, 11}, {{230, 177}, 12}, {{305, 177}, 0}, {{305, 108}, 13}, {{240, 108}, 14}, {{165, 108}, 15},
-    {{90, 108}, 16}, {{9, 108}, 0},   {{9, 38}, 17},    {{80, 38}, 18},   {{155, 38}, 19}, {{230, 38}, 20},
+    {{90, 108}, 16},  {{9, 108}, 0},    {{9, 38}, 17},   {{80, 38}, 18},   {{155, 38}, 19},  {{230, 38}, 20},
 };
 
 Vec2 SceneStamprally1::positionForIconAtStage(int stage, int count) {
@@ -68,9 +68,9 @@ bool SceneStamprally1::init() {
     int stage = user()->getProperty(Userproperty::stamprally1stage);
     bool cleared = user()->clearedstamprally1();
     int map = cleared ? 3 : (stage - 1) / kStagesofamap + 1;
-    bool built = buildframe({}, "res/stamprally1/stamprally1.plist",
-                            "standaloneimages/stamprally1_back" +
-                                Nkkivohelper::to_string_with_leading_characters(map, '0', 2) + ".png");
+    bool built = buildframe(
+        {}, "res/stamprally1/stamprally1.plist",
+        "standaloneimages/stamprally1_back" + Nkkivohelper::to_string_with_leading_characters(map, '0', 2) + ".png");
     Node* back = background();
 
     RefPtr<Button> totitle = placebutton(back, "stamprally1_stamprally_off.png", Vec2(294, 401), [this] {
@@ -157,8 +157,8 @@ void SceneStamprally1::toggleui(bool show, bool animated) {
             continue;
         }
         button->setVisible(true);
-        button->runAction(Sequence::create(EaseElasticOut::create(ScaleTo::create(0.65f, show ? 1 : 0), 2),
-                                           show ? RefPtr<FiniteTimeAction>(Show::create())
-                                                : RefPtr<FiniteTimeAction>(Hide::create())));
+        button->runAction(Sequence::create(
+            EaseElasticOut::create(ScaleTo::create(0.65f, show ? 1 : 0), 2),
+            show ? RefPtr<FiniteTimeAction>(Show::create()) : RefPtr<FiniteTimeAction>(Hide::create())));
     }
 }

@@ -6,8 +6,8 @@
 
 #include <vector>
 
-#include "game/collection/Collectionscene.h"
 #include "game/collection/Character.h"
+#include "game/collection/Collectionscene.h"
 #include "kivo/scene/Sprite.h"
 #include "kivo/ui/Button.h"
 

@@ -37,8 +37,8 @@ bool SceneStats::init() {
 
     placesprite(back, "stats_character.png", Vec2(280, 29));
     placesprite(back, "stats_data_tobb_kakutoku.png", Vec2(160, 367));
-    if (RefPtr<Label> total = placenumber(back, Nkkivohelper::commafy(user()->getProperty(Userproperty::totalscore)),
-                                          Vec2(250, 367))) {
+    if (RefPtr<Label> total =
+            placenumber(back, Nkkivohelper::commafy(user()->getProperty(Userproperty::totalscore)), Vec2(250, 367))) {
         total->setName("totalscore");
         total->setAnchorPoint(Vec2(1, 0.5f));
         total->setScale(0.72f);
@@ -143,8 +143,9 @@ void SceneStats::askforsharing() {
             Nksound::pon();
             std::string path = writeshareimage();
             if (path.empty()) return;
-            platform()->share("ワタシの\"ティンクティンク\"成績表！ もっと良い成績の人はいるかな？ #トッベルティンクティンク", path,
-                              platform()->linkofthisapp());
+            platform()->share(
+                "ワタシの\"ティンクティンク\"成績表！ もっと良い成績の人はいるかな？ #トッベルティンクティンク", path,
+                platform()->linkofthisapp());
             user()->noteCompletedStamprally2mission(kSharemission);
         });
 }

@@ -1,10 +1,10 @@
 #include "game/collection/SceneZukancollector.h"
 
 #include "game/collection/SceneZukanmycoin.h"
-#include "game/widget/Nksound.h"
-#include "game/widget/Popuplayer.h"
 #include "game/profile/Engine.h"
 #include "game/stage/Collectcoin.h"
+#include "game/widget/Nksound.h"
+#include "game/widget/Popuplayer.h"
 #include "kivo/action/ActionInstant.h"
 #include "kivo/scene/Layer.h"
 #include "kivo/scene/Scene.h"
@@ -38,9 +38,9 @@ bool SceneZukancollector::init() {
     })->setName("mycoinbook");
     placesprite(back, "zukan_zukan_collectorcoin.png", Vec2(160, 401));
     std::vector<int> all = Engine::getAllCollectcoinIndexes();
-    if (RefPtr<Label> count = placeword(back,
-                                        std::to_string(user()->collectedcollectcoincount()) + "/" + std::to_string(all.size()),
-                                        12, textpurple(), Vec2(160, 383))) {
+    if (RefPtr<Label> count =
+            placeword(back, std::to_string(user()->collectedcollectcoincount()) + "/" + std::to_string(all.size()), 12,
+                      textpurple(), Vec2(160, 383))) {
         count->setName("count");
     }
     buildgrid(all, 7, 0);
@@ -87,7 +87,8 @@ void SceneZukancollector::showindex(int index) {
         rarity->setPosition(92, 353);
         _overlay->addChild(rarity);
     }
-    if (RefPtr<Sprite> coin = Sprite::create("standaloneimages/zukan_bigcollectorcoin_" + std::to_string(index) + ".png")) {
+    if (RefPtr<Sprite> coin =
+            Sprite::create("standaloneimages/zukan_bigcollectorcoin_" + std::to_string(index) + ".png")) {
         coin->setName("coin");
         coin->setPosition(160, 200);
         _overlay->addChild(coin);

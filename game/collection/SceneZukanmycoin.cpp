@@ -4,11 +4,11 @@
 
 #include "game/collection/SceneGacha.h"
 #include "game/collection/SceneZukancollector.h"
-#include "game/util/Nkkivohelper.h"
-#include "game/widget/Nksound.h"
 #include "game/profile/Engine.h"
 #include "game/session/Skillinfo.h"
 #include "game/stage/Mycoin.h"
+#include "game/util/Nkkivohelper.h"
+#include "game/widget/Nksound.h"
 #include "kivo/action/ActionInterval.h"
 #include "kivo/scene/Scene.h"
 
@@ -168,8 +168,9 @@ void SceneZukanmycoin::refreshcurrentlyhighlightedindex(int index) {
     most->setPosition(line->getPositionX(), line->getPositionY() - half - 2);
     back->addChild(most);
     _detailnodes.insert(_detailnodes.end(), {now, most});
-    if (RefPtr<Label> skill = placeword(back, Skillinfo::descriptionForSkill(static_cast<Skill>(User::skillOfMycoin(index))),
-                                        14, textpurple(), Vec2(218, 98))) {
+    if (RefPtr<Label> skill =
+            placeword(back, Skillinfo::descriptionForSkill(static_cast<Skill>(User::skillOfMycoin(index))), 14,
+                      textpurple(), Vec2(218, 98))) {
         skill->setName("skill");
         skill->setAlignment(TextHAlignment::CENTER, TextVAlignment::CENTER);
         skill->setLineSpacing(-5);

@@ -59,7 +59,8 @@ void Zukanbook::buildgrid(const std::vector<int>& items, int rows, int page) {
     float stepx = std::floor(cell.width + 3), stepy = std::floor(cell.height + 2);
     for (int i = 0; i < rows; ++i) {
         for (int j = 0; j < kColumns; ++j) {
-            RefPtr<Button> button = placebutton(_container, kCellframe, kFirstcell + Vec2(j * stepx, -i * stepy), [] {});
+            RefPtr<Button> button =
+                placebutton(_container, kCellframe, kFirstcell + Vec2(j * stepx, -i * stepy), [] {});
             button->setVisible(false);
             _cells.push_back(button);
         }
@@ -68,9 +69,7 @@ void Zukanbook::buildgrid(const std::vector<int>& items, int rows, int page) {
     refreshForCurrentPageAnimated(RefreshStyle::none);
 }
 
-void Zukanbook::setPage(int page) {
-    _page = std::clamp(page, 0, std::max(0, static_cast<int>(_pages.size()) - 1));
-}
+void Zukanbook::setPage(int page) { _page = std::clamp(page, 0, std::max(0, static_cast<int>(_pages.size()) - 1)); }
 
 void Zukanbook::pageBack() {
     if (_page <= 0) return;

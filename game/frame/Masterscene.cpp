@@ -2,14 +2,14 @@
 
 #include <algorithm>
 
-#include "game/util/Appsettings.h"
-#include "game/util/Nkkivohelper.h"
-#include "game/util/Nkrandom.h"
-#include "game/widget/Nksound.h"
 #include "game/profile/Engine.h"
 #include "game/profile/User.h"
 #include "game/shop/Candypurchase.h"
 #include "game/shop/Exchangepurchase.h"
+#include "game/util/Appsettings.h"
+#include "game/util/Nkkivohelper.h"
+#include "game/util/Nkrandom.h"
+#include "game/widget/Nksound.h"
 #include "kivo/core/Director.h"
 #include "kivo/core/Transition.h"
 #include "kivo/scene/Scene.h"
@@ -421,14 +421,16 @@ bool Masterscene::getstamprally2rewards(std::function<void()> then) {
     }
     alertWithTitleAndMessageAndOkAndLambda(
         "スタンプラリー(2)",
-        "スタンプラリー(2)のミッション「" + User::titleforstamprally2missionindex(reward.mission) + "」をクリアしました。\n" +
-            User::prizestostring(reward.prizes) + "を獲得しました！" + "\n他のミッションもクリアしましょう！",
+        "スタンプラリー(2)のミッション「" + User::titleforstamprally2missionindex(reward.mission) +
+            "」をクリアしました。\n" + User::prizestostring(reward.prizes) + "を獲得しました！" +
+            "\n他のミッションもクリアしましょう！",
         "確認", [this, then] {
             Nksound::pon();
             if (!getstamprally2rewards(then) && user()->didclearallstamprally2missions()) {
                 alertWithTitleAndMessageAndOkAndLambda(
-                    "スタンプラリー(2)クリア", "スタンプラリー(2)のミッションを全てクリアしました！おめでとうございます！",
-                    "確認", [] { Nksound::pon(); });
+                    "スタンプラリー(2)クリア",
+                    "スタンプラリー(2)のミッションを全てクリアしました！おめでとうございます！", "確認",
+                    [] { Nksound::pon(); });
             }
         });
     return true;

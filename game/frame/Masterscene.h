@@ -21,7 +21,7 @@
 namespace kivo {
 class Scene;
 class Sprite;
-}
+}  // namespace kivo
 
 class Resultofgame;
 
@@ -30,7 +30,7 @@ class Resultofgame;
 // and `candy` would be names of every scene, hiding the scenes' own.
 namespace Masterscenekinds {
 enum Namedscene : int {
-    title = 1,           // the title, plain
+    title = 1,  // the title, plain
     stamprally1 = 2,
     stamprally2 = 3,
     zukanmycoin = 4,     // the my-coin book (back stacks only)

@@ -10,8 +10,12 @@ public:
     Nkalert() = default;
     Nkalert(std::string title, std::string message, std::string ok, std::string cancel,
             std::function<void(bool)> lambda, bool flipokandcancel = false)
-        : _title(std::move(title)), _message(std::move(message)), _ok(std::move(ok)),
-          _cancel(std::move(cancel)), _lambda(std::move(lambda)), _flipokandcancel(flipokandcancel) {}
+        : _title(std::move(title)),
+          _message(std::move(message)),
+          _ok(std::move(ok)),
+          _cancel(std::move(cancel)),
+          _lambda(std::move(lambda)),
+          _flipokandcancel(flipokandcancel) {}
 
     const std::string& title() const { return _title; }
     const std::string& message() const { return _message; }

@@ -135,7 +135,8 @@ bool Desktopopener::open(const std::string& url) {
                 }
                 // Read to the end whatever its length, so the opener never blocks on a full
                 // pipe; only the start is kept.
-                if (said.size() < kSaidbytes) said.append(chunk, std::min(static_cast<std::size_t>(n), kSaidbytes - said.size()));
+                if (said.size() < kSaidbytes)
+                    said.append(chunk, std::min(static_cast<std::size_t>(n), kSaidbytes - said.size()));
             }
             ::close(errors);
         }
@@ -144,7 +145,7 @@ bool Desktopopener::open(const std::string& url) {
         if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return;
         while (!said.empty() && (said.back() == '\n' || said.back() == '\r' || said.back() == ' ')) said.pop_back();
         std::string why = program + (WIFEXITED(status) ? " ended with status " + std::to_string(WEXITSTATUS(status))
-                                                        : std::string(" was stopped by a signal"));
+                                                       : std::string(" was stopped by a signal"));
         if (!said.empty()) why += ": " + said;
         notefailure({url, why});
     }).detach();

@@ -112,8 +112,8 @@ std::string Desktopstore::publickey() {
 bool Desktopstore::verify(const Signedpurchase& purchase, const std::string& publickeybase64, std::string& productid,
                           std::string& token) {
     std::vector<uint8_t> der, signature;
-    if (!kivo::base64Decode(publickeybase64, der) || der.empty() || !kivo::base64Decode(purchase.signature, signature) ||
-        signature.empty()) {
+    if (!kivo::base64Decode(publickeybase64, der) || der.empty() ||
+        !kivo::base64Decode(purchase.signature, signature) || signature.empty()) {
         return false;
     }
     const unsigned char* cursor = der.data();

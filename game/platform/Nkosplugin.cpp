@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "game/util/Nkrandom.h"
 #include "game/platform/Nkosplugindesktop.h"
+#include "game/util/Nkrandom.h"
 
 namespace {
 
@@ -29,9 +29,7 @@ Nkosplugin* Nkosplugin::sharedInstance() {
 
 void Nkosplugin::setfactory(std::function<std::unique_ptr<Nkosplugin>()> make) { factory() = std::move(make); }
 
-void Nkosplugin::setinstancefortesting(std::unique_ptr<Nkosplugin> replacement) {
-    instance() = std::move(replacement);
-}
+void Nkosplugin::setinstancefortesting(std::unique_ptr<Nkosplugin> replacement) { instance() = std::move(replacement); }
 
 void Adnativeresult::doclick() const { Nkosplugin::sharedInstance()->clickimobilenativead(tag); }
 

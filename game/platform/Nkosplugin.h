@@ -43,8 +43,8 @@ struct Nkiapdetails {
 
 struct Adnativeresult {
     int tag = 0;
-    std::string text;     // the advert's title
-    std::string subtext;  // the advert's description
+    std::string text;                    // the advert's title
+    std::string subtext;                 // the advert's description
     kivo::Texture2D* texture = nullptr;  // not owned
     // Forwards a tap on the advert to the platform side.
     void doclick() const;

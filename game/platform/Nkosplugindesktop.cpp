@@ -1,17 +1,17 @@
 #include "game/platform/Nkosplugindesktop.h"
 
 #include <chrono>
-#include <ctime>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 
-#include "game/util/Appconfig.h"
-#include "game/util/Nkkivohelper.h"
 #include "game/platform/Desktopopener.h"
 #include "game/platform/Zucksnative.h"
 #include "game/profile/Engine.h"
 #include "game/profile/User.h"
 #include "game/shop/Purchaseledger.h"
+#include "game/util/Appconfig.h"
+#include "game/util/Nkkivohelper.h"
 #include "kivo/core/Director.h"
 #include "kivo/core/Scheduler.h"
 #include "kivo/io/DocumentWriter.h"
@@ -20,8 +20,7 @@
 
 int candiesforproduct(const std::string& productprefix, const std::string& id) {
     const std::pair<const char*, int> products[] = {
-        {"_candy_1", 24}, {"_candy_2", 50}, {"_candy_4", 105},
-        {"_candy_5", 212}, {"_candy_6", 328}, {"_candy_8", 552},
+        {"_candy_1", 24}, {"_candy_2", 50}, {"_candy_4", 105}, {"_candy_5", 212}, {"_candy_6", 328}, {"_candy_8", 552},
     };
     for (const auto& [ending, candies] : products) {
         if (id == productprefix + ending) return candies;
@@ -32,7 +31,8 @@ int candiesforproduct(const std::string& productprefix, const std::string& id) {
 Nkosplugindesktop::Nkosplugindesktop() { setAdstirvideoavailable(Appconfig::shared().desktopteststore); }
 
 Nkosplugindesktop::~Nkosplugindesktop() {
-    if (kivo::Director* director = kivo::Director::peekInstance()) director->getScheduler()->unscheduleAllForTarget(this);
+    if (kivo::Director* director = kivo::Director::peekInstance())
+        director->getScheduler()->unscheduleAllForTarget(this);
 }
 
 void Nkosplugindesktop::answerlater(std::function<void()> finish) {
@@ -61,12 +61,15 @@ void Nkosplugindesktop::buyItem(const std::string& id) {
     answerlater([this, purchase] { deliverpurchase(purchase); });
 }
 
-Desktopstore Nkosplugindesktop::desktopstore() { return Desktopstore(kivo::FileUtils::getInstance()->getWritablePath()); }
+Desktopstore Nkosplugindesktop::desktopstore() {
+    return Desktopstore(kivo::FileUtils::getInstance()->getWritablePath());
+}
 
 bool Nkosplugindesktop::deliverpurchase(const Signedpurchase& purchase) {
     const std::string& configured = Appconfig::shared().storepublickey;
     std::string productid, token;
-    if (!Desktopstore::verify(purchase, configured.empty() ? desktopstore().publickey() : configured, productid, token)) {
+    if (!Desktopstore::verify(purchase, configured.empty() ? desktopstore().publickey() : configured, productid,
+                              token)) {
         return false;
     }
     return Purchaseledger::creditpurchase(productid, token);
@@ -143,9 +146,7 @@ int Nkosplugindesktop::candiesForIap(const std::string& id) {
     return candiesforproduct(Appconfig::shared().productprefix, id);
 }
 
-Securestore Nkosplugindesktop::securestore() {
-    return Securestore(kivo::FileUtils::getInstance()->getWritablePath());
-}
+Securestore Nkosplugindesktop::securestore() { return Securestore(kivo::FileUtils::getInstance()->getWritablePath()); }
 
 void Nkosplugindesktop::safeSave(const std::string& key, const std::string& value) { securestore().save(key, value); }
 std::string Nkosplugindesktop::safeRead(const std::string& key) { return securestore().read(key); }
@@ -164,19 +165,19 @@ void Nkosplugindesktop::safeDelete(const std::string& key) { securestore().remov
 void Nkosplugindesktop::openurl(const std::string& url) { Desktopopener::open(url); }
 void Nkosplugindesktop::openwebview(const std::string& url) { Desktopopener::showinview(url); }
 
-std::string Nkosplugindesktop::sharefolder() {
-    return kivo::FileUtils::getInstance()->getWritablePath() + "shared/";
-}
+std::string Nkosplugindesktop::sharefolder() { return kivo::FileUtils::getInstance()->getWritablePath() + "shared/"; }
 
 void Nkosplugindesktop::share(const std::string& message, const std::string& imagePath, const std::string& link) {
     namespace fs = std::filesystem;
     // One folder per share, named by the wall clock in milliseconds (and a counter, should two
     // shares fall into one millisecond), so an earlier share is never overwritten.
-    auto now = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch());
+    auto now =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch());
     fs::path folder;
     std::error_code failed;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        folder = fs::path(sharefolder()) / (std::to_string(now.count()) + (attempt ? "-" + std::to_string(attempt) : ""));
+        folder =
+            fs::path(sharefolder()) / (std::to_string(now.count()) + (attempt ? "-" + std::to_string(attempt) : ""));
         if (fs::create_directories(folder, failed)) break;
         folder.clear();
     }

@@ -10,8 +10,8 @@
 // is credited through the game's ledger, as the phone's store answers would be.
 #pragma once
 
-#include "game/platform/Nkosplugin.h"
 #include "game/platform/Desktopstore.h"
+#include "game/platform/Nkosplugin.h"
 #include "game/platform/Securestore.h"
 
 class Nkosplugindesktop : public Nkosplugin {

@@ -24,8 +24,8 @@ public:
 
     // Answers the test may change.
     bool authed = false;
-    int submitcode = 0;                        // added to 2 by reporttoworldrankings when authed
-    std::map<std::string, int> achievements;   // id -> 2 achieved, 1 not
+    int submitcode = 0;                       // added to 2 by reporttoworldrankings when authed
+    std::map<std::string, int> achievements;  // id -> 2 achieved, 1 not
     std::string appversion = TINKTINK_VERSION;
     std::map<std::string, Nkiapdetails> iapdetails;
 
@@ -50,9 +50,7 @@ public:
         note("refreshads " + std::to_string(sets.size()) + (remember ? " remember" : ""));
         Nkosplugin::refreshads(sets, remember);
     }
-    void toggleAd(NKAdtype type, bool on) override {
-        note("toggleAd " + std::to_string(type) + (on ? " on" : " off"));
-    }
+    void toggleAd(NKAdtype type, bool on) override { note("toggleAd " + std::to_string(type) + (on ? " on" : " off")); }
     std::string getappversion() override { return appversion; }
 
     void authtoworldrankings() override { note("authtoworldrankings"); }

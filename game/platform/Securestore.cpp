@@ -76,8 +76,7 @@ std::string seal(const std::string& key, const std::string& name, const std::str
         EVP_EncryptUpdate(cipher.get(), nullptr, &length, bytes(name), static_cast<int>(name.size())) != 1 ||
         EVP_EncryptUpdate(cipher.get(), body, &length, bytes(value), static_cast<int>(value.size())) != 1 ||
         EVP_EncryptFinal_ex(cipher.get(), body + length, &tail) != 1 ||
-        EVP_CIPHER_CTX_ctrl(cipher.get(), EVP_CTRL_GCM_GET_TAG, Securestore::kTagbytes,
-                            body + value.size()) != 1) {
+        EVP_CIPHER_CTX_ctrl(cipher.get(), EVP_CTRL_GCM_GET_TAG, Securestore::kTagbytes, body + value.size()) != 1) {
         return "";
     }
     return kivo::base64Encode(out);

@@ -1,9 +1,9 @@
 #include "game/platform/Zucksnative.h"
 
-#include "game/util/Nkkivohelper.h"
-#include "game/util/Nkjson.h"
 #include "game/promo/Nkpromoclientx.h"
 #include "game/promo/Telopx.h"
+#include "game/util/Nkjson.h"
+#include "game/util/Nkkivohelper.h"
 
 namespace {
 
@@ -31,7 +31,8 @@ int Zucksnative::request(const Nkpromotextoftelopx& entry, const std::string& en
     if (!advertisingid.empty()) {
         url += "&ida=" + Nkkivohelper::urlescape(advertisingid) + "&lat=" + (limittracking ? "1" : "0");
     }
-    kivo::HttpRequestOptions options{.connectTimeoutSeconds = 5, .totalTimeoutSeconds = 10, .maxBodyBytes = kMaxreplybytes};
+    kivo::HttpRequestOptions options{
+        .connectTimeoutSeconds = 5, .totalTimeoutSeconds = 10, .maxBodyBytes = kMaxreplybytes};
     kivo::HttpClient::getInstance()->get(
         url, "zucksnative",
         [id, entry](const kivo::HttpResponse& response) {
@@ -56,8 +57,9 @@ Teloptextwithimpurl Zucksnative::readreply(const kivo::HttpResponse& response, c
         noadimpression = impurl;
         return answer;
     }
-    if (status != "ok" || !stringmember(reply, "type", type) || type != "native" || !stringmember(reply, "text", text) ||
-        !stringmember(reply, "landing_url", landing) || text.size() > kMaxtextbytes) {
+    if (status != "ok" || !stringmember(reply, "type", type) || type != "native" ||
+        !stringmember(reply, "text", text) || !stringmember(reply, "landing_url", landing) ||
+        text.size() > kMaxtextbytes) {
         return answer;
     }
     answer.text.placement = 1;

@@ -8,14 +8,14 @@
 
 #include <rapidxml/rapidxml.hpp>
 
-#include "game/util/Appconfig.h"
-#include "game/util/Nkkivohelper.h"
-#include "game/util/Nkrandom.h"
 #include "game/platform/Nkosplugin.h"
 #include "game/profile/Catalogues.h"
 #include "game/profile/Nksaves.h"
 #include "game/profile/Paidrecord.h"
 #include "game/profile/Resultofgame.h"
+#include "game/util/Appconfig.h"
+#include "game/util/Nkkivohelper.h"
+#include "game/util/Nkrandom.h"
 #include "kivo/io/HttpClient.h"
 
 namespace {
@@ -27,15 +27,15 @@ std::unique_ptr<Engine>& instance() {
 
 // What a stage of stamp rally 1 asks of one game.
 enum class Need {
-    chainexactly,       // a chain of exactly n coins
-    chainatleast,       // a chain of n or more
-    coinsatleast,       // n or more coins cleared, all values
-    valueatleast,       // n or more coins of `value` yen
-    scoreatleast,       // final score n or more
-    skillusesatleast,   // n or more my-coin skill uses
-    itemused,           // any item selected
-    extendedtime,       // extended time entered
-    reverseconversions, // n or more reverse conversions
+    chainexactly,        // a chain of exactly n coins
+    chainatleast,        // a chain of n or more
+    coinsatleast,        // n or more coins cleared, all values
+    valueatleast,        // n or more coins of `value` yen
+    scoreatleast,        // final score n or more
+    skillusesatleast,    // n or more my-coin skill uses
+    itemused,            // any item selected
+    extendedtime,        // extended time entered
+    reverseconversions,  // n or more reverse conversions
 };
 
 struct Stagerow {
@@ -137,7 +137,9 @@ const std::array<Dailybonusrow, 14> dailybonusrows = {{
     {1, Userproperty::candies, 10},
 }};
 
-Prizes emptyprizes() { return Prizes{{Userproperty::coins, 0}, {Userproperty::candies, 0}, {Userproperty::livespaid, 0}}; }
+Prizes emptyprizes() {
+    return Prizes{{Userproperty::coins, 0}, {Userproperty::candies, 0}, {Userproperty::livespaid, 0}};
+}
 
 void payprizes(User& user, const Prizes& prizes) {
     for (const auto& [property, amount] : prizes) {
@@ -413,7 +415,8 @@ int Engine::getRandomCollectcoinIndex() { return Nkrandom::random_weighted(Colle
 
 std::vector<int> Engine::getAllCollectcoinIndexes() {
     std::vector<int> indexes;
-    for (int index = Collectcoincatalogue::first; index <= Collectcoincatalogue::last; ++index) indexes.push_back(index);
+    for (int index = Collectcoincatalogue::first; index <= Collectcoincatalogue::last; ++index)
+        indexes.push_back(index);
     return indexes;
 }
 
@@ -575,7 +578,8 @@ void Engine::applyDic(const kivo::ValueMap& doc) {
     // Values are brought into their ranges: two stamp-rally and two book screens, counters
     // from 0, a review tick of 0..30 and at most two prompts per version.
     if (const kivo::Value* value = find(doc, "r")) {
-        for (const auto& [version, count] : value->asValueMap()) _reviewprompts[version] = std::clamp(count.asInt(), 0, 2);
+        for (const auto& [version, count] : value->asValueMap())
+            _reviewprompts[version] = std::clamp(count.asInt(), 0, 2);
     }
     if (const kivo::Value* value = findscalar(doc, "l")) _laststamprally = std::clamp(value->asInt(), 1, 2);
     if (const kivo::Value* value = findscalar(doc, "l2")) _lastzukan = std::clamp(value->asInt(), 1, 2);

@@ -8,10 +8,10 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
-#include "game/util/Nkkivohelper.h"
 #include "game/platform/Nkosplugin.h"
 #include "game/profile/Engine.h"
 #include "game/util/Nkjson.h"
+#include "game/util/Nkkivohelper.h"
 
 namespace {
 
@@ -112,8 +112,10 @@ std::vector<std::string> Paidrecord::marks() const {
 }
 
 void Paidrecord::failclosed() const {
-    std::fprintf(stderr, "tinktink: the secure record \"%s\" cannot be read; nothing is paid from it, and it is "
-                         "sealed again from the profile's own record\n", _key.c_str());
+    std::fprintf(stderr,
+                 "tinktink: the secure record \"%s\" cannot be read; nothing is paid from it, and it is "
+                 "sealed again from the profile's own record\n",
+                 _key.c_str());
     Nkosplugin::sharedInstance()->safeSave(_key, _encode(profile().paidmarks(_key)));
 }
 

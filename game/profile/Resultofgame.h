@@ -11,20 +11,20 @@
 
 // The keys of the figure map. Every figure is an int; one never written reads 0.
 enum class Resultfigure : int {
-    score = 1,              // normal and extended play (the stage shows it live)
-    lastbonusscore = 2,     // earned during the last bonus
-    shufflepenalty = 3,     // zero or negative
-    splitpenalty = 4,       // total deducted for reverse conversions, zero or positive
+    score = 1,           // normal and extended play (the stage shows it live)
+    lastbonusscore = 2,  // earned during the last bonus
+    shufflepenalty = 3,  // zero or negative
+    splitpenalty = 4,    // total deducted for reverse conversions, zero or positive
     finalscore = 5,
     shuffles = 6,
-    coinsearned = 7,        // before the item bonus
-    coinsbonus = 8,         // added by the coin item
-    coinstotal = 9,         // paid to the profile
-    xpbefore = 10,          // my-coin experience before the play
-    xpgained = 11,          // before item bonuses
-    xpgainedwithitems = 12, // actually added
-    xpnextlevel = 13,       // total experience at which the next level starts; 0 at the top
-    xpcurrentlevel = 14,    // total experience at which the current level started
+    coinsearned = 7,         // before the item bonus
+    coinsbonus = 8,          // added by the coin item
+    coinstotal = 9,          // paid to the profile
+    xpbefore = 10,           // my-coin experience before the play
+    xpgained = 11,           // before item bonuses
+    xpgainedwithitems = 12,  // actually added
+    xpnextlevel = 13,        // total experience at which the next level starts; 0 at the top
+    xpcurrentlevel = 14,     // total experience at which the current level started
     xpafter = 15,
     totalscorebefore = 16,
     totalscoreadded = 17,

@@ -5,12 +5,12 @@
 #include <cmath>
 #include <cstdio>
 
-#include "game/util/Nkkivohelper.h"
-#include "game/util/Nkrandom.h"
 #include "game/platform/Nkosplugin.h"
 #include "game/profile/Catalogues.h"
 #include "game/profile/Nkourtime.h"
 #include "game/profile/Paidrecord.h"
+#include "game/util/Nkkivohelper.h"
+#include "game/util/Nkrandom.h"
 
 namespace {
 
@@ -104,8 +104,8 @@ std::vector<std::string>& achievementids() {
 
 // Total experience per level 2..30.
 constexpr std::array<int, 29> xptable = {
-    3000,   9000,   18000,  22000,  30000,  40000,   55000,   70000,   90000,   125000,
-    170000, 220000, 275000, 335000, 400000, 480000,  570000,  670000,  770000,  870000,
+    3000,   9000,    18000,   22000,   30000,   40000,   55000,   70000,   90000,   125000,
+    170000, 220000,  275000,  335000,  400000,  480000,  570000,  670000,  770000,  870000,
     980000, 1100000, 1220000, 1350000, 1500000, 1670000, 1850000, 2040000, 2250000,
 };
 
@@ -195,9 +195,7 @@ std::string User::textforproperty(Userproperty property, bool longlabel) {
     return longlabel ? row->longlabel : row->shortlabel;
 }
 
-std::string User::counterforproperty(Userproperty property) {
-    return property == Userproperty::coins ? "枚" : "個";
-}
+std::string User::counterforproperty(Userproperty property) { return property == Userproperty::coins ? "枚" : "個"; }
 
 std::string User::prizestostring(const Prizes& prizes) {
     std::vector<std::string> parts;
@@ -257,12 +255,13 @@ int User::collectcoincount(int index) const {
 }
 
 int User::collectedcollectcoincount() const {
-    return static_cast<int>(std::count_if(_collectcoins.begin(), _collectcoins.end(),
-                                          [](const auto& entry) { return entry.second >= 1; }));
+    return static_cast<int>(
+        std::count_if(_collectcoins.begin(), _collectcoins.end(), [](const auto& entry) { return entry.second >= 1; }));
 }
 
 void User::addcoinclearcountsbyvalue(const std::unordered_map<int, int>& countsbyvalue) {
-    for (const auto& [value, count] : countsbyvalue) _coinclearcounts[value] = saturatingsum(_coinclearcounts[value], count);
+    for (const auto& [value, count] : countsbyvalue)
+        _coinclearcounts[value] = saturatingsum(_coinclearcounts[value], count);
     save();
 }
 
@@ -328,7 +327,8 @@ int User::reportscore(int score, Leaderboardx board) {
     return status;
 }
 
-void User::reportlocalscorestoworldrankingsifbetterthanthisworldscoreforleaderboard(int worldscore, Leaderboardx board) {
+void User::reportlocalscorestoworldrankingsifbetterthanthisworldscoreforleaderboard(int worldscore,
+                                                                                    Leaderboardx board) {
     if (hasScoreOfLeaderboard(board) && getScoreOfLeaderboard(board) > worldscore)
         Nkosplugin::sharedInstance()->reporttoworldrankings(getScoreOfLeaderboard(board), board);
 }
@@ -481,9 +481,7 @@ int User::xpForMycoin(int index) const {
     return found == _mycoinxp.end() ? 0 : found->second;
 }
 
-int User::xprequiredformycoinlevel(int level) {
-    return level >= 2 && level <= 30 ? xptable[level - 2] : 0;
-}
+int User::xprequiredformycoinlevel(int level) { return level >= 2 && level <= 30 ? xptable[level - 2] : 0; }
 
 int User::xpNeededForLevelOfMycoin(int index, int offset) const {
     int level = levelForMycoin(index) + offset;
@@ -648,7 +646,8 @@ void User::applyDic(const kivo::ValueMap& doc) {
             std::vector<std::string>& marks = _paidmarks[record];
             for (const kivo::Value& mark : list.asValueVector()) {
                 if (marks.size() >= maxpaidmarks) break;
-                if (mark.getType() != kivo::Value::Type::STRING && mark.getType() != kivo::Value::Type::INTEGER) continue;
+                if (mark.getType() != kivo::Value::Type::STRING && mark.getType() != kivo::Value::Type::INTEGER)
+                    continue;
                 std::string text = mark.asString();
                 if (text.empty() || text.size() > maxpaidmarklength) continue;
                 if (std::find(marks.begin(), marks.end(), text) == marks.end()) marks.push_back(std::move(text));

@@ -24,9 +24,10 @@ void Nkpromo::prepareAsScreen(const std::string& screenname, const Size& size, N
     // The wait holds the parent unless the parent is the host itself, which would then keep
     // itself alive through its own action.
     RefPtr<Node> heldparent(parent != host ? parent : nullptr);
-    host->runAction(Sequence::create(DelayTime::create(1.0f), CallFunc::create([this, screenname, size, parent, heldparent, callback] {
-        prepareAsScreen(screenname, size, parent, callback);
-    })));
+    host->runAction(Sequence::create(DelayTime::create(1.0f),
+                                     CallFunc::create([this, screenname, size, parent, heldparent, callback] {
+                                         prepareAsScreen(screenname, size, parent, callback);
+                                     })));
 }
 
 void Nkpromo::starttelops() {

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <memory>
 
-#include "game/util/Nkrandom.h"
 #include "game/promo/Nkpromoclientx.h"
 #include "game/promo/Telopx.h"
+#include "game/util/Nkrandom.h"
 #include "kivo/action/ActionInstant.h"
 #include "kivo/action/ActionInterval.h"
 #include "kivo/render/SpriteFrameCache.h"
@@ -72,14 +72,15 @@ void NkpromoKivo2dxtools::processScreen(const Nkpromoscreenx& screen, Nkpromo* h
             for (std::size_t i = 1; i < buttons.size(); ++i) first->keep(buttons[i]);
             first->setTag(0);
             auto advance = [first, frames] {
-                auto shown = static_cast<std::size_t>(std::clamp(first->getTag(), 0, static_cast<int>(frames->size()) - 1));
+                auto shown =
+                    static_cast<std::size_t>(std::clamp(first->getTag(), 0, static_cast<int>(frames->size()) - 1));
                 std::size_t next = shown + 1 < frames->size() ? shown + 1 : 0;
                 (*frames)[shown]->setVisible(false);
                 (*frames)[next]->setVisible(true);
                 first->setTag(static_cast<int>(next));
             };
-            first->runAction(RepeatForever::create(
-                Sequence::create(DelayTime::create(cycle.frametime), CallFunc::create(advance))));
+            first->runAction(
+                RepeatForever::create(Sequence::create(DelayTime::create(cycle.frametime), CallFunc::create(advance))));
         }
     }
     for (const Nkpromobuttonx& record : screen.buttons) node->addChild(buttonForNkpromobuttonx(record, size));
@@ -110,8 +111,8 @@ RefPtr<Sprite> NkpromoKivo2dxtools::spriteForNkpromoimagex(const Nkpromoimagex& 
     RefPtr<Sprite> sprite = image.texture ? Sprite::createWithTexture(image.texture) : Sprite::create();
     applySharedStuffToItem(sprite, size, image.positioning);
     if (image.blink) {
-        sprite->runAction(RepeatForever::create(Sequence::create(Show::create(), DelayTime::create(0.5f), Hide::create(),
-                                                                 DelayTime::create(0.5f))));
+        sprite->runAction(RepeatForever::create(
+            Sequence::create(Show::create(), DelayTime::create(0.5f), Hide::create(), DelayTime::create(0.5f))));
     }
     return sprite;
 }
@@ -124,8 +125,8 @@ RefPtr<Telopx> NkpromoKivo2dxtools::telopForNkpromotelopx(const Nkpromotelopx& r
             std::swap(texts[i], texts[pick(Nkrandom::randomengine())]);
         }
     }
-    RefPtr<Telopx> telop = Telopx::createWithDetails(texts, Size(size.width, static_cast<float>(record.h)),
-                                                     record.bgcolor.tobytes());
+    RefPtr<Telopx> telop =
+        Telopx::createWithDetails(texts, Size(size.width, static_cast<float>(record.h)), record.bgcolor.tobytes());
     if (telop) applySharedStuffToItem(telop, size, record.positioning);
     return telop;
 }

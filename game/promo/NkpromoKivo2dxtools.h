@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "game/widget/Nkbuttonforkivo.h"
 #include "game/promo/Nkpromo.h"
 #include "game/promo/Nkpromorecords.h"
+#include "game/widget/Nkbuttonforkivo.h"
 #include "kivo/scene/Sprite.h"
 
 class Telopx;
@@ -34,7 +34,8 @@ public:
     static kivo::RefPtr<Nkbuttonforkivo> buttonForNkpromobuttonx(const Nkpromobuttonx& button, const kivo::Size& size);
     static kivo::RefPtr<kivo::Sprite> spriteForNkpromoimagex(const Nkpromoimagex& image, const kivo::Size& size);
     static kivo::RefPtr<Telopx> telopForNkpromotelopx(const Nkpromotelopx& telop, const kivo::Size& size);
-    static void applySharedStuffToItem(kivo::Node* node, const kivo::Size& size, const Nkpromopositioningx& positioning);
+    static void applySharedStuffToItem(kivo::Node* node, const kivo::Size& size,
+                                       const Nkpromopositioningx& positioning);
 
     // Screens built into scenes so far in this run (the run report's count).
     static unsigned screensshown();

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <vector>
 
-#include "game/util/Nkkivohelper.h"
 #include "game/util/Nkjson.h"
+#include "game/util/Nkkivohelper.h"
 #include "kivo/io/Codec.h"
 #include "kivo/io/Image.h"
 #include "kivo/render/TextureCache.h"
@@ -130,7 +130,8 @@ Nkpromocolorx readcolour(const Json* object) {
     for (const char* name : names) {
         if (!isnumberorstring(Nkjson::member(*object, name))) return colour;
     }
-    for (int i = 0; i < 4; ++i) *parts[i] = static_cast<float>(jsonStringOrNumberAsDouble(Nkjson::member(*object, names[i])));
+    for (int i = 0; i < 4; ++i)
+        *parts[i] = static_cast<float>(jsonStringOrNumberAsDouble(Nkjson::member(*object, names[i])));
     return colour;
 }
 

@@ -38,11 +38,11 @@ struct Nkpromolimits {
     std::size_t variablebytes = 256;
     std::size_t screens = 64;
     std::size_t patternbytes = 128;
-    std::size_t namebytes = 64;       // picture, button and variable names
-    std::size_t itemsperlist = 32;    // buttons, cycles, pictures, tickers, slots of a screen
+    std::size_t namebytes = 64;     // picture, button and variable names
+    std::size_t itemsperlist = 32;  // buttons, cycles, pictures, tickers, slots of a screen
     std::size_t textspertelop = 32;
     std::size_t textbytes = 1024;
-    std::size_t detailbytes = 2048;   // a target's address or id
+    std::size_t detailbytes = 2048;  // a target's address or id
     // Points. A band's lines are laid out at about its height: a band of a quarter of the
     // screen is already past any ticker, and its glyphs are sixteen times a 16-point one's.
     int telopheight = 64;
@@ -51,7 +51,7 @@ struct Nkpromolimits {
     // several labels, all built in the frame the scene prepares its promotion.
     std::size_t items = 256;
     std::size_t tickerlines = 32;
-    float frametime = 0.1f;           // seconds, the shortest a cycle shows one button
+    float frametime = 0.1f;  // seconds, the shortest a cycle shows one button
     // Pixels of every picture of a document together: four phone screens of 640 x 1136, some
     // 12 MB as textures. Pictures past it are refused, in document order.
     std::size_t picturepixels = std::size_t{4} * 640 * 1136;

@@ -64,9 +64,7 @@ int Nkpromonewtargetx::advertisingtag(const std::string& detail) {
 void Nkpromonewtargetx::open() const {
     Nkosplugin* platform = Nkosplugin::sharedInstance();
     switch (kind) {
-        case Nktargettype_nkapps:
-            platform->opennkapps();
-            break;
+        case Nktargettype_nkapps: platform->opennkapps(); break;
         case Nktargettype_url:
             if (isOpenableAddress(_detail)) platform->openurl(_detail);
             break;
@@ -76,7 +74,6 @@ void Nkpromonewtargetx::open() const {
         case Nktargettype_imobilenative:
             platform->clickimobilenativead(Nkpromonewtargetx::advertisingtag(_detail));
             break;
-        case Nktargettype_none:
-            break;
+        case Nktargettype_none: break;
     }
 }

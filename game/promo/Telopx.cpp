@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "game/widget/Nksound.h"
 #include "game/platform/Nkosplugin.h"
+#include "game/widget/Nksound.h"
 #include "kivo/action/ActionInstant.h"
 #include "kivo/action/ActionInterval.h"
 #include "kivo/core/Director.h"
@@ -214,7 +214,8 @@ void Telopx::attackimpressionurl(const std::string& url) {
     if (!Nkpromonewtargetx::isWebAddress(url)) return;
     // An impression server is someone else's: short limits, and nothing of the answer is read.
     HttpRequestOptions options{.connectTimeoutSeconds = 5, .totalTimeoutSeconds = 10, .maxBodyBytes = 64u << 10};
-    HttpClient::getInstance()->get(url, "impression", [](const HttpResponse&) {}, options);
+    HttpClient::getInstance()->get(
+        url, "impression", [](const HttpResponse&) {}, options);
 }
 
 bool Telopx::isshown() const {

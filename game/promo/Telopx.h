@@ -40,8 +40,8 @@ public:
     static constexpr float kMaxlabelwidth = 1024;
 
     // Null when the size is empty.
-    static kivo::RefPtr<Telopx> createWithDetails(const std::vector<Nkpromotextoftelopx>& texts,
-                                                  const kivo::Size& size, const kivo::Color4B& background);
+    static kivo::RefPtr<Telopx> createWithDetails(const std::vector<Nkpromotextoftelopx>& texts, const kivo::Size& size,
+                                                  const kivo::Color4B& background);
 
     void addtelop(const Teloptextwithimpurl& line);
     void flowindex(std::size_t index);

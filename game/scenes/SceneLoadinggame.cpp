@@ -53,7 +53,8 @@ bool SceneLoadinggame::init() {
 void SceneLoadinggame::onEnterTransitionDidFinish() {
     Masterscene::onEnterTransitionDidFinish();
     // A frame for the picture to show, then the stage.
-    runAction(Sequence::create(DelayTime::create(0), DelayTime::create(0.01f), CallFunc::create([this] { gotostage(); })));
+    runAction(
+        Sequence::create(DelayTime::create(0), DelayTime::create(0.01f), CallFunc::create([this] { gotostage(); })));
 }
 
 void SceneLoadinggame::gotostage() {

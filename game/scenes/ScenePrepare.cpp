@@ -3,13 +3,13 @@
 #include <algorithm>
 
 #include "game/collection/SceneZukanmycoin.h"
-#include "game/util/Nkkivohelper.h"
-#include "game/widget/Nksound.h"
-#include "game/widget/Shrinkbutton.h"
 #include "game/profile/Engine.h"
 #include "game/scenes/SceneLoadinggame.h"
 #include "game/session/Sessionitems.h"
 #include "game/session/Skillinfo.h"
+#include "game/util/Nkkivohelper.h"
+#include "game/widget/Nksound.h"
+#include "game/widget/Shrinkbutton.h"
 #include "kivo/action/ActionInterval.h"
 #include "kivo/render/SpriteFrameCache.h"
 #include "kivo/scene/Label.h"
@@ -110,7 +110,8 @@ ScenePrepare::~ScenePrepare() {
 bool ScenePrepare::init() {
     std::vector<Masteradtype> adtypes;
     if (isTallScreen()) adtypes = {Masteradtype::topspace, Masteradtype::bottomspace};
-    bool built = initWithColorback(Color4B(0, 0, 0, 255), {Popuptype::candy, Popuptype::life, Popuptype::coin}, adtypes);
+    bool built =
+        initWithColorback(Color4B(0, 0, 0, 255), {Popuptype::candy, Popuptype::life, Popuptype::coin}, adtypes);
     SpriteFrameCache::getInstance()->addSpriteFramesWithFile("res/prepare/prepare.plist");
     SpriteFrameCache::getInstance()->addSpriteFramesWithFile("res/items/items.plist");
 
@@ -124,8 +125,8 @@ bool ScenePrepare::init() {
 
     if (!Engine::sharedInstance()->visitedPrepare()) {
         alertWithTitleAndMessageAndOkAndLambda(
-            "マイコインについて", "マイコインを3枚プレゼントしました。ゲームスタート前にお好みのマイコインに変更しましょう！",
-            "確認", [] {
+            "マイコインについて",
+            "マイコインを3枚プレゼントしました。ゲームスタート前にお好みのマイコインに変更しましょう！", "確認", [] {
                 Nksound::pon();
                 Engine::sharedInstance()->setVisitedPrepare();
             });
@@ -193,8 +194,8 @@ void ScenePrepare::buildheader(Node* back) {
     _livesfree->setName("livesfree");
     _countdown.build(back, "prepare_life02.png", Vec2(83, 393), 0.87f, Size(50, 10));
 
-    _recordingbutton = placebutton(back, "recording", "prepare_replaykit_off_off.png", Vec2(26, 447),
-                                   [this] { recordingpressed(); });
+    _recordingbutton =
+        placebutton(back, "recording", "prepare_replaykit_off_off.png", Vec2(26, 447), [this] { recordingpressed(); });
     _recordinghelp = placebutton(back, "recordinghelp", "prepare_replaykit_help_off.png", Vec2(63, 460), [this] {
         Nksound::pon();
         alertWithTitleAndMessageAndOkAndLambda(
@@ -202,7 +203,8 @@ void ScenePrepare::buildheader(Node* back) {
             "当機能をONにするとゲーム画面を録画できます。左のアイコンをタップし、英語のアラートが表示された場合、"
             "ゲーム画面とマイク音声を録画する場合は「Record Screen & "
             "Microphone」を選択。ゲーム画面のみを録画する場合は「Record Screen "
-            "Only」を選択してください。なお、ゲーム画面録画中は端末のマナーモードは無効になりますので、御注意ください。",
+            "Only」を選択してください。なお、ゲーム画面録画中は端末のマナーモードは無効になりますので、御注意ください"
+            "。",
             "確認", [] { Nksound::pon(); });
     });
 }
@@ -242,9 +244,8 @@ void ScenePrepare::buildmycoin(Node* back) {
     pulse(hint, 0.85f, 1.25f);
 
     placetext(back, User::titleOfMycoin(mycoin), 12, Vec2(160, 371));
-    RefPtr<Label> skill =
-        placetext(back, Skillinfo::descriptionForSkill(static_cast<Skill>(User::skillOfMycoin(mycoin))), 14,
-                  Vec2(218, 337));
+    RefPtr<Label> skill = placetext(
+        back, Skillinfo::descriptionForSkill(static_cast<Skill>(User::skillOfMycoin(mycoin))), 14, Vec2(218, 337));
     skill->setAlignment(TextHAlignment::CENTER);
     skill->setMaxLineWidth(178);
     skill->setLineSpacing(-5);
@@ -357,7 +358,8 @@ void ScenePrepare::trytostartmode(int mode) {
     // Pressed again while the fade of the first press runs: the play is already paid for.
     if (_leavingforsession || istransitioning()) return;
     _starting = true;
-    RefPtr<Scene> loading = SceneLoadinggame::createScene(static_cast<Tinksession::Mode>(mode), _selected, _recording, false);
+    RefPtr<Scene> loading =
+        SceneLoadinggame::createScene(static_cast<Tinksession::Mode>(mode), _selected, _recording, false);
     if (loading) {
         Sessionitems::sharedInstance()->resetitems();
         _leavingforsession = true;
@@ -379,24 +381,34 @@ void ScenePrepare::trytostartmode(int mode) {
                                                      }
                                                  });
     } else {
-        alertWithTitleAndMessageAndConfirmlambda(lives + "不足",
-                                                 lives + "も" + candies + "もありません。" + candies + "を購入しますか？",
-                                                 "購入する", "購入しない", [this](bool yes) {
-                                                     if (yes) {
-                                                         Nksound::pon();
-                                                         opencandypurchase();
-                                                     } else {
-                                                         Nksound::cancel();
-                                                     }
-                                                 });
+        alertWithTitleAndMessageAndConfirmlambda(
+            lives + "不足", lives + "も" + candies + "もありません。" + candies + "を購入しますか？", "購入する",
+            "購入しない", [this](bool yes) {
+                if (yes) {
+                    Nksound::pon();
+                    opencandypurchase();
+                } else {
+                    Nksound::cancel();
+                }
+            });
     }
 }
 
 std::string ScenePrepare::descriptionForItem(int n) {
     static const char* const texts[] = {
-        "スコア2%UP",      "スコア5%UP",      "スコア10%UP",      "コイン？%UP",          "経験値3%UP",
-        "経験値5%UP",      "経験値10%UP",     "制限時間2秒延長",  "制限時間5秒延長",      "制限時間10秒延長",
-        "いきなりマイコイン降下", "両替使用回数＋1回", "両替使用回数＋2回",
+        "スコア2%UP",
+        "スコア5%UP",
+        "スコア10%UP",
+        "コイン？%UP",
+        "経験値3%UP",
+        "経験値5%UP",
+        "経験値10%UP",
+        "制限時間2秒延長",
+        "制限時間5秒延長",
+        "制限時間10秒延長",
+        "いきなりマイコイン降下",
+        "両替使用回数＋1回",
+        "両替使用回数＋2回",
     };
     if (n < 1 || n > static_cast<int>(std::size(texts))) return "?";
     return texts[n - 1];
@@ -459,8 +471,8 @@ void ScenePrepare::refreshrecordingbutton() {
     _recordingbutton->loadTextures(frame, frame, frame, Button::TextureResType::PLIST);
     _recordingbutton->stopAllActions();
     if (_recording) {
-        _recordingbutton->runAction(RepeatForever::create(
-            Sequence::create(RotateTo::create(0.25f, 5.0f), RotateTo::create(0.25f, -5.0f))));
+        _recordingbutton->runAction(
+            RepeatForever::create(Sequence::create(RotateTo::create(0.25f, 5.0f), RotateTo::create(0.25f, -5.0f))));
         if (!platform()->isRecording()) platform()->startrecording(true);
     } else {
         _recordingbutton->runAction(RotateTo::create(0.125f, 0.0f));

@@ -8,10 +8,10 @@
 
 #include <map>
 
-#include "game/shop/Lifecountdown.h"
 #include "game/frame/Masterscene.h"
 #include "game/profile/User.h"
 #include "game/session/Tinksession.h"
+#include "game/shop/Lifecountdown.h"
 
 #include "kivo/scene/Label.h"
 #include "kivo/scene/Sprite.h"

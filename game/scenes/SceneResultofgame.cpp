@@ -4,15 +4,15 @@
 #include <cmath>
 #include <ctime>
 
-#include "game/util/Nkkivohelper.h"
-#include "game/widget/Nksound.h"
-#include "game/widget/Shrinkbutton.h"
 #include "game/profile/User.h"
 #include "game/scenes/SceneLoadinggame.h"
 #include "game/scenes/ScenePrepare.h"
 #include "game/scenes/SceneTitle.h"
 #include "game/session/Sessionitems.h"
 #include "game/stage/Mycoin.h"
+#include "game/util/Nkkivohelper.h"
+#include "game/widget/Nksound.h"
+#include "game/widget/Shrinkbutton.h"
 #include "kivo/action/ActionEase.h"
 #include "kivo/action/ActionInstant.h"
 #include "kivo/action/ActionInterval.h"
@@ -99,12 +99,14 @@ SceneResultofgame* SceneResultofgame::running() { return runningscene(); }
 Resultofgame SceneResultofgame::sampleresult() {
     Resultofgame result;
     const std::pair<Resultfigure, int> figures[] = {
-        {Resultfigure::score, 41230},         {Resultfigure::lastbonusscore, 2500}, {Resultfigure::shufflepenalty, -500},
-        {Resultfigure::splitpenalty, 300},    {Resultfigure::finalscore, 42930},    {Resultfigure::shuffles, 1},
-        {Resultfigure::coinsearned, 429},     {Resultfigure::coinstotal, 429},      {Resultfigure::xpbefore, 180},
-        {Resultfigure::xpgained, 120},        {Resultfigure::xpgainedwithitems, 120}, {Resultfigure::xpcurrentlevel, 150},
-        {Resultfigure::xpnextlevel, 400},     {Resultfigure::xpafter, 300},         {Resultfigure::totalscorebefore, 0},
-        {Resultfigure::totalscoreadded, 4293},
+        {Resultfigure::score, 41230},           {Resultfigure::lastbonusscore, 2500},
+        {Resultfigure::shufflepenalty, -500},   {Resultfigure::splitpenalty, 300},
+        {Resultfigure::finalscore, 42930},      {Resultfigure::shuffles, 1},
+        {Resultfigure::coinsearned, 429},       {Resultfigure::coinstotal, 429},
+        {Resultfigure::xpbefore, 180},          {Resultfigure::xpgained, 120},
+        {Resultfigure::xpgainedwithitems, 120}, {Resultfigure::xpcurrentlevel, 150},
+        {Resultfigure::xpnextlevel, 400},       {Resultfigure::xpafter, 300},
+        {Resultfigure::totalscorebefore, 0},    {Resultfigure::totalscoreadded, 4293},
     };
     for (const auto& [key, value] : figures) result.setfigure(key, value);
     result.reverseconversionsused = 1;
@@ -234,7 +236,8 @@ std::vector<RefPtr<Node>> SceneResultofgame::buildreceiptcontents(float width) {
     nodes.push_back(partfromsubparts(coinrows));
     nodes.push_back(totalwithnumber("resultofgame_receipt_total_kakutoku.png", "#", figure(Resultfigure::coinstotal)));
     int coinsnow = user()->getProperty(Userproperty::coins);
-    nodes.push_back(partfromsubparts({row("resultofgame_receipt_coin02.png", coinsnow - figure(Resultfigure::coinstotal))}));
+    nodes.push_back(
+        partfromsubparts({row("resultofgame_receipt_coin02.png", coinsnow - figure(Resultfigure::coinstotal))}));
     nodes.push_back(totalwithnumber("resultofgame_receipt_total_tobbelu.png", "#", coinsnow));
 
     // Experience.
@@ -248,7 +251,8 @@ std::vector<RefPtr<Node>> SceneResultofgame::buildreceiptcontents(float width) {
              detailscorewithnumber(static_cast<int>(rate * static_cast<float>(figure(Resultfigure::xpgained))))}));
     }
     nodes.push_back(partfromsubparts(xprows));
-    nodes.push_back(totalwithnumber("resultofgame_receipt_total_kakutoku.png", "", figure(Resultfigure::xpgainedwithitems)));
+    nodes.push_back(
+        totalwithnumber("resultofgame_receipt_total_kakutoku.png", "", figure(Resultfigure::xpgainedwithitems)));
     nodes.push_back(partfromsubparts({row("resultofgame_receipt_exp02.png", figure(Resultfigure::xpbefore))}));
     nodes.push_back(totalwithnumber("resultofgame_receipt_total_tobbelu.png", "", figure(Resultfigure::xpafter)));
     nodes.push_back(buildlevelblock());
@@ -257,10 +261,11 @@ std::vector<RefPtr<Node>> SceneResultofgame::buildreceiptcontents(float width) {
     // Total score.
     nodes.push_back(sectionspacer());
     nodes.push_back(picture("resultofgame_receipt_title_tobbelu.png"));
-    nodes.push_back(partfromsubparts({row("resultofgame_receipt_tobbelu01.png", figure(Resultfigure::totalscorebefore)),
-                                      row("resultofgame_receipt_tobbelu02.png", figure(Resultfigure::totalscoreadded))}));
-    nodes.push_back(totalwithnumber("resultofgame_receipt_total_tobbelu.png", "!",
-                                    user()->getProperty(Userproperty::totalscore)));
+    nodes.push_back(
+        partfromsubparts({row("resultofgame_receipt_tobbelu01.png", figure(Resultfigure::totalscorebefore)),
+                          row("resultofgame_receipt_tobbelu02.png", figure(Resultfigure::totalscoreadded))}));
+    nodes.push_back(
+        totalwithnumber("resultofgame_receipt_total_tobbelu.png", "!", user()->getProperty(Userproperty::totalscore)));
 
     std::vector<RefPtr<Node>> items = itemnodes();
     if (!items.empty()) {
@@ -293,18 +298,20 @@ RefPtr<Node> SceneResultofgame::buildscoreblock(float width) {
     std::vector<RefPtr<Node>> rows{
         linewithlinenodes({picture("resultofgame_receipt_reseipt.png"), detailscorewithnumber(score)})};
     if (lastbonus >= 1) {
-        rows.push_back(linewithlinenodes({picture("resultofgame_receipt_omake.png"), detailscorewithnumber(lastbonus)}));
+        rows.push_back(
+            linewithlinenodes({picture("resultofgame_receipt_omake.png"), detailscorewithnumber(lastbonus)}));
     }
     for (const auto& [item, rate] : Sessionitems::itemsthatincreasescore()) {
         if (!used(r, item)) continue;
-        rows.push_back(linewithlinenodes(
-            {itemspritefor(item), detailpercentwithnumber(percentof(rate)),
-             detailscorewithnumber(static_cast<int>(rate * static_cast<float>(score + lastbonus)))}));
+        rows.push_back(
+            linewithlinenodes({itemspritefor(item), detailpercentwithnumber(percentof(rate)),
+                               detailscorewithnumber(static_cast<int>(rate * static_cast<float>(score + lastbonus)))}));
     }
     if (r.reverseconversionsused >= 1) {
-        rows.push_back(linewithlinenodes({picture("resultofgame_receipt_exchange.png"),
-                                          detaillabelwithstring(Nkkivohelper::to_string(r.reverseconversionsused) + "回"),
-                                          detailscorewithnumber(-r.figure(Resultfigure::splitpenalty))}));
+        rows.push_back(
+            linewithlinenodes({picture("resultofgame_receipt_exchange.png"),
+                               detaillabelwithstring(Nkkivohelper::to_string(r.reverseconversionsused) + "回"),
+                               detailscorewithnumber(-r.figure(Resultfigure::splitpenalty))}));
     }
     int shuffles = r.figure(Resultfigure::shuffles);
     if (shuffles >= 1) {
@@ -462,7 +469,8 @@ std::vector<RefPtr<Node>> SceneResultofgame::itemnodes() const {
     for (const auto& [item, seconds] : Sessionitems::itemsthatincreasetime()) {
         if (used(r, item)) add(item, detaillabelwithstring(Nkkivohelper::to_string(static_cast<int>(seconds)) + "秒"));
     }
-    if (used(r, Sessionitems::itemthatspawnsmycoininstantly())) add(Sessionitems::itemthatspawnsmycoininstantly(), nullptr);
+    if (used(r, Sessionitems::itemthatspawnsmycoininstantly()))
+        add(Sessionitems::itemthatspawnsmycoininstantly(), nullptr);
     for (const auto& [item, count] : Sessionitems::itemsthatincreaseconversions()) {
         if (used(r, item)) add(item, detaillabelwithstring(Nkkivohelper::to_string(count) + "回"));
     }
@@ -670,8 +678,8 @@ void SceneResultofgame::askforsharing() {
             std::string path = writeshareimage();
             if (path.empty()) return;
             Nkosplugin* platform = Nkosplugin::sharedInstance();
-            platform->share("\"ティンクティンク\"自己ベスト更新！ 私に勝てる人探しています！ #トッベルティンクティンク", path,
-                            platform->linkofthisapp());
+            platform->share("\"ティンクティンク\"自己ベスト更新！ 私に勝てる人探しています！ #トッベルティンクティンク",
+                            path, platform->linkofthisapp());
         });
 }
 

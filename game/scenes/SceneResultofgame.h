@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "game/frame/Masterscene.h"
-#include "game/widget/Swipablenode.h"
 #include "game/platform/Nkosplugin.h"
 #include "game/profile/Engine.h"
 #include "game/profile/Resultofgame.h"
+#include "game/widget/Swipablenode.h"
 
 namespace kivo {
 class Button;

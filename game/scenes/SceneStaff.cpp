@@ -1,8 +1,8 @@
 #include "game/scenes/SceneStaff.h"
 
+#include "game/profile/Engine.h"
 #include "game/widget/Nksound.h"
 #include "game/widget/Shrinkbutton.h"
-#include "game/profile/Engine.h"
 #include "kivo/scene/Label.h"
 #include "kivo/scene/Scene.h"
 #include "kivo/scene/Sprite.h"
@@ -30,8 +30,8 @@ bool SceneStaff::init() {
         canvas()->addChild(list);
     }
 
-    RefPtr<Button> back = Shrinkbutton::createShrinkbutton("standaloneimages/staff_stafflist_back_off.png",
-                                                           Shrinkbutton::Source::LOCAL);
+    RefPtr<Button> back =
+        Shrinkbutton::createShrinkbutton("standaloneimages/staff_stafflist_back_off.png", Shrinkbutton::Source::LOCAL);
     back->setName("back");
     Size button = back->getContentSize();
     back->setPosition(size.width - button.width / 2 - 10, size.height - button.height / 2 - 10);

@@ -3,19 +3,19 @@
 #include <algorithm>
 #include <cmath>
 
-#include "game/util/Appconfig.h"
 #include "game/collection/SceneGacha.h"
 #include "game/collection/SceneStats.h"
 #include "game/collection/SceneZukancollector.h"
 #include "game/collection/SceneZukanmycoin.h"
-#include "game/util/Nkkivohelper.h"
-#include "game/util/Nkrandom.h"
-#include "game/widget/Nksound.h"
-#include "game/widget/Shrinkbutton.h"
 #include "game/profile/Nkourtime.h"
 #include "game/scenes/SceneLoadinggame.h"
 #include "game/scenes/ScenePrepare.h"
 #include "game/scenes/SceneStaff.h"
+#include "game/util/Appconfig.h"
+#include "game/util/Nkkivohelper.h"
+#include "game/util/Nkrandom.h"
+#include "game/widget/Nksound.h"
+#include "game/widget/Shrinkbutton.h"
 #include "kivo/action/ActionEase.h"
 #include "kivo/action/ActionInstant.h"
 #include "kivo/action/ActionInterval.h"
@@ -121,8 +121,8 @@ bool SceneTitle::init() {
     RefPtr<Sprite> lifepanel = placesprite(back, "title_life_under.png", Vec2(160, 55));
     RefPtr<Sprite> lifechange = placesprite(back, "title_life_change.png", Vec2(219, 55));
     RefPtr<Sprite> lifeicon = placesprite(back, "title_life.png", Vec2(36, 55));
-    _reveal = {_biglogo, _popinpieces[0], _popinpieces[1], _popinpieces[2], _logopart, _ground,
-               copyright, lifepanel, lifechange, lifeicon};
+    _reveal = {_biglogo, _popinpieces[0], _popinpieces[1], _popinpieces[2], _logopart,
+               _ground,  copyright,       lifepanel,       lifechange,      lifeicon};
 
     buildbuttons(back);
     buildlives(back);
@@ -221,28 +221,46 @@ void SceneTitle::buildbuttons(Node* back) {
     };
     const Entry entries[] = {
         {"buylives", "title_+_off.png", "", {295, 55}, [this] { openlifepurchase(); }},
-        {"stamprally", "title_title_stamprally_off.png", "", {243, 18},
+        {"stamprally",
+         "title_title_stamprally_off.png",
+         "",
+         {243, 18},
          [this] {
-             transitiondefault(Engine::sharedInstance()->laststamprally() == 2 ? Namedscene::stamprally2 : Namedscene::stamprally1);
+             transitiondefault(Engine::sharedInstance()->laststamprally() == 2 ? Namedscene::stamprally2
+                                                                               : Namedscene::stamprally1);
          }},
         {"settings", "title_setup_off.png", "", {249, 408}, [this] { _setuppopup->setVisible(true); }},
         {"credits", "title_credit_off.png", "", {300, 408}, [this] { transitiondefault(SceneStaff::createScene()); }},
-        {"otherapps", "title_title_apps_off.png", "title_title_apps_on.png", {29, 127},
+        {"otherapps",
+         "title_title_apps_off.png",
+         "title_title_apps_on.png",
+         {29, 127},
          [] { platform()->openurl(Appconfig::shared().otherappsurl); }},
         {"shop", "title_title_shop_off.png", "title_title_shop_on.png", {94, 127}, [this] { opencandypurchase(); }},
-        {"gacha", "title_title_gacha_off.png", "title_title_gacha_on.png", {160, 127},
+        {"gacha",
+         "title_title_gacha_off.png",
+         "title_title_gacha_on.png",
+         {160, 127},
          [this] { transitiondefault(SceneGacha::createScene({Namedscene::title})); }},
-        {"collection", "title_title_zukan_off.png", "title_title_zukan_on.png", {226, 127},
+        {"collection",
+         "title_title_zukan_off.png",
+         "title_title_zukan_on.png",
+         {226, 127},
          [this] {
-             transitiondefault(Engine::sharedInstance()->lastzukan() == 2 ? SceneZukancollector::createScene()
-                                                                          : SceneZukanmycoin::createScene({Namedscene::title}));
+             transitiondefault(Engine::sharedInstance()->lastzukan() == 2
+                                   ? SceneZukancollector::createScene()
+                                   : SceneZukanmycoin::createScene({Namedscene::title}));
          }},
-        {"stats", "title_title_seiseki_off.png", "title_title_seiseki_on.png", {293, 127},
+        {"stats",
+         "title_title_seiseki_off.png",
+         "title_title_seiseki_on.png",
+         {293, 127},
          [this] { transitiondefault(SceneStats::createScene()); }},
     };
     for (const Entry& entry : entries) {
-        RefPtr<Button> button = *entry.pressed ? Button::create(entry.normal, entry.pressed, "", Button::TextureResType::PLIST)
-                                               : Shrinkbutton::createShrinkbutton(entry.normal);
+        RefPtr<Button> button = *entry.pressed
+                                    ? Button::create(entry.normal, entry.pressed, "", Button::TextureResType::PLIST)
+                                    : Shrinkbutton::createShrinkbutton(entry.normal);
         button->setName(entry.name);
         button->setPosition(entry.position);
         std::function<void()> action = entry.action;
@@ -366,7 +384,8 @@ void SceneTitle::update(float dt) { _countdown.update(dt, _openingfinished); }
 // ---- the walker ----
 
 void SceneTitle::characterdosomething() {
-    float x = static_cast<float>(Nkrandom::randomfromzero(static_cast<int>(_character->getParent()->getContentSize().width)));
+    float x =
+        static_cast<float>(Nkrandom::randomfromzero(static_cast<int>(_character->getParent()->getContentSize().width)));
     Vec2 from = _character->getPosition();
     _character->setScaleX(x > from.x ? 1.0f : -1.0f);
     _character->goState(Character::walk);
@@ -459,12 +478,12 @@ void SceneTitle::noticeloginbonus() {
         noticestamprally2();
         return;
     }
-    alertWithTitleAndMessageAndOkAndLambda("ログインボーナス！",
-                                           "ログインボーナスとして" + User::prizestostring(bonus.prizes) + "をプレゼント！",
-                                           "確認", [this] {
-                                               Nksound::pon();
-                                               noticestamprally2();
-                                           });
+    alertWithTitleAndMessageAndOkAndLambda(
+        "ログインボーナス！", "ログインボーナスとして" + User::prizestostring(bonus.prizes) + "をプレゼント！", "確認",
+        [this] {
+            Nksound::pon();
+            noticestamprally2();
+        });
 }
 
 void SceneTitle::noticestamprally2() {
@@ -490,17 +509,17 @@ void SceneTitle::noticeservertime() {
 void SceneTitle::noticereview() {
     if (!_fromgame) return;
     if (!Engine::sharedInstance()->increaseReviewTickCountWithVersion(platform()->getappversion())) return;
-    alertWithTitleAndMessageAndConfirmlambda(
-        "レビューに感想を！",
-        "当アプリの感想をレビューに書き込んでいただけませんか？ 制作者の励みになりますので、どうぞ、よろしくお願いします。",
-        "書き込む", "書き込まない", [](bool yes) {
-            if (yes) {
-                Nksound::pon();
-                platform()->openurl(platform()->linkofthisapp());
-            } else {
-                Nksound::cancel();
-            }
-        });
+    alertWithTitleAndMessageAndConfirmlambda("レビューに感想を！",
+                                             "当アプリの感想をレビューに書き込んでいただけませんか？ "
+                                             "制作者の励みになりますので、どうぞ、よろしくお願いします。",
+                                             "書き込む", "書き込まない", [](bool yes) {
+                                                 if (yes) {
+                                                     Nksound::pon();
+                                                     platform()->openurl(platform()->linkofthisapp());
+                                                 } else {
+                                                     Nksound::cancel();
+                                                 }
+                                             });
 }
 
 // ---- refreshes ----

@@ -10,14 +10,14 @@
 
 #include <vector>
 
-#include "game/shop/Lifecountdown.h"
 #include "game/frame/Masterscene.h"
 #include "game/profile/Engine.h"
+#include "game/shop/Lifecountdown.h"
 #include "game/shop/Setuppopup.h"
 
+#include "game/collection/Character.h"
 #include "kivo/scene/Label.h"
 #include "kivo/scene/Sprite.h"
-#include "game/collection/Character.h"
 #include "kivo/ui/Button.h"
 
 class SceneTitle : public Masterscene,

@@ -1,9 +1,9 @@
 #include "game/scenes/SceneVersioncheck.h"
 
-#include "game/util/Appconfig.h"
-#include "game/util/Nkkivohelper.h"
 #include "game/profile/Engine.h"
+#include "game/util/Appconfig.h"
 #include "game/util/Nkjson.h"
+#include "game/util/Nkkivohelper.h"
 #include "kivo/action/ActionEase.h"
 #include "kivo/action/ActionInstant.h"
 #include "kivo/action/ActionInterval.h"
@@ -88,7 +88,8 @@ void SceneVersioncheck::docheck() {
     auto done = [this](const HttpResponse& response) {
         _request = 0;
         int status = response.error.empty() ? response.status : 0;
-        handlecorrectversionresult(resultforreply(status, response.body, Nkosplugin::sharedInstance()->getappversion()));
+        handlecorrectversionresult(
+            resultforreply(status, response.body, Nkosplugin::sharedInstance()->getappversion()));
     };
     _request = http->get(url, "versioncheck", done, config.ownserverrequest(replylimit));
 }
@@ -106,14 +107,14 @@ void SceneVersioncheck::handlecorrectversionresult(Versioncheckresult result) {
             }
             break;
         case outdated:
-            alertWithTitleAndMessageAndOkAndLambda(
-                "バージョンアップしましょう！",
-                "本アプリは最新バージョンではありません。本アプリを最新バージョンにアップデートし、再度起動してください。",
-                "バージョンアップ", [] {
-                    Nkosplugin* platform = Nkosplugin::sharedInstance();
-                    platform->openurl(platform->linkofthisapp());
-                    platform->shutdown();
-                });
+            alertWithTitleAndMessageAndOkAndLambda("バージョンアップしましょう！",
+                                                   "本アプリは最新バージョンではありません。本アプリを最新バージョンに"
+                                                   "アップデートし、再度起動してください。",
+                                                   "バージョンアップ", [] {
+                                                       Nkosplugin* platform = Nkosplugin::sharedInstance();
+                                                       platform->openurl(platform->linkofthisapp());
+                                                       platform->shutdown();
+                                                   });
             break;
         case checkfailed:
             alertWithTitleAndMessageAndOkAndLambda("通信不能", "通信状態をご確認の上、再度お試しください。", "リトライ",

@@ -7,16 +7,16 @@
 // The number a my-coin carries in its catalogue entry. 16 and 17 are reserved: no my-coin
 // carries them, and they describe as "?".
 enum Skill : int {
-    Skill_blast = 1,                 // clears the coins around the my-coin
-    Skill_extratime = 2,             // lengthens the play time
-    Skill_extrascore = 3,            // more score for a few seconds
-    Skill_convert = 4,               // converts some coins on the stage
-    Skill_remove1 = 5,               // removes some coins of one yen value: 1 ...
+    Skill_blast = 1,       // clears the coins around the my-coin
+    Skill_extratime = 2,   // lengthens the play time
+    Skill_extrascore = 3,  // more score for a few seconds
+    Skill_convert = 4,     // converts some coins on the stage
+    Skill_remove1 = 5,     // removes some coins of one yen value: 1 ...
     Skill_remove5 = 6,
     Skill_remove10 = 7,
     Skill_remove50 = 8,
     Skill_remove100 = 9,
-    Skill_remove500 = 10,            // ... to 500
+    Skill_remove500 = 10,  // ... to 500
     Skill_sweepfrombelow = 11,
     Skill_sweepfromside = 12,
     Skill_removecentre = 13,
@@ -25,7 +25,7 @@ enum Skill : int {
     Skill_reserved16 = 16,
     Skill_reserved17 = 17,
     Skill_removerandom = 18,
-    Skill_gather = 19,               // gathers coins of one value at the bottom
+    Skill_gather = 19,  // gathers coins of one value at the bottom
 };
 
 class Skillinfo {

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "game/util/Nkrandom.h"
 #include "game/platform/Nkosplugin.h"
 #include "game/profile/Engine.h"
 #include "game/profile/User.h"
 #include "game/session/Sessionitems.h"
+#include "game/util/Nkrandom.h"
 
 // Sections: set-up · queries · state machine · clock and skills · scoring and counting ·
 // item arithmetic · the end of the play · paying.
@@ -92,12 +92,9 @@ float Tinksession::currentremainingseconds() const {
         case State_started:
             return defaultmaxtimeofgame() + _extratimefromitems + _extratimefromskill - timeinstate(State_started);
         case State_countdowntoextendedtime:
-        case State_extendedtime:
-            return defaultmaxtimeofextendedtime() - timeinstate(State_extendedtime);
-        case State_endedextendedtime:
-            return endedextendedtimepause() - timeinstate(State_endedextendedtime);
-        default:
-            return 0;
+        case State_extendedtime: return defaultmaxtimeofextendedtime() - timeinstate(State_extendedtime);
+        case State_endedextendedtime: return endedextendedtimepause() - timeinstate(State_endedextendedtime);
+        default: return 0;
     }
 }
 
@@ -165,13 +162,9 @@ void Tinksession::goState(State state) {
     // into the session while the pay-out is under way.
     if (finished()) return;
     switch (state) {
-        case State_preparationstostart:
-            _timeinstate[State_started] = 0;
-            break;
+        case State_preparationstostart: _timeinstate[State_started] = 0; break;
         case State_started:
-        case State_extendedtime:
-            _timeinstate[state] = 0;
-            break;
+        case State_extendedtime: _timeinstate[state] = 0; break;
         case State_timesup:
         case State_endedextendedtime:
             _timeinstate[state] = 0;
@@ -182,8 +175,7 @@ void Tinksession::goState(State state) {
             computeresultandpay();
             _payingout = false;
             break;
-        default:
-            break;
+        default: break;
     }
     _state = state;
     notifyall([](Protocol_tinksession* l) { l->stateUpdated(); });
@@ -248,8 +240,7 @@ void Tinksession::tick(float dt) {
             _timeinstate[State_endedextendedtime] += dt;
             if (currentremainingseconds() <= 0) goState(State_afterextendedtime);
             break;
-        default:
-            return;
+        default: return;
     }
     if (_extrascoreactive && !(_extrascoretimeremaining > 0)) stopextrascorethroughskillforced();
 }

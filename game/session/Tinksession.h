@@ -61,8 +61,7 @@ public:
 
     Tinksession(Mode mode, bool recording, const std::map<int, bool>& items, bool tournament);
     Tinksession(Mode mode, bool recording, bool tournament);
-    void setupwithmodeandselecteditems(Mode mode, const std::map<int, bool>& items, bool recording,
-                                       bool tournament);
+    void setupwithmodeandselecteditems(Mode mode, const std::map<int, bool>& items, bool recording, bool tournament);
 
     // --- Queries ---
 
@@ -161,8 +160,7 @@ public:
     // --- Item arithmetic (single-precision, truncated towards zero) ---
 
     // value + value x (sum of the bonus fractions of the selected items).
-    static int applyitemstovalue(const std::map<int, float>& bonuses, const std::map<int, bool>& selected,
-                                 int value);
+    static int applyitemstovalue(const std::map<int, float>& bonuses, const std::map<int, bool>& selected, int value);
     static float getextratimefromitems(const std::map<int, bool>& selected);
     static int getextrareverseconversionsfromitems(const std::map<int, bool>& selected);
 

@@ -106,8 +106,8 @@ void Candypurchase::refreshalliapbuttons() {
     for (const auto& entry : _buttons) pending = refreshiapbutton(entry.first) || pending;
     if (!pending) return;
     stopActionByTag(kRefreshtag);
-    Action* ask = runAction(
-        Sequence::create(DelayTime::create(1.0f), CallFunc::create([] { platform()->refreshIapDetails(); })));
+    Action* ask =
+        runAction(Sequence::create(DelayTime::create(1.0f), CallFunc::create([] { platform()->refreshIapDetails(); })));
     ask->setTag(kRefreshtag);
 }
 

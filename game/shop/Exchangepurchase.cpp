@@ -1,7 +1,7 @@
 #include "game/shop/Exchangepurchase.h"
 
-#include "game/widget/Nksound.h"
 #include "game/profile/User.h"
+#include "game/widget/Nksound.h"
 #include "kivo/scene/Label.h"
 #include "kivo/ui/Button.h"
 

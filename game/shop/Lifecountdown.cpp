@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "game/util/Nkkivohelper.h"
 #include "game/profile/Engine.h"
 #include "game/profile/Nkourtime.h"
+#include "game/util/Nkkivohelper.h"
 #include "kivo/scene/Label.h"
 #include "kivo/scene/Layer.h"
 #include "kivo/scene/Sprite.h"

@@ -1,9 +1,9 @@
 #include "game/shop/Purchasepopupbase.h"
 
+#include "game/profile/Engine.h"
 #include "game/util/Nkkivohelper.h"
 #include "game/widget/Nksound.h"
 #include "game/widget/Shrinkbutton.h"
-#include "game/profile/Engine.h"
 #include "kivo/render/SpriteFrameCache.h"
 
 using namespace kivo;
@@ -72,8 +72,8 @@ void Purchasepopupbase::buildpanel() {
     });
     _panel->addChild(close);
 
-    for (Userproperty property : {Userproperty::coins, Userproperty::candies, Userproperty::livesfree,
-                                  Userproperty::livespaid}) {
+    for (Userproperty property :
+         {Userproperty::coins, Userproperty::candies, Userproperty::livesfree, Userproperty::livespaid}) {
         refreshlabel(property);
     }
     user()->addListener(this);

@@ -9,9 +9,9 @@
 #include <functional>
 #include <string>
 
+#include "game/profile/Userproperty.h"
 #include "game/shop/Lifecountdown.h"
 #include "game/widget/Popuplayer.h"
-#include "game/profile/Userproperty.h"
 #include "kivo/scene/Label.h"
 #include "kivo/scene/Sprite.h"
 
@@ -39,7 +39,9 @@ public:
     void setListener(Protocol_purchasepopupbase* listener) { _listener = listener; }
     Protocol_purchasepopupbase* listener() const { return _listener; }
 
-    void setafterclosing(std::function<void()> then) { _afterclosing = then ? std::move(then) : [] {}; }
+    void setafterclosing(std::function<void()> then) {
+        _afterclosing = then ? std::move(then) : [] {};
+    }
     void runafterclosing() {
         // The callback may replace itself; run a copy.
         auto then = _afterclosing;

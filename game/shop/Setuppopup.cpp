@@ -1,10 +1,10 @@
 #include "game/shop/Setuppopup.h"
 
+#include "game/platform/Nkosplugin.h"
+#include "game/profile/Engine.h"
 #include "game/util/Appconfig.h"
 #include "game/widget/Nksound.h"
 #include "game/widget/Shrinkbutton.h"
-#include "game/platform/Nkosplugin.h"
-#include "game/profile/Engine.h"
 #include "kivo/render/SpriteFrameCache.h"
 #include "kivo/scene/Sprite.h"
 #include "kivo/ui/Slider.h"

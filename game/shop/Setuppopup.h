@@ -3,8 +3,8 @@
 // probability pages. Invisible itself, it swallows every touch around its panel while shown.
 #pragma once
 
-#include "game/widget/Popuplayer.h"
 #include "game/profile/Nksettings.h"
+#include "game/widget/Popuplayer.h"
 
 namespace kivo {
 class Slider;

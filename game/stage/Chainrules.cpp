@@ -9,8 +9,8 @@
 using kivo::Color4F;
 
 const std::vector<int>& Chainrules::conversiongroupsizes(int value) {
-    static const std::map<int, std::vector<int>> table = {
-        {1, {50, 10, 5}}, {5, {10, 2}}, {10, {10, 5}}, {50, {10, 2}}, {100, {5}}, {500, {}}};
+    static const std::map<int, std::vector<int>> table = {{1, {50, 10, 5}}, {5, {10, 2}}, {10, {10, 5}},
+                                                          {50, {10, 2}},    {100, {5}},   {500, {}}};
     static const std::vector<int> none;
     auto it = table.find(value);
     return it == table.end() ? none : it->second;
@@ -80,7 +80,7 @@ std::string Chainrules::streaksoundforlength(int length) {
 
 const std::vector<std::pair<int, std::string>>& Chainrules::scoremilestones() {
     static const std::vector<std::pair<int, std::string>> milestones = {
-        {20000, "score-tob_happy0.ogg"}, {30000, "score-yattane1.ogg"}, {40000, "score-tob_happy0.ogg"},
+        {20000, "score-tob_happy0.ogg"}, {30000, "score-yattane1.ogg"},   {40000, "score-tob_happy0.ogg"},
         {50000, "score-sasuga1.ogg"},    {60000, "score-tob_happy0.ogg"}, {70000, "score-omigoto0.ogg"},
     };
     return milestones;

@@ -1,6 +1,5 @@
 #include "game/stage/Collectcoin.h"
 
-
 using namespace kivo;
 
 RefPtr<Collectcoin> Collectcoin::create(int index, int value, const Stagelights& lights) {

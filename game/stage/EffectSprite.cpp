@@ -19,8 +19,7 @@ kivo::RefPtr<EffectSprite> EffectSprite::createWithSpriteFrame(kivo::SpriteFrame
     return sprite;
 }
 
-void EffectSprite::setEffects(const std::vector<kivo::RefPtr<LightEffect>>& lights,
-                              const std::string& normalMapFile) {
+void EffectSprite::setEffects(const std::vector<kivo::RefPtr<LightEffect>>& lights, const std::string& normalMapFile) {
     _lights = lights;
     _normalMap = normalMapFile.empty() ? nullptr : kivo::TextureCache::getInstance()->addImage(normalMapFile);
 }

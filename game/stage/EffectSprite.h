@@ -23,8 +23,7 @@ public:
     // Replaces the lights (retained) and the normal map (an image file name; a missing file
     // leaves the sprite drawn unlit, never a crash). The sprite is drawn with the last light of
     // the list.
-    void setEffects(const std::vector<kivo::RefPtr<LightEffect>>& lights,
-                    const std::string& normalMapFile);
+    void setEffects(const std::vector<kivo::RefPtr<LightEffect>>& lights, const std::string& normalMapFile);
 
     const std::vector<kivo::RefPtr<LightEffect>>& getEffects() const { return _lights; }
     // Null when none was given or the file is missing.

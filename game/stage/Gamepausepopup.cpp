@@ -2,10 +2,10 @@
 
 #include <vector>
 
+#include "game/profile/Engine.h"
 #include "game/util/Nkkivohelper.h"
 #include "game/widget/Nksound.h"
 #include "game/widget/Shrinkbutton.h"
-#include "game/profile/Engine.h"
 #include "kivo/scene/Label.h"
 #include "kivo/scene/Sprite.h"
 #include "kivo/ui/Slider.h"

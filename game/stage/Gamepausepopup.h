@@ -5,8 +5,8 @@
 // The popup only reports the two buttons to its listener; the stage decides what they do.
 #pragma once
 
-#include "game/widget/Popuplayer.h"
 #include "game/profile/Nksettings.h"
+#include "game/widget/Popuplayer.h"
 
 namespace kivo {
 class Button;

@@ -4,20 +4,20 @@
 
 #include <cfloat>
 
-#include "game/util/Nkkivohelper.h"
-#include "game/util/Nkrandom.h"
-#include "game/widget/Nksound.h"
-#include "game/widget/Shrinkbutton.h"
+#include "game/platform/Nkosplugin.h"
 #include "game/profile/Engine.h"
 #include "game/profile/User.h"
 #include "game/session/Skillinfo.h"
-#include "game/platform/Nkosplugin.h"
 #include "game/stage/Chainrules.h"
 #include "game/stage/Collectcoin.h"
 #include "game/stage/EffectSprite.h"
 #include "game/stage/LightEffect.h"
 #include "game/stage/Mycoin.h"
 #include "game/stage/Tinkcoin.h"
+#include "game/util/Nkkivohelper.h"
+#include "game/util/Nkrandom.h"
+#include "game/widget/Nksound.h"
+#include "game/widget/Shrinkbutton.h"
 #include "kivo/action/ActionEase.h"
 #include "kivo/action/ActionInstant.h"
 #include "kivo/action/ActionInterval.h"
@@ -36,13 +36,34 @@ namespace {
 
 // The sounds of the stage, loaded with the scene.
 const char* const kStagesounds[] = {
-    "collector.ogg",     "bird.ogg",           "bom.ogg",          "count3.ogg",
-    "count2.ogg",        "count1.ogg",         "tink00_6498.ogg",  "cutin.ogg",
-    "don.ogg",           "drum1.ogg",          "drum2.ogg",        "encho.ogg",
-    "tink_1st.ogg",      "tink_tate2.ogg",     "doon.ogg",         "popcorn.ogg",
-    "lucky.ogg",         "omake0.ogg",         "register.ogg",     "score-omigoto0.ogg",
-    "score-tob_happy0.ogg", "score-sasuga1.ogg", "score-yattane1.ogg", "sokomade1.ogg",
-    "streak-2_tink.ogg", "streak-tinktink0.ogg", "streak-34_tink.ogg", "tap.ogg",
+    "collector.ogg",
+    "bird.ogg",
+    "bom.ogg",
+    "count3.ogg",
+    "count2.ogg",
+    "count1.ogg",
+    "tink00_6498.ogg",
+    "cutin.ogg",
+    "don.ogg",
+    "drum1.ogg",
+    "drum2.ogg",
+    "encho.ogg",
+    "tink_1st.ogg",
+    "tink_tate2.ogg",
+    "doon.ogg",
+    "popcorn.ogg",
+    "lucky.ogg",
+    "omake0.ogg",
+    "register.ogg",
+    "score-omigoto0.ogg",
+    "score-tob_happy0.ogg",
+    "score-sasuga1.ogg",
+    "score-yattane1.ogg",
+    "sokomade1.ogg",
+    "streak-2_tink.ogg",
+    "streak-tinktink0.ogg",
+    "streak-34_tink.ogg",
+    "tap.ogg",
     "yohi.ogg",
 };
 
@@ -196,7 +217,8 @@ bool SceneGame::init() {
         light->setBrightness(1.2f);
         _lights.push_back(light);
         _lightingon = true;
-        if (auto* basket = dynamic_cast<EffectSprite*>(_basket.get())) basket->setEffects(_lights, "res/game/game_n.png");
+        if (auto* basket = dynamic_cast<EffectSprite*>(_basket.get()))
+            basket->setEffects(_lights, "res/game/game_n.png");
     }
     _lightfollower = Node::create();
     _lightfollower->setAnchorPoint(Vec2::ANCHOR_MIDDLE);
@@ -211,7 +233,8 @@ bool SceneGame::init() {
 
 void SceneGame::buildbasket(Node* backlayer) {
     // Lit once the stage's light exists (building step 13).
-    _basket = EffectSprite::createWithSpriteFrame(SpriteFrameCache::getInstance()->getSpriteFrameByName("game_game_back02.png"));
+    _basket = EffectSprite::createWithSpriteFrame(
+        SpriteFrameCache::getInstance()->getSpriteFrameByName("game_game_back02.png"));
     if (!_basket) {
         // Without its picture the basket keeps its size, so the wall still holds the coins.
         _basket = Sprite::create();
@@ -241,8 +264,8 @@ void SceneGame::buildbasket(Node* backlayer) {
     _chainlinelayer = Node::create();
     // Draw order: coin pictures, coins (empty, they only carry bodies and touches), removal
     // animations and pop-ups, the chain.
-    for (Node* layer : {_coinlayer.get(), static_cast<Node*>(_stagenode.get()), _effectslayer.get(),
-                        _chainlinelayer.get()}) {
+    for (Node* layer :
+         {_coinlayer.get(), static_cast<Node*>(_stagenode.get()), _effectslayer.get(), _chainlinelayer.get()}) {
         layer->setContentSize(stagesize);
         layer->setAnchorPoint(Vec2::ANCHOR_MIDDLE);
         layer->setPosition(centre);
@@ -261,15 +284,16 @@ void SceneGame::buildwall() {
     float w = _stagenode->getContentSize().width, h = _stagenode->getContentSize().height;
     // Straight sides from h/4 to h over a three-part funnel; above the basket the wall widens
     // into a hopper on each side (where new coins appear) and closes with a ceiling.
-    std::vector<Vec2> points = {{0, h / 4},          {0, h},           {-250, h + 250},
-                                {-250, 5.8f * h},    {w + 250, 5.8f * h}, {w + 250, h + 250},
-                                {w, h},              {w, h / 4},       {3 * w / 4, h / 4 - 75},
-                                {w / 2, 0},          {w / 4, h / 4 - 75}, {0, h / 4}};
-    RefPtr<PhysicsBody> wall = PhysicsBody::createEdgeChain(
-        points, kWallborder,
-        {.density = 0.1f, .restitution = 0.5f, .friction = 0.5f, .categoryBitmask = categorywall,
-         .contactTestBitmask = categoryprojectile},
-        Vec2(-w / 2, -h / 2));
+    std::vector<Vec2> points = {
+        {0, h / 4}, {0, h},     {-250, h + 250},         {-250, 5.8f * h}, {w + 250, 5.8f * h}, {w + 250, h + 250},
+        {w, h},     {w, h / 4}, {3 * w / 4, h / 4 - 75}, {w / 2, 0},       {w / 4, h / 4 - 75}, {0, h / 4}};
+    RefPtr<PhysicsBody> wall = PhysicsBody::createEdgeChain(points, kWallborder,
+                                                            {.density = 0.1f,
+                                                             .restitution = 0.5f,
+                                                             .friction = 0.5f,
+                                                             .categoryBitmask = categorywall,
+                                                             .contactTestBitmask = categoryprojectile},
+                                                            Vec2(-w / 2, -h / 2));
     _world->addBody(wall, _stagenode);
 }
 
@@ -368,11 +392,15 @@ void SceneGame::addcointostage(Streakcoin* coin, const Vec2& position, float den
     coin->setPosition(position);
     coin->setRotation(static_cast<float>(Nkrandom::randomfromzero(360)));
     _stagenode->addChild(coin, zorder, coin->getTag());
-    RefPtr<PhysicsBody> body = PhysicsBody::createCircle(
-        coin->getContentSize().width / 2,
-        {.density = density, .restitution = 0.1f, .friction = 0.25f, .rotationEnabled = true,
-         .linearDamping = 0, .angularDamping = 0.75f, .categoryBitmask = categorycoin,
-         .contactTestBitmask = categoryprojectile});
+    RefPtr<PhysicsBody> body =
+        PhysicsBody::createCircle(coin->getContentSize().width / 2, {.density = density,
+                                                                     .restitution = 0.1f,
+                                                                     .friction = 0.25f,
+                                                                     .rotationEnabled = true,
+                                                                     .linearDamping = 0,
+                                                                     .angularDamping = 0.75f,
+                                                                     .categoryBitmask = categorycoin,
+                                                                     .contactTestBitmask = categoryprojectile});
     _world->addBody(body, coin);
     coin->setbody(body);
     if (auto* tinkcoin = dynamic_cast<Tinkcoin*>(coin)) tinkcoin->update(0);
@@ -545,11 +573,8 @@ void SceneGame::refreshforstate() {
             togglegameinterfaceon(false);
             break;
         case Tinksession::State_askingforextendedtime:
-        case Tinksession::State_lastbonus:
-            break;
-        case Tinksession::State_ended:
-            _world->setSpeed(0);
-            break;
+        case Tinksession::State_lastbonus: break;
+        case Tinksession::State_ended: _world->setSpeed(0); break;
     }
     // What the display shows and the rest of the flow (the offer, the last bonus, the result).
     refreshdisplayforstate(_session.state());
@@ -572,10 +597,10 @@ void SceneGame::doyoidonandthen(std::function<void()> then) {
             _startpicture2->setScale(0);
             _startpicture2->setVisible(true);
             playprecachedsound("don.ogg");
-            _startpicture2->runAction(Sequence::create(
-                EaseElasticOut::create(ScaleTo::create(0.25f, 1), 2), DelayTime::create(0.5f),
-                CallFunc::create([this] { _startpicture1->runAction(FadeOut::create(0.125f)); }),
-                FadeOut::create(0.125f), CallFunc::create([then] { then(); })));
+            _startpicture2->runAction(
+                Sequence::create(EaseElasticOut::create(ScaleTo::create(0.25f, 1), 2), DelayTime::create(0.5f),
+                                 CallFunc::create([this] { _startpicture1->runAction(FadeOut::create(0.125f)); }),
+                                 FadeOut::create(0.125f), CallFunc::create([then] { then(); })));
         })));
 }
 

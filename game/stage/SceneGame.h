@@ -22,12 +22,12 @@
 #include <vector>
 
 #include "game/frame/Masterscene.h"
-#include "game/widget/Swipablenode.h"
 #include "game/session/Tinksession.h"
 #include "game/stage/Gamepausepopup.h"
 #include "game/stage/Skillpictures.h"
 #include "game/stage/Streakcoin.h"
 #include "game/stage/Tobbguy.h"
+#include "game/widget/Swipablenode.h"
 #include "kivo/physics/PhysicsWorld.h"
 #include "kivo/render/RenderTypes.h"
 
@@ -159,8 +159,7 @@ public:
     // The skill's effect, once the intro is over; gives the my-coin back when it is done.
     void tappedmycoin(Mycoin* mycoin);
     void sumupcoinsofvalue(int value, int level, Mycoin* mycoin);
-    void dotobbelskill(Mycoin* mycoin, int level, kivo::Sprite* stick, const kivo::Vec2& start,
-                       const kivo::Vec2& end);
+    void dotobbelskill(Mycoin* mycoin, int level, kivo::Sprite* stick, const kivo::Vec2& start, const kivo::Vec2& end);
     // Flings and cashes in `coins` one by one, 0.15 s apart, each hit from (hitterx, its y), or
     // from a random x below `range`; then `then`.
     void removecoinsthroughskillinsequenceandthen(const std::vector<Tinkcoin*>& coins, float hitterx,
@@ -264,10 +263,10 @@ private:
     bool sweepwithstick();
     // Half-paused already: a particle flies from the my-coin to each coin, and when they are
     // there the coins are cashed in, the half-pause ends and the my-coin goes.
-    void cashinwhenparticlesarrive(Mycoin* mycoin, const std::vector<Tinkcoin*>& coins, const std::string& particlefile,
-                                   float seconds,
-                                   const std::function<kivo::RefPtr<kivo::ActionInterval>(const kivo::Vec2& to)>& flight,
-                                   bool physicswason, bool interfacewason);
+    void cashinwhenparticlesarrive(
+        Mycoin* mycoin, const std::vector<Tinkcoin*>& coins, const std::string& particlefile, float seconds,
+        const std::function<kivo::RefPtr<kivo::ActionInterval>(const kivo::Vec2& to)>& flight, bool physicswason,
+        bool interfacewason);
     void removecoinsinsequence(const std::vector<Tinkcoin*>& coins, std::function<float()> hitterx,
                                std::function<void()> then);
     void skillblast(Mycoin* mycoin, int level);
@@ -329,9 +328,9 @@ private:
     bool _halfpaused = false;
     int _pendingmycoins = 0;
     int _mycoinmeter = 0;
-    float _elapsedtime = 0;         // seconds since building
-    float _lastnoticerefresh = 0;   // elapsed time of the last half-second refresh
-    float _physicsstep = 0;         // seconds, the smoothed sub-step
+    float _elapsedtime = 0;        // seconds since building
+    float _lastnoticerefresh = 0;  // elapsed time of the last half-second refresh
+    float _physicsstep = 0;        // seconds, the smoothed sub-step
     Skillpictures _skillpictures;
     kivo::RefPtr<Streakcoin> _lasttapcoin;  // retained, so no new coin can take its address
     float _lasttaptime = 0;

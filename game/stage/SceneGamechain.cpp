@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
-#include "game/util/Nkkivohelper.h"
-#include "game/util/Nkrandom.h"
 #include "game/profile/Engine.h"
 #include "game/profile/User.h"
 #include "game/stage/Chainrules.h"
 #include "game/stage/Collectcoin.h"
 #include "game/stage/SceneGame.h"
 #include "game/stage/Tinkcoin.h"
+#include "game/util/Nkkivohelper.h"
+#include "game/util/Nkrandom.h"
 #include "kivo/action/ActionEase.h"
 #include "kivo/action/ActionInstant.h"
 #include "kivo/action/ActionInterval.h"
@@ -60,10 +60,8 @@ void SceneGame::touchednode(Node* node) {
         case Stagetype_tinkcoin:
             if (!static_cast<Tinkcoin*>(coin)->touchable()) return;
             break;
-        case Stagetype_collectcoin:
-            break;
-        default:
-            return;
+        case Stagetype_collectcoin: break;
+        default: return;
     }
     if (_streak.empty()) {
         addtostreak(coin);
@@ -130,7 +128,8 @@ void SceneGame::touchended() {
         if (first->mayconvert()) {
             for (int groupsize : Chainrules::conversiongroupsizes(first->value())) {
                 if (n < groupsize) continue;
-                std::tie(values, position) = doconversion(first->value(), groupsize, n / groupsize, groupsize * (n / groupsize));
+                std::tie(values, position) =
+                    doconversion(first->value(), groupsize, n / groupsize, groupsize * (n / groupsize));
                 converted = popup = true;
                 break;
             }
@@ -216,7 +215,8 @@ int SceneGame::cashinoncoinvalues_normal(const std::vector<int>& values, int cha
     if (allsame) sum *= Chainrules::chainmultiplier(values.front(), chainlength);
     int added = _session.addScore(sum);
     noteremovedcoinsformycoinmeter(static_cast<int>(values.size()));
-    if (Tobbguyband* mascot = tobbguy()) mascot->notecashin(static_cast<int>(std::count(values.begin(), values.end(), 500)));
+    if (Tobbguyband* mascot = tobbguy())
+        mascot->notecashin(static_cast<int>(std::count(values.begin(), values.end(), 500)));
     return added;
 }
 

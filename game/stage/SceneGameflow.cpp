@@ -9,11 +9,6 @@
 #include <cfloat>
 #include <cstdio>
 
-#include "game/util/Appconfig.h"
-#include "game/util/Nkkivohelper.h"
-#include "game/util/Nkrandom.h"
-#include "game/widget/Nksound.h"
-#include "game/widget/Shrinkbutton.h"
 #include "game/profile/Engine.h"
 #include "game/profile/User.h"
 #include "game/stage/Chainrules.h"
@@ -22,6 +17,11 @@
 #include "game/stage/Mycoin.h"
 #include "game/stage/SceneGame.h"
 #include "game/stage/Tinkcoin.h"
+#include "game/util/Appconfig.h"
+#include "game/util/Nkkivohelper.h"
+#include "game/util/Nkrandom.h"
+#include "game/widget/Nksound.h"
+#include "game/widget/Shrinkbutton.h"
 #include "kivo/action/ActionEase.h"
 #include "kivo/action/ActionInstant.h"
 #include "kivo/action/ActionInterval.h"
@@ -247,9 +247,7 @@ void SceneGame::refreshdisplayforstate(Tinksession::State state) {
     Display& d = *_display;
     if (d.states.empty() || d.states.back() != state) d.states.push_back(state);
     switch (state) {
-        case Tinksession::State_beforestart:
-            d.pausebutton->setVisible(false);
-            break;
+        case Tinksession::State_beforestart: d.pausebutton->setVisible(false); break;
         case Tinksession::State_preparationstostart:
             refreshcountdownafterstart();
             if (d.clock) d.clock->setVisible(true);
@@ -300,12 +298,8 @@ void SceneGame::refreshdisplayforstate(Tinksession::State state) {
             dotobbguyaction(Tobbguyaction_leave);
             _session.noteafterextendedtimeFinished();
             break;
-        case Tinksession::State_lastbonus:
-            startlastbonus();
-            break;
-        case Tinksession::State_ended:
-            handovertoresult();
-            break;
+        case Tinksession::State_lastbonus: startlastbonus(); break;
+        case Tinksession::State_ended: handovertoresult(); break;
     }
 }
 
@@ -458,16 +452,16 @@ void SceneGame::trytogowithextendedtime() {
         return;
     }
     std::string candies = User::textforproperty(Userproperty::candies, true);
-    alertWithTitleAndMessageAndConfirmlambda(
-        candies + "不足", candies + "がないので延長戦に入れません。" + candies + "を購入しますか？", "購入する",
-        "購入しない", [this](bool buy) {
-            // A stage without a shop to open would wait for ever: ask again instead.
-            if (buy && purchasepopup(Popuptype::candy)) {
-                opencandypurchase([this] { trytogowithextendedtime(); });
-            } else {
-                askforextendedtime();
-            }
-        });
+    alertWithTitleAndMessageAndConfirmlambda(candies + "不足",
+                                             candies + "がないので延長戦に入れません。" + candies + "を購入しますか？",
+                                             "購入する", "購入しない", [this](bool buy) {
+                                                 // A stage without a shop to open would wait for ever: ask again instead.
+                                                 if (buy && purchasepopup(Popuptype::candy)) {
+                                                     opencandypurchase([this] { trytogowithextendedtime(); });
+                                                 } else {
+                                                     askforextendedtime();
+                                                 }
+                                             });
 }
 
 // ---- last bonus ----
@@ -530,7 +524,8 @@ void SceneGame::startlastbonus() {
         RefPtr<Tinkcoin> target = ordinary[stop];
         steps.push_back(Sequence::create(CallFunc::create([this, target] {
                                              _lightfollower->stopAllActions();
-                                             _lightfollower->runAction(MoveTo::create(kTourstep, target->getPosition()));
+                                             _lightfollower->runAction(
+                                                 MoveTo::create(kTourstep, target->getPosition()));
                                          }),
                                          DelayTime::create(kTourstep)));
     }
@@ -618,7 +613,7 @@ void SceneGame::refreshtobbguyaction() {
         }
     }
     _display->tobbguy->refreshtobbguyaction(_session.state() == Tinksession::State_endedextendedtime,
-                                           _session.currentremainingsecondsvisual(), fivehundreds);
+                                            _session.currentremainingsecondsvisual(), fivehundreds);
 }
 
 Tobbguyband* SceneGame::tobbguy() const { return _display ? _display->tobbguy.get() : nullptr; }

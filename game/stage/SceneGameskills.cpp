@@ -11,8 +11,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "game/util/Nkrandom.h"
-#include "game/widget/Nksound.h"
 #include "game/profile/Engine.h"
 #include "game/profile/User.h"
 #include "game/stage/Chainrules.h"
@@ -21,6 +19,8 @@
 #include "game/stage/SceneGame.h"
 #include "game/stage/Skillrules.h"
 #include "game/stage/Tinkcoin.h"
+#include "game/util/Nkrandom.h"
+#include "game/widget/Nksound.h"
 #include "kivo/action/ActionEase.h"
 #include "kivo/action/ActionInstant.h"
 #include "kivo/action/ActionInterval.h"
@@ -70,9 +70,9 @@ std::string bigmarkfile(int k, int part) {
 
 // Shakes `node` `points` left and right of `home`, one side every 0.05 s.
 RefPtr<Action> shake(const Vec2& home, float points) {
-    return RepeatForever::create(Sequence::create(Place::create(Vec2(home.x + points, home.y)), DelayTime::create(0.05f),
-                                                  Place::create(Vec2(home.x - points, home.y)),
-                                                  DelayTime::create(0.05f)));
+    return RepeatForever::create(
+        Sequence::create(Place::create(Vec2(home.x + points, home.y)), DelayTime::create(0.05f),
+                         Place::create(Vec2(home.x - points, home.y)), DelayTime::create(0.05f)));
 }
 
 // A particle effect that removes itself when done; null when the file is missing.
@@ -95,7 +95,8 @@ std::vector<Tinkcoin*> ordinarycoins(Node* stagenode) {
     std::vector<Tinkcoin*> coins;
     for (const RefPtr<Node>& child : stagenode->getChildren()) {
         auto* coin = dynamic_cast<Tinkcoin*>(child.get());
-        if (coin && child->getTag() == SceneGame::Stagetype_tinkcoin && !coin->abouttodisappear()) coins.push_back(coin);
+        if (coin && child->getTag() == SceneGame::Stagetype_tinkcoin && !coin->abouttodisappear())
+            coins.push_back(coin);
     }
     return coins;
 }
@@ -140,7 +141,8 @@ void SceneGame::buildskillpictures() {
     if (!frame) frame = Sprite::create();
     frame->setPosition(kMarkframeposition);
     _backlayer->addChild(frame, 1);
-    p.mark = Sprite::createWithSpriteFrameName(skillmarkname(Skillinfo::marknumberforskill(static_cast<Skill>(p.skill))));
+    p.mark =
+        Sprite::createWithSpriteFrameName(skillmarkname(Skillinfo::marknumberforskill(static_cast<Skill>(p.skill))));
     if (!p.mark) p.mark = Sprite::create();
     p.mark->setPosition(frame->getContentSize().width / 2, frame->getContentSize().height / 2);
     p.mark->setOpacity(0);
@@ -210,7 +212,8 @@ void SceneGame::refreshskillmark(bool on) {
     mark->runAction(RepeatForever::create(
         Sequence::create(Show::create(), DelayTime::create(kBlinkon), Hide::create(), DelayTime::create(kBlinkoff))));
     if (Skillrules::row(_skillpictures.skill).markends == Skillrules::Markends_after2s) {
-        mark->runAction(Sequence::create(DelayTime::create(kMarkseconds), CallFunc::create([this] { refreshskillmark(false); })));
+        mark->runAction(
+            Sequence::create(DelayTime::create(kMarkseconds), CallFunc::create([this] { refreshskillmark(false); })));
     }
 }
 
@@ -307,7 +310,8 @@ void SceneGame::doskillbigmarkandthen(std::function<void()> then) {
             bomb->runAction(Sequence::create(DelayTime::create(1.0f), RemoveSelf::create()));
             RefPtr<Sprite> flash = add(row.bigmark, 2, Vec2(147, 300));
             flash->setVisible(false);
-            flash->runAction(Sequence::create(DelayTime::create(1.0f), Show::create(), DelayTime::create(0.25f), Hide::create()));
+            flash->runAction(
+                Sequence::create(DelayTime::create(1.0f), Show::create(), DelayTime::create(0.25f), Hide::create()));
             break;
         }
         case Skillrules::Intro_clock: {
@@ -322,12 +326,14 @@ void SceneGame::doskillbigmarkandthen(std::function<void()> then) {
             RefPtr<Sprite> sign = add(row.bigmark, 1, kBigmarkcentre);
             sign->setScale(0);
             sign->runAction(EaseOut::create(
-                Spawn::create(ScaleTo::create(Skillrules::introseconds, 9), FadeOut::create(Skillrules::introseconds)), 0.7f));
+                Spawn::create(ScaleTo::create(Skillrules::introseconds, 9), FadeOut::create(Skillrules::introseconds)),
+                0.7f));
             break;
         }
         case Skillrules::Intro_popcorn:
             for (int i = 1; i <= 4; ++i) {
-                if (RefPtr<ParticleSystem> popcorn = particles("particles/particle_popcorn" + std::to_string(i) + ".plist")) {
+                if (RefPtr<ParticleSystem> popcorn =
+                        particles("particles/particle_popcorn" + std::to_string(i) + ".plist")) {
                     popcorn->setPosition(size.width / 2, 0);
                     overlay->addChild(popcorn);
                 }
@@ -344,8 +350,11 @@ void SceneGame::doskillbigmarkandthen(std::function<void()> then) {
             bird->setPosition(startx, -10);
             bird->setFlippedX(!left);
             bird->setScale(0.1f);
-            std::vector<RefPtr<SpriteFrame>> frames = framesof({bigmarkfile(row.bigmark, 1), bigmarkfile(row.bigmark, 2)});
-            if (frames.size() == 2) bird->runAction(RepeatForever::create(Animate::create(Animation::createWithSpriteFrames(frames, 0.5f))));
+            std::vector<RefPtr<SpriteFrame>> frames =
+                framesof({bigmarkfile(row.bigmark, 1), bigmarkfile(row.bigmark, 2)});
+            if (frames.size() == 2)
+                bird->runAction(
+                    RepeatForever::create(Animate::create(Animation::createWithSpriteFrames(frames, 0.5f))));
             BezierConfig curve{Vec2(startx + s * size.width * 0.9f, size.height * 0.2f),
                                Vec2(startx + s * size.width * 0.1f, size.height * 0.4f), kBigmarkcentre};
             bird->runAction(EaseIn::create(Spawn::create(BezierTo::create(Skillrules::introseconds, curve),
@@ -355,9 +364,11 @@ void SceneGame::doskillbigmarkandthen(std::function<void()> then) {
         }
         case Skillrules::Intro_stick: {
             RefPtr<Sprite> stick = add(row.bigmark, 2, kBigmarkcentre);
-            std::vector<RefPtr<SpriteFrame>> frames = framesof({bigmarkfile(row.bigmark, 2), bigmarkfile(row.bigmark, 1),
-                                                                bigmarkfile(row.bigmark, 2), bigmarkfile(row.bigmark, 1)});
-            if (frames.size() == 4) stick->runAction(Animate::create(Animation::createWithSpriteFrames(frames, 0.104f)));
+            std::vector<RefPtr<SpriteFrame>> frames =
+                framesof({bigmarkfile(row.bigmark, 2), bigmarkfile(row.bigmark, 1), bigmarkfile(row.bigmark, 2),
+                          bigmarkfile(row.bigmark, 1)});
+            if (frames.size() == 4)
+                stick->runAction(Animate::create(Animation::createWithSpriteFrames(frames, 0.104f)));
             if (stick->getContentSize().width > 0) stick->setScale(size.width / stick->getContentSize().width);
             stick->runAction(ScaleTo::create(0.417f, 1));
             break;
@@ -369,8 +380,7 @@ void SceneGame::doskillbigmarkandthen(std::function<void()> then) {
             p.introsound = playprecachedsound(p.soundfile);
             break;
         }
-        case Skillrules::Intro_none:
-            break;
+        case Skillrules::Intro_none: break;
     }
     overlay->runAction(Sequence::create(DelayTime::create(Skillrules::introseconds), CallFunc::create([this, then] {
                                             Skillpictures& pictures = _skillpictures;
@@ -426,10 +436,15 @@ void SceneGame::skillblast(Mycoin* mycoin, int level) {
         pellet->setVisible(false);
         pellet->setPosition(at);
         _stagenode->addChild(pellet, 0, Stagetype_blastpellet);
-        RefPtr<PhysicsBody> body = PhysicsBody::createCircle(
-            2, {.density = 10000, .restitution = 0.99f, .friction = 0, .rotationEnabled = false, .gravityEnabled = false,
-                .linearDamping = 10, .categoryBitmask = categoryprojectile, .collisionBitmask = categorywall | categorycoin,
-                .contactTestBitmask = categorywall | categorycoin});
+        RefPtr<PhysicsBody> body = PhysicsBody::createCircle(2, {.density = 10000,
+                                                                 .restitution = 0.99f,
+                                                                 .friction = 0,
+                                                                 .rotationEnabled = false,
+                                                                 .gravityEnabled = false,
+                                                                 .linearDamping = 10,
+                                                                 .categoryBitmask = categoryprojectile,
+                                                                 .collisionBitmask = categorywall | categorycoin,
+                                                                 .contactTestBitmask = categorywall | categorycoin});
         _world->addBody(body, pellet);
         body->setVelocity(Vec2(std::sin(angle), std::cos(angle)) * speed);
         pellet->runAction(Sequence::create(DelayTime::create(Skillrules::pelletseconds), RemoveSelf::create()));
@@ -444,12 +459,14 @@ void SceneGame::skillextrascore(Mycoin*, int level) {
 
 void SceneGame::skillsplit(Mycoin*, int level) {
     std::vector<Tinkcoin*> candidates = ordinarycoins(_stagenode);
-    candidates.erase(std::remove_if(candidates.begin(), candidates.end(),
-                                    [](const Tinkcoin* coin) { return Chainrules::splitpiecevalue(coin->value()) == 0; }),
-                     candidates.end());
+    candidates.erase(
+        std::remove_if(candidates.begin(), candidates.end(),
+                       [](const Tinkcoin* coin) { return Chainrules::splitpiecevalue(coin->value()) == 0; }),
+        candidates.end());
     if (candidates.empty()) return;
     std::shuffle(candidates.begin(), candidates.end(), Nkrandom::randomengine());
-    int count = std::min(Skillrules::splitcount(static_cast<int>(candidates.size()), level), static_cast<int>(candidates.size()));
+    int count = std::min(Skillrules::splitcount(static_cast<int>(candidates.size()), level),
+                         static_cast<int>(candidates.size()));
     candidates.resize(static_cast<size_t>(count));
     splitupthesecoins(candidates, false);
 }
@@ -474,17 +491,19 @@ void SceneGame::sumupcoinsofvalue(int value, int level, Mycoin* mycoin) {
     }
     const Size& size = _effectslayer->getContentSize();
     // Its two control points at corners of the effects layer, a bottom one and a top one.
-    cashinwhenparticlesarrive(mycoin, candidates, "particles/particle_sumupcoins.plist", kHunterseconds,
-                              [size](const Vec2& to) -> RefPtr<ActionInterval> {
-                                  BezierConfig curve{Vec2(Nkrandom::randomfromzero(2) == 0 ? 0 : size.width, 0),
-                                                     Vec2(Nkrandom::randomfromzero(2) == 0 ? 0 : size.width, size.height), to};
-                                  return EaseIn::create(BezierTo::create(kHunterseconds, curve), 0.3f);
-                              },
-                              physicswason, interfacewason);
+    cashinwhenparticlesarrive(
+        mycoin, candidates, "particles/particle_sumupcoins.plist", kHunterseconds,
+        [size](const Vec2& to) -> RefPtr<ActionInterval> {
+            BezierConfig curve{Vec2(Nkrandom::randomfromzero(2) == 0 ? 0 : size.width, 0),
+                               Vec2(Nkrandom::randomfromzero(2) == 0 ? 0 : size.width, size.height), to};
+            return EaseIn::create(BezierTo::create(kHunterseconds, curve), 0.3f);
+        },
+        physicswason, interfacewason);
 }
 
-void SceneGame::cashinwhenparticlesarrive(Mycoin* mycoin, const std::vector<Tinkcoin*>& coins, const std::string& particlefile,
-                                          float seconds, const std::function<RefPtr<ActionInterval>(const Vec2& to)>& flight,
+void SceneGame::cashinwhenparticlesarrive(Mycoin* mycoin, const std::vector<Tinkcoin*>& coins,
+                                          const std::string& particlefile, float seconds,
+                                          const std::function<RefPtr<ActionInterval>(const Vec2& to)>& flight,
                                           bool physicswason, bool interfacewason) {
     std::vector<RefPtr<Tinkcoin>> kept;
     for (Tinkcoin* coin : coins) {
@@ -502,7 +521,8 @@ void SceneGame::cashinwhenparticlesarrive(Mycoin* mycoin, const std::vector<Tink
                                    std::vector<Tinkcoin*> still;
                                    for (const RefPtr<Tinkcoin>& coin : kept)
                                        if (!coin->abouttodisappear()) still.push_back(coin);
-                                   if (!still.empty()) cashinonspecifictinkcoinsandremovethemfromstageandresetstreak(still);
+                                   if (!still.empty())
+                                       cashinonspecifictinkcoinsandremovethemfromstageandresetstreak(still);
                                    semipauseoff(physicswason, interfacewason);
                                    returnmycoin(keepmycoin);
                                })));
@@ -517,8 +537,9 @@ void SceneGame::skillsweep(Mycoin* mycoin, int level) {
     Vec2 start, end;
     if (frombelow) {
         start = Vec2(stage.width / 2, -box.height / 2 - _stagenode->getPositionY());
-        end = Vec2(stage.width / 2, level >= kToplevel ? stage.height + box.height / 2
-                                                       : 30 + static_cast<float>(level) * (stage.height - 30) / 30 - box.height / 2);
+        end = Vec2(stage.width / 2, level >= kToplevel
+                                        ? stage.height + box.height / 2
+                                        : 30 + static_cast<float>(level) * (stage.height - 30) / 30 - box.height / 2);
     } else {
         start = Vec2(-box.width / 2, stage.height / 2);
         end = Vec2(level >= kToplevel ? stage.width + box.width / 2
@@ -568,7 +589,8 @@ void SceneGame::dotobbelskill(Mycoin* mycoin, int level, Sprite* stick, const Ve
         if (pictures.bigsnack) {
             pictures.bigsnack->stopAllActions();
             pictures.bigsnack->runAction(Sequence::create(
-                MoveTo::create(0.5f, Vec2(-pictures.bigsnack->getContentSize().width, pictures.bigsnack->getPositionY())),
+                MoveTo::create(0.5f,
+                               Vec2(-pictures.bigsnack->getContentSize().width, pictures.bigsnack->getPositionY())),
                 Hide::create()));
         }
     }));
@@ -621,18 +643,20 @@ void SceneGame::skillcentreblast(Mycoin* mycoin, int level) {
     const Size& size = _effectslayer->getContentSize();
     // A corner of the effects layer, moved inwards by up to 30 points on each axis.
     auto nearcorner = [size] {
-        float inx = static_cast<float>(Nkrandom::randomfromzero(31)), iny = static_cast<float>(Nkrandom::randomfromzero(31));
+        float inx = static_cast<float>(Nkrandom::randomfromzero(31)),
+              iny = static_cast<float>(Nkrandom::randomfromzero(31));
         float x = Nkrandom::randomfromzero(2) == 0 ? inx : size.width - inx;
         float y = Nkrandom::randomfromzero(2) == 0 ? iny : size.height - iny;
         return Vec2(x, y);
     };
-    cashinwhenparticlesarrive(mycoin, candidates, "particles/particle_center.plist", kCentreseconds,
-                              [nearcorner](const Vec2& to) -> RefPtr<ActionInterval> {
-                                  Vec2 first = nearcorner();
-                                  Vec2 second = nearcorner();
-                                  return BezierTo::create(kCentreseconds, BezierConfig{first, second, to});
-                              },
-                              physicswason, interfacewason);
+    cashinwhenparticlesarrive(
+        mycoin, candidates, "particles/particle_center.plist", kCentreseconds,
+        [nearcorner](const Vec2& to) -> RefPtr<ActionInterval> {
+            Vec2 first = nearcorner();
+            Vec2 second = nearcorner();
+            return BezierTo::create(kCentreseconds, BezierConfig{first, second, to});
+        },
+        physicswason, interfacewason);
 }
 
 void SceneGame::skillverticalband(Mycoin* mycoin, int level) {
@@ -736,13 +760,15 @@ void SceneGame::addlightatpositionwithlifetime(const Vec2& point, float seconds)
 
 void SceneGame::removecoinsthroughskillinsequenceandthen(const std::vector<Tinkcoin*>& coins, float hitterx,
                                                          std::function<void()> then) {
-    removecoinsinsequence(coins, [hitterx] { return hitterx; }, std::move(then));
+    removecoinsinsequence(
+        coins, [hitterx] { return hitterx; }, std::move(then));
 }
 
 void SceneGame::removecoinsthroughskillinsequencewithrandomandthen(const std::vector<Tinkcoin*>& coins, float range,
                                                                    std::function<void()> then) {
     removecoinsinsequence(
-        coins, [range] { return static_cast<float>(Nkrandom::randomfromzero(static_cast<int>(range))); }, std::move(then));
+        coins, [range] { return static_cast<float>(Nkrandom::randomfromzero(static_cast<int>(range))); },
+        std::move(then));
 }
 
 void SceneGame::removecoinsinsequence(const std::vector<Tinkcoin*>& coins, std::function<float()> hitterx,
@@ -772,7 +798,8 @@ void SceneGame::returnmycoin(Mycoin* mycoin) {
     mycoin->stopAllActions();
     mycoin->runAction(RepeatForever::create(RotateBy::create(0.05f, 360)));
     mycoin->runAction(Sequence::create(
-        MoveTo::create(0.1f, Vec2(mycoin->getPositionX(), _stagenode->getContentSize().height + mycoin->getContentSize().height)),
+        MoveTo::create(
+            0.1f, Vec2(mycoin->getPositionX(), _stagenode->getContentSize().height + mycoin->getContentSize().height)),
         RemoveSelf::create()));
 }
 

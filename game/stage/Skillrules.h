@@ -14,22 +14,22 @@ class Skillrules {
 public:
     // The short show between the tap and the effect, played in the big-mark overlay.
     enum Intro {
-        Intro_none,       // 16, 17: straight to the (empty) effect
-        Intro_bomb,       // 1: a shaking bomb, then a flash
-        Intro_clock,      // 2: the clock's hand turns back
-        Intro_scoreup,    // 3: the sign grows and fades
-        Intro_popcorn,    // 4: four bursts of popcorn
-        Intro_bird,       // 5 to 10: a bird flies up and grows
-        Intro_stick,      // 11 to 15, 18: the stick and the snack box flip, shrinking
-        Intro_whistle,    // 19: a shaking whistle with notes; the skill sound belongs to it
+        Intro_none,     // 16, 17: straight to the (empty) effect
+        Intro_bomb,     // 1: a shaking bomb, then a flash
+        Intro_clock,    // 2: the clock's hand turns back
+        Intro_scoreup,  // 3: the sign grows and fades
+        Intro_popcorn,  // 4: four bursts of popcorn
+        Intro_bird,     // 5 to 10: a bird flies up and grows
+        Intro_stick,    // 11 to 15, 18: the stick and the snack box flip, shrinking
+        Intro_whistle,  // 19: a shaking whistle with notes; the skill sound belongs to it
     };
 
     // When the skill mark (blinking while the skill works) switches off.
     enum Markends {
-        Markends_after2s,       // by itself, 2 s after the use
-        Markends_witheffect,    // when the effect says so (extra score ends, the stick is back,
-                                // the gathering lets go)
-        Markends_atonce,        // 16, 17: nothing to wait for
+        Markends_after2s,     // by itself, 2 s after the use
+        Markends_witheffect,  // when the effect says so (extra score ends, the stick is back,
+                              // the gathering lets go)
+        Markends_atonce,      // 16, 17: nothing to wait for
     };
 
     struct Skill_row {

@@ -156,8 +156,7 @@ void Tobbguyband::dotobbguyaction(Tobbguyaction action) {
     RefPtr<FiniteTimeAction> sequence;
     Tobbguy::State state = Tobbguy::State_idle;
     switch (action) {
-        case Tobbguyaction_none:
-            return;
+        case Tobbguyaction_none: return;
         case Tobbguyaction_wander:
             if (Nkrandom::randompartoutof(1, 3)) {
                 sequence = Sequence::create(walkto(Vec2(randomx(), lowline), walkspeed), again(Tobbguyaction_wander));
@@ -177,15 +176,14 @@ void Tobbguyband::dotobbguyaction(Tobbguyaction action) {
         case Tobbguyaction_urge:
             state = Tobbguy::State_worried;
             if (Nkrandom::randompartoutof(2, 3)) {
-                sequence = Sequence::create(walkto(Vec2(randomx(), highline), 2 * walkspeed), again(Tobbguyaction_urge));
+                sequence =
+                    Sequence::create(walkto(Vec2(randomx(), highline), 2 * walkspeed), again(Tobbguyaction_urge));
             } else {
                 sequence = Sequence::create(DelayTime::create(static_cast<float>(Nkrandom::random(0, 2))),
                                             again(Tobbguyaction_urge));
             }
             break;
-        case Tobbguyaction_leave:
-            sequence = walkto(Vec2(_mascot->getPosition().x, -b - size.height), walkspeed);
-            break;
+        case Tobbguyaction_leave: sequence = walkto(Vec2(_mascot->getPosition().x, -b - size.height), walkspeed); break;
         case Tobbguyaction_happy:
         case Tobbguyaction_giggling: {
             bool happy = action == Tobbguyaction_happy;
@@ -226,10 +224,8 @@ void Tobbguyband::refreshtobbguyaction(bool endedextendedtime, float visualremai
         case Tobbguyaction_leave:
         case Tobbguyaction_happy:
         case Tobbguyaction_giggling:
-        case Tobbguyaction_finalfight:
-            return;
-        default:
-            break;
+        case Tobbguyaction_finalfight: return;
+        default: break;
     }
     Tobbguyaction wanted = wantedaction(endedextendedtime, visualremaining, fivehundredsonstage);
     if (wanted != _action) dotobbguyaction(wanted);

@@ -90,5 +90,6 @@ void Appconfig::apply(const kivo::ValueMap& settings, std::string* unknownkey) {
 }
 
 kivo::HttpRequestOptions Appconfig::ownserverrequest(std::size_t maxbodybytes) const {
-    return {.connectTimeoutSeconds = connecttimeout, .totalTimeoutSeconds = requesttimeout, .maxBodyBytes = maxbodybytes};
+    return {
+        .connectTimeoutSeconds = connecttimeout, .totalTimeoutSeconds = requesttimeout, .maxBodyBytes = maxbodybytes};
 }

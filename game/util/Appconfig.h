@@ -47,17 +47,17 @@ struct Appconfig {
     // The achievements behind the 30 stamp-rally-2 missions, in mission order; empty keeps the
     // desktop build's own local ids.
     std::vector<std::string> stamprally2achievementids;
-    std::string rankersappkey;                  // 32 characters
-    std::string rankersappid;                   // 14 characters
-    std::string imobilepublisherid;             // 5 digits
-    std::string imobilemediaid;                 // 6 digits
-    std::string imobilespotid;                  // 6 digits
-    std::string nendapikey;                     // 40 hex digits
-    std::string nendspotid;                     // 6 digits
+    std::string rankersappkey;       // 32 characters
+    std::string rankersappid;        // 14 characters
+    std::string imobilepublisherid;  // 5 digits
+    std::string imobilemediaid;      // 6 digits
+    std::string imobilespotid;       // 6 digits
+    std::string nendapikey;          // 40 hex digits
+    std::string nendspotid;          // 6 digits
     // Scheme and host of the native-ad endpoint; the game's own server stands in for it until a
     // setting names the real one.
     std::string zucksendpoint = "http://127.0.0.1:8742";
-    std::string storepublickey;                 // Base64 RSA-2048 SubjectPublicKeyInfo
+    std::string storepublickey;  // Base64 RSA-2048 SubjectPublicKeyInfo
 
     // The desktop platform side runs its own tournaments (one competition to the end of each
     // local day) only when the setting "desktoptournaments" is true; the phone's come from the

@@ -64,8 +64,8 @@ std::string Nkkivohelper::urlescape(const std::string& text) {
     return out;
 }
 
-std::vector<std::string>& Nkkivohelper::split(const std::string& text, char delimiter,
-                                              std::vector<std::string>& list, int max) {
+std::vector<std::string>& Nkkivohelper::split(const std::string& text, char delimiter, std::vector<std::string>& list,
+                                              int max) {
     std::istringstream stream(text);
     std::string piece;
     int taken = 0;

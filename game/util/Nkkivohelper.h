@@ -29,8 +29,8 @@ public:
     // Appends the pieces of `text` cut at each `delimiter` to `list` and returns it. An empty
     // text gives no piece. With max >= 2 the rest of the text after max - 1 pieces becomes the
     // last piece; 0 means no limit.
-    static std::vector<std::string>& split(const std::string& text, char delimiter,
-                                           std::vector<std::string>& list, int max = 0);
+    static std::vector<std::string>& split(const std::string& text, char delimiter, std::vector<std::string>& list,
+                                           int max = 0);
     static std::vector<std::string> split(const std::string& text, char delimiter, int max = 0);
     static std::string implode(const std::vector<std::string>& list, const std::string& separator);
     // `text` as a query value: every byte but letters, digits and "-._~" as %XX.
@@ -50,8 +50,8 @@ public:
     static void adjustwidthofnodetoholdchildrenfloored(kivo::Node* node, float spacing);
     // Children stacked upwards from y = `start`, `spacing` apart, horizontally centred (the
     // last child at the bottom when `reverse`); the node's height becomes the stack's + `bottom`.
-    static void adjustheightofnodetoholdchildrencentered(kivo::Node* node, float spacing, bool reverse,
-                                                         float bottom, float start);
+    static void adjustheightofnodetoholdchildrencentered(kivo::Node* node, float spacing, bool reverse, float bottom,
+                                                         float start);
     // Spreads the children over the node's height with equal gaps, top down.
     static void alignchildrenvertically(kivo::Node* node);
     // Shrinks the node's scale by `step` from 1.0 until its box is no wider than `maxwidth`.

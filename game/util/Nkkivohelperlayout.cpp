@@ -72,8 +72,8 @@ void Nkkivohelper::adjustwidthofnodetoholdchildrenfloored(Node* node, float spac
     placesidebyside(node, spacing, true);
 }
 
-void Nkkivohelper::adjustheightofnodetoholdchildrencentered(Node* node, float spacing, bool reverse,
-                                                            float bottom, float start) {
+void Nkkivohelper::adjustheightofnodetoholdchildrencentered(Node* node, float spacing, bool reverse, float bottom,
+                                                            float start) {
     std::vector<RefPtr<Node>> children = node->getChildren();
     if (reverse) std::reverse(children.begin(), children.end());
     float y = start;
@@ -141,7 +141,8 @@ void Nkkivohelper::rendernodetospriteframecache(Node* node, const std::string& n
         SpriteFrame::createWithTexture(texture, Rect(Vec2::ZERO, texture->getContentSize())), name);
 }
 
-std::string Nkkivohelper::rendernodetopng(Node* node, const Size& size, const Vec2& origin, const std::string& filename) {
+std::string Nkkivohelper::rendernodetopng(Node* node, const Size& size, const Vec2& origin,
+                                          const std::string& filename) {
     RefPtr<RenderTexture> picture =
         RenderTexture::create(static_cast<int>(std::ceil(size.width)), static_cast<int>(std::ceil(size.height)));
     if (!picture) return "";
@@ -190,8 +191,8 @@ void Nkkivohelper::maketobbelfall(Sprite* sprite) {
                                        CallFunc::create([sprite] { maketobbelfall(sprite); })));
     sprite->stopActionByTag(1);
     float turn = Nkrandom::randompartoutof(1, 2) ? 360.0f : -360.0f;
-    auto spin = RepeatForever::create(
-        RotateBy::create(3.9f + static_cast<float>(Nkrandom::random(0, 10)) * 0.1f, turn));
+    auto spin =
+        RepeatForever::create(RotateBy::create(3.9f + static_cast<float>(Nkrandom::random(0, 10)) * 0.1f, turn));
     spin->setTag(1);
     sprite->runAction(spin);
 }

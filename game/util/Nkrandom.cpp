@@ -5,7 +5,6 @@
 
 #include <memory>
 
-
 namespace {
 
 std::function<uint32_t()>& replacedsource() {
@@ -18,8 +17,7 @@ uint32_t systemdraw() {
     // getentropy() (the kernel's getrandom, or the browser's crypto.getRandomValues) blocks
     // only until the kernel pool is first initialised, long before a game can start; a failed
     // draw (a signal) is retried.
-    while (getentropy(&value, sizeof value) != 0) {
-    }
+    while (getentropy(&value, sizeof value) != 0) {}
     return value;
 }
 
@@ -63,9 +61,7 @@ int Nkrandom::random_weighted(const std::map<int, int>& weights) {
     return -1;
 }
 
-bool Nkrandom::randompartoutof(int part, int whole) {
-    return random_weighted({{1, part}, {2, whole - part}}) == 1;
-}
+bool Nkrandom::randompartoutof(int part, int whole) { return random_weighted({{1, part}, {2, whole - part}}) == 1; }
 
 std::minstd_rand& Nkrandom::randomengine() {
     static std::minstd_rand engine(initialseed());

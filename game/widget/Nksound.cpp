@@ -9,13 +9,9 @@ kivo::AudioEngine* audio() { return kivo::AudioEngine::getInstance(); }
 
 }  // namespace
 
-std::string Nksound::effectpath(const std::string& name) {
-    return "oggsounds/tinkse_" + name;
-}
+std::string Nksound::effectpath(const std::string& name) { return "oggsounds/tinkse_" + name; }
 
-std::string Nksound::musicpath(const std::string& name) {
-    return "oggsounds/tinkbgm_" + name;
-}
+std::string Nksound::musicpath(const std::string& name) { return "oggsounds/tinkbgm_" + name; }
 
 void Nksound::setVolume(int volume) { audio()->setEffectsVolume(volume * 0.01f); }
 void Nksound::setBgmvolume(int volume) { audio()->setBackgroundMusicVolume(volume * 0.01f); }

@@ -25,13 +25,13 @@ void ActionEase::stop() {
 void ActionEase::update(float t) { _inner->update(ease(t)); }
 
 // Each create is spelled out: the constructors are implicit and the init is protected.
-#define KIVO_EASE_CREATE(Class, Parameter, Setter)                                 \
-    RefPtr<Class> Class::create(ActionInterval* action, float Parameter) {       \
-        if (!action) return nullptr;                                               \
-        RefPtr<Class> ease(new Class());                                           \
-        ease->initWithAction(action);                                              \
-        ease->Setter(Parameter);                                                   \
-        return ease;                                                               \
+#define KIVO_EASE_CREATE(Class, Parameter, Setter)                         \
+    RefPtr<Class> Class::create(ActionInterval* action, float Parameter) { \
+        if (!action) return nullptr;                                       \
+        RefPtr<Class> ease(new Class());                                   \
+        ease->initWithAction(action);                                      \
+        ease->Setter(Parameter);                                           \
+        return ease;                                                       \
     }
 
 KIVO_EASE_CREATE(EaseIn, rate, setRate)

@@ -15,8 +15,8 @@ RefPtr<AnimationFrame> AnimationFrame::create(SpriteFrame* frame, float delayUni
 
 RefPtr<Animation> Animation::create() { return RefPtr<Animation>(new Animation()); }
 
-RefPtr<Animation> Animation::createWithSpriteFrames(const std::vector<RefPtr<SpriteFrame>>& frames,
-                                                    float delayPerUnit, unsigned loops) {
+RefPtr<Animation> Animation::createWithSpriteFrames(const std::vector<RefPtr<SpriteFrame>>& frames, float delayPerUnit,
+                                                    unsigned loops) {
     RefPtr<Animation> animation = create();
     for (const auto& frame : frames) animation->addSpriteFrame(frame, 1);
     animation->_delayPerUnit = delayPerUnit;
@@ -67,8 +67,7 @@ void Animate::startWithTarget(Node* target) {
 }
 
 void Animate::stop() {
-    if (auto* sprite = dynamic_cast<Sprite*>(_target); sprite && _originalFrame)
-        sprite->setSpriteFrame(_originalFrame);
+    if (auto* sprite = dynamic_cast<Sprite*>(_target); sprite && _originalFrame) sprite->setSpriteFrame(_originalFrame);
     _originalFrame = nullptr;
     ActionInterval::stop();
 }

@@ -21,9 +21,21 @@ struct Vec2 {
     constexpr Vec2 operator-() const { return {-x, -y}; }
     constexpr Vec2 operator*(float s) const { return {x * s, y * s}; }
     constexpr Vec2 operator/(float s) const { return {x / s, y / s}; }
-    Vec2& operator+=(Vec2 o) { x += o.x; y += o.y; return *this; }
-    Vec2& operator-=(Vec2 o) { x -= o.x; y -= o.y; return *this; }
-    Vec2& operator*=(float s) { x *= s; y *= s; return *this; }
+    Vec2& operator+=(Vec2 o) {
+        x += o.x;
+        y += o.y;
+        return *this;
+    }
+    Vec2& operator-=(Vec2 o) {
+        x -= o.x;
+        y -= o.y;
+        return *this;
+    }
+    Vec2& operator*=(float s) {
+        x *= s;
+        y *= s;
+        return *this;
+    }
     constexpr bool operator==(const Vec2&) const = default;
 
     float length() const { return std::sqrt(x * x + y * y); }
@@ -116,17 +128,14 @@ struct AffineTransform {
     // The transform that applies *this first and `o` second, so that
     // `nodeToParent.concat(parentToWorld)` is node-to-world.
     constexpr AffineTransform concat(const AffineTransform& o) const {
-        return {a * o.a + b * o.c,           a * o.b + b * o.d,
-                c * o.a + d * o.c,           c * o.b + d * o.d,
-                tx * o.a + ty * o.c + o.tx,  tx * o.b + ty * o.d + o.ty};
+        return {a * o.a + b * o.c, a * o.b + b * o.d,          c * o.a + d * o.c,
+                c * o.b + d * o.d, tx * o.a + ty * o.c + o.tx, tx * o.b + ty * o.d + o.ty};
     }
     AffineTransform invert() const;
     constexpr AffineTransform translate(float x, float y) const {
         return {a, b, c, d, tx + a * x + c * y, ty + b * x + d * y};
     }
-    constexpr AffineTransform scale(float sx, float sy) const {
-        return {a * sx, b * sx, c * sy, d * sy, tx, ty};
-    }
+    constexpr AffineTransform scale(float sx, float sy) const { return {a * sx, b * sx, c * sy, d * sy, tx, ty}; }
     // Counter-clockwise by `radians`, applied before the existing transform.
     AffineTransform rotate(float radians) const;
     constexpr bool operator==(const AffineTransform&) const = default;

@@ -73,9 +73,13 @@ private:
 };
 
 template <class T, class U>
-bool operator==(const RefPtr<T>& a, const RefPtr<U>& b) { return a.get() == b.get(); }
+bool operator==(const RefPtr<T>& a, const RefPtr<U>& b) {
+    return a.get() == b.get();
+}
 template <class T>
-bool operator==(const RefPtr<T>& a, std::nullptr_t) { return a.get() == nullptr; }
+bool operator==(const RefPtr<T>& a, std::nullptr_t) {
+    return a.get() == nullptr;
+}
 
 // The one way to construct an engine object: `auto node = makeRef<Node>();`
 template <class T, class... Args>

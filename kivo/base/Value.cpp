@@ -156,7 +156,8 @@ std::string Value::asString() const {
             std::snprintf(buffer, sizeof buffer, "%.*e", digits - 1, _double);
             std::string scientific = buffer;
             const int exponent = std::atoi(std::strchr(buffer, 'e') + 1);
-            std::string fixed(std::size_t(std::snprintf(nullptr, 0, "%.*f", std::max(0, digits - 1 - exponent), _double)), '\0');
+            std::string fixed(
+                std::size_t(std::snprintf(nullptr, 0, "%.*f", std::max(0, digits - 1 - exponent), _double)), '\0');
             std::snprintf(fixed.data(), fixed.size() + 1, "%.*f", std::max(0, digits - 1 - exponent), _double);
             return fixed.size() <= scientific.size() ? fixed : scientific;
 #endif

@@ -26,8 +26,7 @@ public:
 // A hand-driven clock for tests: `ManualClock clock; clock.install(); clock.advance(1.5);`
 class ManualClock {
 public:
-    explicit ManualClock(double monotonic = 1000.0, double wall = 1.7e9)
-        : _monotonic(monotonic), _wall(wall) {}
+    explicit ManualClock(double monotonic = 1000.0, double wall = 1.7e9) : _monotonic(monotonic), _wall(wall) {}
     ~ManualClock() { Clock::reset(); }
     ManualClock(const ManualClock&) = delete;
     ManualClock& operator=(const ManualClock&) = delete;

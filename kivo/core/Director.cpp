@@ -33,8 +33,8 @@ void Director::destroyInstance() {
 Director::Director()
     : _scheduler(new Scheduler()), _actionManager(new ActionManager()), _eventDispatcher(new EventDispatcher()) {
     ActionManager* actions = _actionManager;
-    _scheduler->scheduleUpdate([actions](float dt) { actions->update(dt); }, actions,
-                               Scheduler::PRIORITY_SYSTEM, false);
+    _scheduler->scheduleUpdate([actions](float dt) { actions->update(dt); }, actions, Scheduler::PRIORITY_SYSTEM,
+                               false);
 }
 
 Director::~Director() {
@@ -92,9 +92,7 @@ void Director::replaceScene(Scene* scene) {
     _nextScene = scene;
 }
 
-bool Director::isInTransition() const {
-    return dynamic_cast<TransitionScene*>(_runningScene.get()) != nullptr;
-}
+bool Director::isInTransition() const { return dynamic_cast<TransitionScene*>(_runningScene.get()) != nullptr; }
 
 void Director::setNextScene() {
     RefPtr<Scene> next = std::move(_nextScene);
@@ -151,8 +149,7 @@ Size Director::getWinSize() const {
 
 Vec2 Director::convertToGL(const Vec2& windowPixels) const {
     Size win = getWinSize();
-    if (win.width <= 0 || win.height <= 0 || _frameSize.width <= 0 || _frameSize.height <= 0)
-        return windowPixels;
+    if (win.width <= 0 || win.height <= 0 || _frameSize.width <= 0 || _frameSize.height <= 0) return windowPixels;
     float sx = _frameSize.width / win.width, sy = _frameSize.height / win.height;
     return Vec2(windowPixels.x / sx, (_frameSize.height - windowPixels.y) / sy);
 }

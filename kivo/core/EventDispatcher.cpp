@@ -33,8 +33,8 @@ void EventDispatcher::addEventListenerWithFixedPriority(EventListener* listener,
     addListener(listener);
 }
 
-RefPtr<EventListenerCustom> EventDispatcher::addCustomEventListener(
-    const std::string& eventName, std::function<void(EventCustom*)> callback) {
+RefPtr<EventListenerCustom> EventDispatcher::addCustomEventListener(const std::string& eventName,
+                                                                    std::function<void(EventCustom*)> callback) {
     RefPtr<EventListenerCustom> listener = EventListenerCustom::create(eventName, std::move(callback));
     addEventListenerWithFixedPriority(listener, 1);
     return listener;
@@ -131,9 +131,8 @@ void EventDispatcher::dispatchEvent(Event* event) {
         if (c->_eventName == custom->getEventName()) snapshot.emplace_back(c);
     }
     // Negative fixed priorities first, then node-bound ones, then positive; stable otherwise.
-    std::stable_sort(snapshot.begin(), snapshot.end(), [](const auto& a, const auto& b) {
-        return a->_fixedPriority < b->_fixedPriority;
-    });
+    std::stable_sort(snapshot.begin(), snapshot.end(),
+                     [](const auto& a, const auto& b) { return a->_fixedPriority < b->_fixedPriority; });
     for (auto& listener : snapshot) {
         if (event->isStopped()) break;
         if (!isNodeListenerLive(listener)) continue;
@@ -148,8 +147,7 @@ namespace {
 
 // Drawing order of the running scene: the order `visit` draws in. Only the nodes in `order`
 // (those with listeners) are numbered; the walk itself covers the whole tree.
-void collectDrawOrder(Node* node, std::unordered_map<const Node*, size_t>& order, size_t& counter,
-                      bool skipInvisible) {
+void collectDrawOrder(Node* node, std::unordered_map<const Node*, size_t>& order, size_t& counter, bool skipInvisible) {
     if (skipInvisible && !node->isVisible()) return;
     const auto& children = node->getChildren();
     size_t i = 0;
@@ -178,8 +176,8 @@ std::vector<RefPtr<EventListenerTouchOneByOne>> EventDispatcher::touchListenersI
             anyNodeBound = true;
             entries.push_back({RefPtr<EventListenerTouchOneByOne>(touch), listener->_behindSceneGraph ? 2 : 1, 0});
         } else {
-            entries.push_back({RefPtr<EventListenerTouchOneByOne>(touch),
-                               listener->_fixedPriority < 0 ? 0 : 3, listener->_fixedPriority});
+            entries.push_back({RefPtr<EventListenerTouchOneByOne>(touch), listener->_fixedPriority < 0 ? 0 : 3,
+                               listener->_fixedPriority});
         }
     }
     if (anyNodeBound) {
@@ -268,8 +266,7 @@ void EventDispatcher::dispatchTouch(EventTouch::EventCode code, Touch* touch) {
             case EventTouch::EventCode::CANCELLED:
                 if (listener->onTouchCancelled) listener->onTouchCancelled(touch, &event);
                 break;
-            case EventTouch::EventCode::BEGAN:
-                break;
+            case EventTouch::EventCode::BEGAN: break;
         }
     }
 }

@@ -82,8 +82,7 @@ private:
 
 class EventListenerCustom : public EventListener {
 public:
-    static RefPtr<EventListenerCustom> create(const std::string& eventName,
-                                              std::function<void(EventCustom*)> callback);
+    static RefPtr<EventListenerCustom> create(const std::string& eventName, std::function<void(EventCustom*)> callback);
 
     const std::string& getEventName() const { return _eventName; }
     RefPtr<EventListener> clone() const override;

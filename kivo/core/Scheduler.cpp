@@ -33,13 +33,12 @@ Scheduler::~Scheduler() { unscheduleAll(); }
 
 // ---- keyed callbacks ----
 
-void Scheduler::schedule(Callback callback, void* target, float interval, bool paused,
-                         const std::string& key) {
+void Scheduler::schedule(Callback callback, void* target, float interval, bool paused, const std::string& key) {
     schedule(std::move(callback), target, interval, REPEAT_FOREVER, 0, paused, key);
 }
 
-void Scheduler::schedule(Callback callback, void* target, float interval, unsigned repeat,
-                         float delay, bool paused, const std::string& key) {
+void Scheduler::schedule(Callback callback, void* target, float interval, unsigned repeat, float delay, bool paused,
+                         const std::string& key) {
     if (!callback) return;
     auto& list = _timersByTarget[target];
     for (Timer* timer : list) {
@@ -79,8 +78,7 @@ void Scheduler::unschedule(const std::string& key, void* target) {
 bool Scheduler::isScheduled(const std::string& key, const void* target) const {
     auto it = _timersByTarget.find(target);
     if (it == _timersByTarget.end()) return false;
-    return std::any_of(it->second.begin(), it->second.end(),
-                       [&](const Timer* t) { return t->key == key; });
+    return std::any_of(it->second.begin(), it->second.end(), [&](const Timer* t) { return t->key == key; });
 }
 
 // ---- per-frame updates ----
@@ -203,8 +201,7 @@ void Scheduler::update(float frameDt) {
         Timer* timer = _timers[i].get();
         if (timer->dead || timer->paused) continue;
         timer->elapsed += dt;
-        bool due = timer->waitingForDelay ? timer->elapsed >= timer->delay
-                                          : timer->elapsed >= timer->interval;
+        bool due = timer->waitingForDelay ? timer->elapsed >= timer->delay : timer->elapsed >= timer->interval;
         if (!due) continue;
         float since = float(timer->elapsed);
         timer->waitingForDelay = false;

@@ -34,11 +34,10 @@ public:
 
     // Keyed callback: `callback(secondsSinceLastCall)` every `interval` seconds (0 = every
     // frame). Scheduling a key that exists for the target only changes its interval.
-    void schedule(Callback callback, void* target, float interval, bool paused,
-                  const std::string& key);
+    void schedule(Callback callback, void* target, float interval, bool paused, const std::string& key);
     // After `delay` seconds, then `repeat` more times every `interval` (REPEAT_FOREVER: always).
-    void schedule(Callback callback, void* target, float interval, unsigned repeat, float delay,
-                  bool paused, const std::string& key);
+    void schedule(Callback callback, void* target, float interval, unsigned repeat, float delay, bool paused,
+                  const std::string& key);
     void unschedule(const std::string& key, void* target);
     bool isScheduled(const std::string& key, const void* target) const;
 

@@ -18,11 +18,7 @@ void Touch::setTouchInfo(int id, const Vec2& location) {
 }
 
 Vec2 Touch::getLocationInView() const { return Director::getInstance()->convertToUI(_location); }
-Vec2 Touch::getPreviousLocationInView() const {
-    return Director::getInstance()->convertToUI(_previousLocation);
-}
-Vec2 Touch::getStartLocationInView() const {
-    return Director::getInstance()->convertToUI(_startLocation);
-}
+Vec2 Touch::getPreviousLocationInView() const { return Director::getInstance()->convertToUI(_previousLocation); }
+Vec2 Touch::getStartLocationInView() const { return Director::getInstance()->convertToUI(_startLocation); }
 
 }  // namespace kivo

@@ -44,8 +44,7 @@ protected:
 // scene in from it in the second.
 class TransitionFade : public TransitionScene {
 public:
-    static RefPtr<TransitionFade> create(float seconds, Scene* scene,
-                                         const Color3B& color = Color3B::BLACK);
+    static RefPtr<TransitionFade> create(float seconds, Scene* scene, const Color3B& color = Color3B::BLACK);
 
     void onEnter() override;
     void onExit() override;

@@ -13,8 +13,7 @@ class AudioBackend {
 public:
     virtual ~AudioBackend() = default;
     // 0 when nothing plays.
-    virtual unsigned playEffect(const std::string& fullPath, bool loop, float pitch, float pan,
-                                float gain) = 0;
+    virtual unsigned playEffect(const std::string& fullPath, bool loop, float pitch, float pan, float gain) = 0;
     virtual void stopEffect(unsigned handle) = 0;
     virtual void stopAllEffects() = 0;
     virtual void preloadEffect(const std::string& fullPath) = 0;
@@ -45,7 +44,6 @@ struct DecodedSound {
 
 // False for anything that is not a mono or stereo Vorbis stream, or that would decode to more
 // than maxBytes of PCM (a guard against absurd files).
-bool decodeOggVorbis(const std::vector<uint8_t>& file, DecodedSound& out,
-                     std::size_t maxBytes = 64u << 20);
+bool decodeOggVorbis(const std::vector<uint8_t>& file, DecodedSound& out, std::size_t maxBytes = 64u << 20);
 
 }  // namespace kivo

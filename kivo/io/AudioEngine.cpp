@@ -90,8 +90,13 @@ std::string AudioEngine::resolve(const std::string& path) const {
 unsigned AudioEngine::playEffect(const std::string& path, bool loop, float pitch, float pan, float gain) {
     const std::string full = resolve(path);
     const unsigned handle = full.empty() ? 0 : backend_->playEffect(full, loop, pitch, pan, gain);
-    record({.kind = AudioCall::Kind::PlayEffect, .path = path, .loop = loop, .pitch = pitch,
-            .pan = pan, .gain = gain, .handle = handle});
+    record({.kind = AudioCall::Kind::PlayEffect,
+            .path = path,
+            .loop = loop,
+            .pitch = pitch,
+            .pan = pan,
+            .gain = gain,
+            .handle = handle});
     return handle;
 }
 

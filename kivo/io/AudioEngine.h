@@ -59,8 +59,7 @@ public:
     // Returns a handle for stopEffect, or 0 when nothing plays (missing or broken file).
     // pitch 1 = as recorded (2 = an octave up, twice as fast); pan -1 left .. 1 right;
     // gain 0..1, multiplied by the effects volume.
-    unsigned playEffect(const std::string& path, bool loop = false, float pitch = 1, float pan = 0,
-                        float gain = 1);
+    unsigned playEffect(const std::string& path, bool loop = false, float pitch = 1, float pan = 0, float gain = 1);
     void stopEffect(unsigned handle);
     void stopAllEffects();
     void preloadEffect(const std::string& path);

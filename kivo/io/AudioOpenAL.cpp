@@ -46,8 +46,7 @@ public:
         alcCloseDevice(device_);
     }
 
-    unsigned playEffect(const std::string& fullPath, bool loop, float pitch, float pan,
-                        float gain) override {
+    unsigned playEffect(const std::string& fullPath, bool loop, float pitch, float pan, float gain) override {
         const ALuint buffer = bufferFor(effectBuffers_, fullPath);
         if (!buffer) return 0;
         Voice* voice = freeVoice();
@@ -194,9 +193,8 @@ private:
         if (decodeOggVorbis(FileUtils::getInstance()->getDataFromFile(fullPath), sound)) {
             alGetError();
             alGenBuffers(1, &buffer);
-            alBufferData(buffer, sound.channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16,
-                         sound.samples.data(), static_cast<ALsizei>(sound.samples.size() * 2),
-                         sound.sampleRate);
+            alBufferData(buffer, sound.channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16, sound.samples.data(),
+                         static_cast<ALsizei>(sound.samples.size() * 2), sound.sampleRate);
             if (alGetError() != AL_NO_ERROR) {
                 alDeleteBuffers(1, &buffer);
                 buffer = 0;

@@ -133,8 +133,7 @@ std::vector<uint8_t> gzipData(const uint8_t* data, size_t size) {
     std::vector<uint8_t> out;
     z_stream zs{};
     // 15 window bits + 16: gzip wrapper.
-    if (deflateInit2(&zs, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-        return out;
+    if (deflateInit2(&zs, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK) return out;
     out.resize(deflateBound(&zs, static_cast<uLong>(size)) + 32);
     zs.next_in = const_cast<Bytef*>(data);
     zs.avail_in = static_cast<uInt>(size);

@@ -15,9 +15,7 @@ namespace kivo {
 
 // Standard alphabet with '=' padding, no line breaks.
 std::string base64Encode(const uint8_t* data, size_t size);
-inline std::string base64Encode(const std::vector<uint8_t>& data) {
-    return base64Encode(data.data(), data.size());
-}
+inline std::string base64Encode(const std::vector<uint8_t>& data) { return base64Encode(data.data(), data.size()); }
 
 // Accepts the standard and the URL-safe alphabet, ignores whitespace (plists wrap Base64 over
 // lines) and tolerates missing padding. Any other character, or a dangling single character,
@@ -29,8 +27,7 @@ inline constexpr size_t kDefaultInflateLimit = size_t{64} << 20;
 
 // Inflates zlib or gzip data (detected from the header). Fails when the stream is damaged,
 // truncated, or would inflate to more than `maxOutput` bytes; `out` is then empty.
-bool inflateData(const uint8_t* data, size_t size, std::vector<uint8_t>& out,
-                 size_t maxOutput = kDefaultInflateLimit);
+bool inflateData(const uint8_t* data, size_t size, std::vector<uint8_t>& out, size_t maxOutput = kDefaultInflateLimit);
 // True for the gzip magic number or a valid zlib header.
 bool looksCompressed(const uint8_t* data, size_t size);
 

@@ -120,8 +120,8 @@ DocumentWriter::Outcome DocumentWriter::perform(const std::string& path, const J
     Outcome outcome;
     outcome.path = path;
     outcome.ticket = job.ticket;
-    outcome.written =
-        FileUtils::getInstance()->writeStringToFileKeepingPrevious(job.serialized(), path, job.previousPath, &outcome.why);
+    outcome.written = FileUtils::getInstance()->writeStringToFileKeepingPrevious(job.serialized(), path,
+                                                                                 job.previousPath, &outcome.why);
     return outcome;
 }
 

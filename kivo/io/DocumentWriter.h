@@ -50,7 +50,8 @@ public:
     // `previousPath`, the replaced file becomes that (FileUtils::writeStringToFileKeepingPrevious).
     // Answers a ticket that grows with every call; its outcome comes through takeOutcomes().
     // The document is shared, not copied: the caller keeps reading it, nobody changes it.
-    uint64_t write(const std::string& path, std::shared_ptr<const Value> document, const std::string& previousPath = "");
+    uint64_t write(const std::string& path, std::shared_ptr<const Value> document,
+                   const std::string& previousPath = "");
     uint64_t writeText(const std::string& path, std::string text, const std::string& previousPath = "");
 
     // The newest text handed over for `path` that is not on disk yet, so that a reader sees

@@ -90,14 +90,16 @@ public:
     // Called with the full path after each write or removal that succeeded, where a host must
     // carry the change further (the browser copies its files to persistent storage). None by
     // default; an empty function removes it.
-    void setChangeObserver(std::function<void(const std::string& fullPath)> observer) { _changed = std::move(observer); }
+    void setChangeObserver(std::function<void(const std::string& fullPath)> observer) {
+        _changed = std::move(observer);
+    }
 
 private:
     FileUtils() = default;
     bool noteChange(bool succeeded, const std::string& fullPath) const;
 
-    static bool replaceFile(const void* data, size_t size, const std::string& fullPath,
-                            const std::string& previousPath, std::string* why);
+    static bool replaceFile(const void* data, size_t size, const std::string& fullPath, const std::string& previousPath,
+                            std::string* why);
     static void removeStaleTemporaries(const std::string& fullPath);
 
     std::vector<std::string> _searchPaths;

@@ -41,8 +41,7 @@ void HttpClient::updateFramePolling() {
     static const std::string kKey = "kivo.http.poll";
     if (pendingCount() > 0) {
         Scheduler* scheduler = Director::getInstance()->getScheduler();
-        if (!scheduler->isScheduled(kKey, this))
-            scheduler->schedule([this](float) { poll(); }, this, 0, false, kKey);
+        if (!scheduler->isScheduled(kKey, this)) scheduler->schedule([this](float) { poll(); }, this, 0, false, kKey);
     } else if (Director* director = Director::peekInstance()) {
         if (director->getScheduler()->isScheduled(kKey, this)) director->getScheduler()->unschedule(kKey, this);
     }

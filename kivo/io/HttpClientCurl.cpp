@@ -62,7 +62,8 @@ HttpClient::RequestId HttpClient::get(const std::string& url, const std::string&
     request->maxBody = options.maxBodyBytes.value_or(maxBodyBytes_);
     const long connectTimeoutMs =
         options.connectTimeoutSeconds ? milliseconds(*options.connectTimeoutSeconds) : connectTimeoutMs_;
-    const long totalTimeoutMs = options.totalTimeoutSeconds ? milliseconds(*options.totalTimeoutSeconds) : totalTimeoutMs_;
+    const long totalTimeoutMs =
+        options.totalTimeoutSeconds ? milliseconds(*options.totalTimeoutSeconds) : totalTimeoutMs_;
 
     CURL* easy = transport_ ? curl_easy_init() : nullptr;
     if (!easy) {
@@ -114,14 +115,12 @@ void HttpClient::cancel(RequestId id) {
     updateFramePolling();
 }
 
-void HttpClient::finish(Request& request, int curlCode,
-                        std::vector<std::pair<Completion, HttpResponse>>& done) {
+void HttpClient::finish(Request& request, int curlCode, std::vector<std::pair<Completion, HttpResponse>>& done) {
     long status = 0;
     curl_easy_getinfo(request.easy, CURLINFO_RESPONSE_CODE, &status);
     request.response.status = static_cast<int>(status);
     if (request.tooLarge || curlCode == CURLE_FILESIZE_EXCEEDED) {
-        request.response.error =
-            "response body larger than " + std::to_string(request.maxBody) + " bytes";
+        request.response.error = "response body larger than " + std::to_string(request.maxBody) + " bytes";
         request.response.body.clear();
     } else if (curlCode != CURLE_OK) {
         request.response.error = request.errorBuffer[0]

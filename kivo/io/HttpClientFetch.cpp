@@ -74,7 +74,8 @@ HttpClient::RequestId HttpClient::get(const std::string& url, const std::string&
     request->done = std::move(done);
     request->response.tag = tag;
     request->maxBody = options.maxBodyBytes.value_or(maxBodyBytes_);
-    const long totalTimeoutMs = options.totalTimeoutSeconds ? milliseconds(*options.totalTimeoutSeconds) : totalTimeoutMs_;
+    const long totalTimeoutMs =
+        options.totalTimeoutSeconds ? milliseconds(*options.totalTimeoutSeconds) : totalTimeoutMs_;
 
     emscripten_fetch_attr_t attributes;
     emscripten_fetch_attr_init(&attributes);

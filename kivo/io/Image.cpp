@@ -45,8 +45,8 @@ void ignoreWarning(png_structp, png_const_charp) {}
 bool chunksFitInside(const uint8_t* data, size_t size) {
     size_t at = 8;  // after the signature
     while (size - at >= 12) {
-        uint32_t length = uint32_t{data[at]} << 24 | uint32_t{data[at + 1]} << 16 |
-                          uint32_t{data[at + 2]} << 8 | data[at + 3];
+        uint32_t length =
+            uint32_t{data[at]} << 24 | uint32_t{data[at + 1]} << 16 | uint32_t{data[at + 2]} << 8 | data[at + 3];
         if (length > size - at - 12) return false;
         if (std::memcmp(data + at + 4, "IEND", 4) == 0) return true;
         at += size_t{12} + length;
@@ -116,8 +116,7 @@ bool Image::initWithImageData(const uint8_t* data, size_t size) {
     png_uint_32 width = 0, height = 0;
     int bitDepth = 0, colorType = 0, interlace = 0;
     png_get_IHDR(png, info, &width, &height, &bitDepth, &colorType, &interlace, nullptr, nullptr);
-    if (width == 0 || height == 0 || width > kMaxSide || height > kMaxSide ||
-        size_t{width} * height * 4 > kMaxBytes) {
+    if (width == 0 || height == 0 || width > kMaxSide || height > kMaxSide || size_t{width} * height * 4 > kMaxBytes) {
         png_destroy_read_struct(&png, &info, nullptr);
         return refuse("picture too large");
     }
@@ -218,10 +217,10 @@ std::vector<uint8_t> Image::texturePixels(PixelFormat format) const {
             out[i * 4 + 3] = static_cast<uint8_t>(a);
             continue;
         }
-        const uint16_t packed = format == PixelFormat::RGB565
-                                    ? static_cast<uint16_t>(to(rgb[0], 5) << 11 | to(rgb[1], 6) << 5 | to(rgb[2], 5))
-                                    : static_cast<uint16_t>(to(rgb[0], 4) << 12 | to(rgb[1], 4) << 8 |
-                                                            to(rgb[2], 4) << 4 | to(a, 4));
+        const uint16_t packed =
+            format == PixelFormat::RGB565
+                ? static_cast<uint16_t>(to(rgb[0], 5) << 11 | to(rgb[1], 6) << 5 | to(rgb[2], 5))
+                : static_cast<uint16_t>(to(rgb[0], 4) << 12 | to(rgb[1], 4) << 8 | to(rgb[2], 4) << 4 | to(a, 4));
         std::memcpy(&out[i * 2], &packed, 2);
     }
     return out;
@@ -258,8 +257,8 @@ std::vector<uint8_t> Image::encodePNG(bool withAlpha) const {
     }
     png_set_write_fn(png, &out, writeToVector, flushNothing);
     png_set_IHDR(png, info, static_cast<png_uint_32>(_width), static_cast<png_uint_32>(_height), 8,
-                 withAlpha ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+                 withAlpha ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
     png_write_image(png, rows.data());
     png_write_end(png, nullptr);

@@ -3,13 +3,12 @@
 #include <pugixml.hpp>
 
 #include <charconv>
-#include <cmath>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
-
 
 namespace kivo::plist {
 
@@ -128,9 +127,7 @@ void writeNode(std::string& out, const Value& v, int depth) {
             out += "</array>\n";
             break;
         }
-        case Value::Type::INTEGER:
-            out += "<integer>" + std::to_string(v.asInt()) + "</integer>\n";
-            break;
+        case Value::Type::INTEGER: out += "<integer>" + std::to_string(v.asInt()) + "</integer>\n"; break;
         case Value::Type::DOUBLE: {
             double d = v.asDouble();
             char buf[40];
@@ -145,17 +142,13 @@ void writeNode(std::string& out, const Value& v, int depth) {
             out += "</real>\n";
             break;
         }
-        case Value::Type::BOOLEAN:
-            out += v.asBool() ? "<true/>\n" : "<false/>\n";
-            break;
+        case Value::Type::BOOLEAN: out += v.asBool() ? "<true/>\n" : "<false/>\n"; break;
         case Value::Type::STRING:
             out += "<string>";
             appendEscaped(out, v.asString());
             out += "</string>\n";
             break;
-        case Value::Type::NONE:
-            out += "<string></string>\n";
-            break;
+        case Value::Type::NONE: out += "<string></string>\n"; break;
     }
 }
 
@@ -175,8 +168,7 @@ Value parse(std::string_view xml) {
         for (pugi::xml_node child : top.children()) {
             if (child.type() == pugi::node_element) return readNode(child, 0);
         }
-    } catch (const std::bad_alloc&) {
-    }
+    } catch (const std::bad_alloc&) {}
     return Value();
 }
 

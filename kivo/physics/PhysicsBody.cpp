@@ -27,13 +27,16 @@ float signedArea2(const std::vector<Vec2>& points) {
 RefPtr<PhysicsBody> PhysicsBody::createCircle(float radius, const BodyDef& def, Vec2 offset) {
     RefPtr<PhysicsBody> body(new PhysicsBody());
     body->_def = def;
-    body->addCircle({.radius = radius, .offset = offset, .density = def.density,
-                     .restitution = def.restitution, .friction = def.friction});
+    body->addCircle({.radius = radius,
+                     .offset = offset,
+                     .density = def.density,
+                     .restitution = def.restitution,
+                     .friction = def.friction});
     return body;
 }
 
-RefPtr<PhysicsBody> PhysicsBody::createEdgeChain(const std::vector<Vec2>& points, float borderWidth,
-                                                 const BodyDef& def, Vec2 offset) {
+RefPtr<PhysicsBody> PhysicsBody::createEdgeChain(const std::vector<Vec2>& points, float borderWidth, const BodyDef& def,
+                                                 Vec2 offset) {
     RefPtr<PhysicsBody> body(new PhysicsBody());
     body->_def = def;
     body->_def.dynamic = false;

@@ -57,8 +57,7 @@ struct CircleShapeDef {
 class PhysicsBody : public Ref {
 public:
     // A circle centred on the body's origin plus `offset`.
-    static RefPtr<PhysicsBody> createCircle(float radius, const BodyDef& def = {},
-                                            Vec2 offset = Vec2::ZERO);
+    static RefPtr<PhysicsBody> createCircle(float radius, const BodyDef& def = {}, Vec2 offset = Vec2::ZERO);
     // A static wall through `points` (relative to the body's origin, plus `offset`), with
     // `borderWidth` points of wall on each side of the line. When the last point equals the
     // first the chain is a closed loop, and it stops bodies on its inside whichever way the

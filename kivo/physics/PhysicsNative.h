@@ -12,9 +12,7 @@
 
 namespace kivo {
 
-inline b2Vec2 toMetres(Vec2 points) {
-    return {points.x / PhysicsWorld::PTM_RATIO, points.y / PhysicsWorld::PTM_RATIO};
-}
+inline b2Vec2 toMetres(Vec2 points) { return {points.x / PhysicsWorld::PTM_RATIO, points.y / PhysicsWorld::PTM_RATIO}; }
 inline Vec2 toPoints(const b2Vec2& metres) {
     return {metres.x * PhysicsWorld::PTM_RATIO, metres.y * PhysicsWorld::PTM_RATIO};
 }
@@ -45,8 +43,7 @@ public:
     }
 
     void PreSolve(b2Contact* contact, const b2Manifold*) override {
-        if (!masksCollide(*bodyOf(contact->GetFixtureA()), *bodyOf(contact->GetFixtureB())))
-            contact->SetEnabled(false);
+        if (!masksCollide(*bodyOf(contact->GetFixtureA()), *bodyOf(contact->GetFixtureB()))) contact->SetEnabled(false);
     }
 
     void BeginContact(b2Contact* contact) override {

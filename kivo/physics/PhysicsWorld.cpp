@@ -52,8 +52,7 @@ void PhysicsWorld::setAutoStep(bool autoStep) {
     _autoStep = autoStep;
     static const std::string kKey = "kivo.physics.step";
     if (autoStep) {
-        Director::getInstance()->getScheduler()->schedule([this](float dt) { step(dt); }, this, 0,
-                                                          false, kKey);
+        Director::getInstance()->getScheduler()->schedule([this](float dt) { step(dt); }, this, 0, false, kKey);
     } else if (Director* director = Director::peekInstance()) {
         director->getScheduler()->unschedule(kKey, this);
     }
@@ -194,12 +193,10 @@ void PhysicsWorld::syncNodesToBodies() {
             }
             parentTransform = cachedTransform;
         }
-        if (!body._synced || parent != body._syncedParent ||
-            !(parentTransform == body._syncedParentTransform) ||
-            !(node->getPosition() == body._syncedPosition) ||
-            node->getRotation() != body._syncedRotation) {
-            const Vec2 anchor = parentTransform.apply(node->getNodeToParentTransform().apply(
-                node->getAnchorPointInPoints()));
+        if (!body._synced || parent != body._syncedParent || !(parentTransform == body._syncedParentTransform) ||
+            !(node->getPosition() == body._syncedPosition) || node->getRotation() != body._syncedRotation) {
+            const Vec2 anchor =
+                parentTransform.apply(node->getNodeToParentTransform().apply(node->getAnchorPointInPoints()));
             const float angle = angleOf(parentTransform) - node->getRotation() / kDegreesPerRadian;
             auto* native = static_cast<b2Body*>(body._native);
             native->SetTransform(toMetres(anchor), angle);
@@ -242,8 +239,7 @@ void PhysicsWorld::syncBodiesToNodes() {
             node->setPosition(target);
         }
         // A body that cannot turn leaves the node's rotation exactly as the game set it.
-        if (!native->IsFixedRotation())
-            node->setRotation((parentAngle - native->GetAngle()) * kDegreesPerRadian);
+        if (!native->IsFixedRotation()) node->setRotation((parentAngle - native->GetAngle()) * kDegreesPerRadian);
         body._syncedPosition = node->getPosition();
         body._syncedRotation = node->getRotation();
         body._syncedParent = parent;

@@ -21,8 +21,8 @@ void CountingRenderer::drawQuads(const DrawState& state, const V2F_C4B_T2F_Quad*
     drawQuadsWithExtras(state, quads, nullptr, count);
 }
 
-void CountingRenderer::drawQuadsWithExtras(const DrawState& state, const V2F_C4B_T2F_Quad* quads,
-                                           const Vec4* extras, size_t count) {
+void CountingRenderer::drawQuadsWithExtras(const DrawState& state, const V2F_C4B_T2F_Quad* quads, const Vec4* extras,
+                                           size_t count) {
     _batcher.addQuads(keyOf(state, extras != nullptr), quads, extras, count);
 }
 

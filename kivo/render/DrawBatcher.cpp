@@ -75,7 +75,8 @@ void DrawBatcher::add(const BatchKey& key, const V2F_C4B_T2F* vertices, const Ve
     for (size_t q = 0; q < quadCount; ++q) {
         auto v = static_cast<uint16_t>(base + q * 4);
         // tl, bl, tr / tr, bl, br
-        const uint16_t six[6] = {v, uint16_t(v + 1), uint16_t(v + 2), uint16_t(v + 2), uint16_t(v + 1), uint16_t(v + 3)};
+        const uint16_t six[6] = {
+            v, uint16_t(v + 1), uint16_t(v + 2), uint16_t(v + 2), uint16_t(v + 1), uint16_t(v + 3)};
         batch.indices.insert(batch.indices.end(), six, six + 6);
     }
     for (size_t i = 0; i < indexCount; ++i) batch.indices.push_back(static_cast<uint16_t>(base + indices[i]));

@@ -57,8 +57,8 @@ public:
     // (Renderer::kMaxBatchVertices) are split.
     void addQuads(const BatchKey& key, const V2F_C4B_T2F_Quad* quads, const Vec4* extras, size_t count);
     // `indices` refer to `vertices` (0 = the first of this call); more than a batch holds is dropped.
-    void addTriangles(const BatchKey& key, const V2F_C4B_T2F* vertices, size_t vertexCount,
-                      const uint16_t* indices, size_t indexCount);
+    void addTriangles(const BatchKey& key, const V2F_C4B_T2F* vertices, size_t vertexCount, const uint16_t* indices,
+                      size_t indexCount);
 
     // The batches gathered so far, in drawing order.
     const DrawBatch* begin() const { return _batches.data(); }

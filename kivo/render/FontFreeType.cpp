@@ -88,8 +88,7 @@ RefPtr<FontFreeType> FontFreeType::create(const std::string& fontFile, float siz
         fileCache()[path] = data;
     }
     FT_Face face = nullptr;
-    if (FT_New_Memory_Face(library(), data->data(), static_cast<FT_Long>(data->size()), 0, &face) != 0)
-        return nullptr;
+    if (FT_New_Memory_Face(library(), data->data(), static_cast<FT_Long>(data->size()), 0, &face) != 0) return nullptr;
     if (FT_Select_Charmap(face, FT_ENCODING_UNICODE) != 0 || FT_Set_Pixel_Sizes(face, 0, pixelSize) != 0) {
         FT_Done_Face(face);
         return nullptr;

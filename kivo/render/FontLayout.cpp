@@ -44,24 +44,24 @@ std::u32string utf8ToUtf32(std::string_view s) {
 }
 
 bool isBreakAnywhereCharacter(char32_t c) {
-    return (c >= 0x3000 && c <= 0x303F)       // CJK symbols and punctuation
-           || (c >= 0x3040 && c <= 0x30FF)    // hiragana, katakana
-           || (c >= 0x31F0 && c <= 0x31FF)    // katakana phonetic extensions
-           || (c >= 0x3400 && c <= 0x4DBF)    // CJK extension A
-           || (c >= 0x4E00 && c <= 0x9FFF)    // CJK unified ideographs
-           || (c >= 0xF900 && c <= 0xFAFF)    // compatibility ideographs
-           || (c >= 0xFF00 && c <= 0xFFEF)    // full-width and half-width forms
+    return (c >= 0x3000 && c <= 0x303F)        // CJK symbols and punctuation
+           || (c >= 0x3040 && c <= 0x30FF)     // hiragana, katakana
+           || (c >= 0x31F0 && c <= 0x31FF)     // katakana phonetic extensions
+           || (c >= 0x3400 && c <= 0x4DBF)     // CJK extension A
+           || (c >= 0x4E00 && c <= 0x9FFF)     // CJK unified ideographs
+           || (c >= 0xF900 && c <= 0xFAFF)     // compatibility ideographs
+           || (c >= 0xFF00 && c <= 0xFFEF)     // full-width and half-width forms
            || (c >= 0x20000 && c <= 0x3FFFF);  // supplementary ideographs
 }
 
 bool mayNotStartLine(char32_t c) {
     static constexpr std::u32string_view kClosing =
-        U")]}）〕］｝〉》」』】〙〗〟’”｠»"   // closing brackets and quotes
-        U"、。，．,.・：；:;！？!?‼⁇⁈⁉"        // punctuation
-        U"ー〜～ゝゞヽヾ々〻"                    // long vowel, wave dash, iteration marks
-        U"ぁぃぅぇぉっゃゅょゎゕゖ"            // small hiragana
-        U"ァィゥェォッャュョヮヵヶ"            // small katakana
-        U"ｧｨｩｪｫｬｭｮｯｰﾞﾟ";                  // half-width small kana and marks
+        U")]}）〕］｝〉》」』】〙〗〟’”｠»"  // closing brackets and quotes
+        U"、。，．,.・：；:;！？!?‼⁇⁈⁉"      // punctuation
+        U"ー〜～ゝゞヽヾ々〻"                // long vowel, wave dash, iteration marks
+        U"ぁぃぅぇぉっゃゅょゎゕゖ"          // small hiragana
+        U"ァィゥェォッャュョヮヵヶ"          // small katakana
+        U"ｧｨｩｪｫｬｭｮｯｰﾞﾟ";                     // half-width small kana and marks
     return kClosing.find(c) != std::u32string_view::npos || (c >= 0x31F0 && c <= 0x31FF);
 }
 
@@ -224,14 +224,18 @@ TextLayout layoutText(std::u32string_view text, const GlyphMetricsSource& font, 
     const float boxW = layout.contentSize.width;
     const float boxH = layout.contentSize.height;
     float top = boxH;
-    if (options.vAlign == TextVAlignment::CENTER) top = boxH - (boxH - textHeight) / 2;
-    else if (options.vAlign == TextVAlignment::BOTTOM) top = textHeight;
+    if (options.vAlign == TextVAlignment::CENTER)
+        top = boxH - (boxH - textHeight) / 2;
+    else if (options.vAlign == TextVAlignment::BOTTOM)
+        top = textHeight;
 
     for (size_t li = 0; li < n; ++li) {
         const std::u32string& chars = lines[li].chars;
         float x = 0;
-        if (options.hAlign == TextHAlignment::CENTER) x = (boxW - layout.lineWidths[li]) / 2;
-        else if (options.hAlign == TextHAlignment::RIGHT) x = boxW - layout.lineWidths[li];
+        if (options.hAlign == TextHAlignment::CENTER)
+            x = (boxW - layout.lineWidths[li]) / 2;
+        else if (options.hAlign == TextHAlignment::RIGHT)
+            x = boxW - layout.lineWidths[li];
         float baseline = top - font.ascent() - li * (lineHeight + options.lineSpacing);
         for (size_t i = 0; i < chars.size(); ++i) {
             if (i > 0) x += font.kerning(chars[i - 1], chars[i]);

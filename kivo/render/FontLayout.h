@@ -44,7 +44,10 @@ public:
     // Whether the font can draw `c`; characters it cannot are left out.
     virtual bool hasGlyph(char32_t c) const = 0;
     virtual float advance(char32_t c) const = 0;
-    virtual float kerning(char32_t left, char32_t right) const { (void)left, (void)right; return 0; }
+    virtual float kerning(char32_t left, char32_t right) const {
+        (void)left, (void)right;
+        return 0;
+    }
     // Distance between baselines of consecutive lines.
     virtual float lineHeight() const = 0;
     // From the top of a line down to its baseline.

@@ -81,9 +81,7 @@ GLuint compile(GLenum stage, const std::string& source, std::string* error) {
         glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
         std::vector<char> log(length > 0 ? length : 1, '\0');
         glGetShaderInfoLog(shader, static_cast<GLsizei>(log.size()), nullptr, log.data());
-        if (error)
-            *error = std::string(stage == GL_VERTEX_SHADER ? "vertex" : "fragment") +
-                     " shader: " + log.data();
+        if (error) *error = std::string(stage == GL_VERTEX_SHADER ? "vertex" : "fragment") + " shader: " + log.data();
         glDeleteShader(shader);
         return 0;
     }

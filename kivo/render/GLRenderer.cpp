@@ -51,12 +51,9 @@ GLRenderer::~GLRenderer() {
 }
 
 bool GLRenderer::initialize(std::string* error) {
-    _standard = GLProgram::createWithSources(GLProgram::standardVertexShader(),
-                                             GLProgram::standardFragmentShader());
-    _alphaOnly = GLProgram::createWithSources(GLProgram::standardVertexShader(),
-                                              GLProgram::alphaOnlyFragmentShader());
-    _alphaTest = GLProgram::createWithSources(GLProgram::standardVertexShader(),
-                                              GLProgram::alphaTestFragmentShader());
+    _standard = GLProgram::createWithSources(GLProgram::standardVertexShader(), GLProgram::standardFragmentShader());
+    _alphaOnly = GLProgram::createWithSources(GLProgram::standardVertexShader(), GLProgram::alphaOnlyFragmentShader());
+    _alphaTest = GLProgram::createWithSources(GLProgram::standardVertexShader(), GLProgram::alphaTestFragmentShader());
     for (GLProgram* program : {_standard.get(), _alphaOnly.get(), _alphaTest.get()}) {
         if (!program->build()) {
             if (error) *error = program->getError();
@@ -159,9 +156,7 @@ GLRenderer::Target GLRenderer::windowTarget() const {
 }
 
 int GLRenderer::getTargetWidth() const { return _targets.empty() ? _fbWidth : _targets.back().width; }
-int GLRenderer::getTargetHeight() const {
-    return _targets.empty() ? _fbHeight : _targets.back().height;
-}
+int GLRenderer::getTargetHeight() const { return _targets.empty() ? _fbHeight : _targets.back().height; }
 
 // ---- batching
 
@@ -169,15 +164,15 @@ void GLRenderer::drawQuads(const DrawState& state, const V2F_C4B_T2F_Quad* quads
     drawQuadsWithExtras(state, quads, nullptr, count);
 }
 
-void GLRenderer::drawQuadsWithExtras(const DrawState& state, const V2F_C4B_T2F_Quad* quads,
-                                     const Vec4* extras, size_t count) {
+void GLRenderer::drawQuadsWithExtras(const DrawState& state, const V2F_C4B_T2F_Quad* quads, const Vec4* extras,
+                                     size_t count) {
     if (count == 0) return;
     _batcher.addQuads({prepareTexture(state.texture), state.programState, state.blend, extras != nullptr}, quads,
                       extras, count);
 }
 
-void GLRenderer::drawTriangles(const DrawState& state, const V2F_C4B_T2F* vertices,
-                               size_t vertexCount, const uint16_t* indices, size_t indexCount) {
+void GLRenderer::drawTriangles(const DrawState& state, const V2F_C4B_T2F* vertices, size_t vertexCount,
+                               const uint16_t* indices, size_t indexCount) {
     if (vertexCount == 0 || indexCount == 0) return;
     _batcher.addTriangles({prepareTexture(state.texture), state.programState, state.blend}, vertices, vertexCount,
                           indices, indexCount);
@@ -228,8 +223,8 @@ void GLRenderer::drawBatch(const DrawBatch& batch) {
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(batch.vertices.size() * sizeof(V2F_C4B_T2F)), batch.vertices.data(),
                  GL_STREAM_DRAW);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _ibo);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(batch.indices.size() * sizeof(uint16_t)),
-                 batch.indices.data(), GL_STREAM_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(batch.indices.size() * sizeof(uint16_t)), batch.indices.data(),
+                 GL_STREAM_DRAW);
     const GLsizei stride = sizeof(V2F_C4B_T2F);
     glEnableVertexAttribArray(GLProgram::ATTRIB_POSITION);
     glEnableVertexAttribArray(GLProgram::ATTRIB_COLOR);
@@ -242,7 +237,8 @@ void GLRenderer::drawBatch(const DrawBatch& batch) {
                           reinterpret_cast<void*>(offsetof(V2F_C4B_T2F, texCoords)));
     if (batch.key.extras) {
         glBindBuffer(GL_ARRAY_BUFFER, _extraVbo);
-        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(batch.extras.size() * sizeof(Vec4)), batch.extras.data(), GL_STREAM_DRAW);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(batch.extras.size() * sizeof(Vec4)), batch.extras.data(),
+                     GL_STREAM_DRAW);
         glEnableVertexAttribArray(GLProgram::ATTRIB_EXTRA);
         glVertexAttribPointer(GLProgram::ATTRIB_EXTRA, 4, GL_FLOAT, GL_FALSE, sizeof(Vec4), nullptr);
     } else {
@@ -457,8 +453,8 @@ void GLRenderer::ensureTarget(RenderTarget& target) {
     // A picture kept across a lost context comes back; otherwise the target starts transparent.
     const bool restore = target.preserved.size() == size_t(target.widthPixels) * target.heightPixels * 4;
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, target.widthPixels, target.heightPixels, 0, GL_RGBA,
-                 GL_UNSIGNED_BYTE, restore ? target.preserved.data() : nullptr);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, target.widthPixels, target.heightPixels, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 restore ? target.preserved.data() : nullptr);
     target.preserved.clear();
     target.preserved.shrink_to_fit();
     RenderTarget::registerLive(&target);

@@ -19,8 +19,8 @@
 #include "kivo/base/Geometry.h"
 #include "kivo/render/DrawBatcher.h"
 #include "kivo/render/GLProgramState.h"
-#include "kivo/render/RenderTypes.h"
 #include "kivo/render/RenderTarget.h"
+#include "kivo/render/RenderTypes.h"
 #include "kivo/render/Renderer.h"
 
 namespace kivo {
@@ -65,8 +65,8 @@ public:
     void drawQuads(const DrawState& state, const V2F_C4B_T2F_Quad* quads, size_t count) override;
     void drawQuadsWithExtras(const DrawState& state, const V2F_C4B_T2F_Quad* quads, const Vec4* extras,
                              size_t count) override;
-    void drawTriangles(const DrawState& state, const V2F_C4B_T2F* vertices, size_t vertexCount,
-                       const uint16_t* indices, size_t indexCount) override;
+    void drawTriangles(const DrawState& state, const V2F_C4B_T2F* vertices, size_t vertexCount, const uint16_t* indices,
+                       size_t indexCount) override;
     void flush() override;
 
     // ---- stencil and scissor

@@ -56,7 +56,8 @@ public:
     // A picture to decode: a file at its full path, or a picture file's bytes held in memory
     // (then `path` is only the key it is taken under), and the pixel format to pack it in.
     struct File {
-        File(std::string fullPath, PixelFormat pixelFormat, std::shared_ptr<const std::vector<uint8_t>> inMemory = nullptr)
+        File(std::string fullPath, PixelFormat pixelFormat,
+             std::shared_ptr<const std::vector<uint8_t>> inMemory = nullptr)
             : path(std::move(fullPath)), format(pixelFormat), bytes(std::move(inMemory)) {}
         std::string path;
         PixelFormat format;

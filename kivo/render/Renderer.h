@@ -56,14 +56,14 @@ public:
     // They batch like other quads, so values that differ per sprite (a light seen from each
     // sprite) need no flush; a batch holds quads with extras or without, never both. A renderer
     // that has no use for them draws the quads alone.
-    virtual void drawQuadsWithExtras(const DrawState& state, const V2F_C4B_T2F_Quad* quads,
-                                     const Vec4* extras, size_t count) {
+    virtual void drawQuadsWithExtras(const DrawState& state, const V2F_C4B_T2F_Quad* quads, const Vec4* extras,
+                                     size_t count) {
         (void)extras;
         drawQuads(state, quads, count);
     }
     // `indices` refer to `vertices` (0 = the first of this call).
-    virtual void drawTriangles(const DrawState& state, const V2F_C4B_T2F* vertices,
-                               size_t vertexCount, const uint16_t* indices, size_t indexCount) {
+    virtual void drawTriangles(const DrawState& state, const V2F_C4B_T2F* vertices, size_t vertexCount,
+                               const uint16_t* indices, size_t indexCount) {
         (void)state, (void)vertices, (void)vertexCount, (void)indices, (void)indexCount;
     }
     // Draws what is batched so far.
@@ -72,9 +72,7 @@ public:
     // ---- stencil clipping: mask, then content, then end; nests up to 8 deep
     // What is drawn between this and beginStencilContent() only marks the stencil; fragments
     // whose texture alpha is at or below `alphaThreshold` do not (1 = every fragment marks).
-    virtual void beginStencilMask(float alphaThreshold, bool inverted) {
-        (void)alphaThreshold, (void)inverted;
-    }
+    virtual void beginStencilMask(float alphaThreshold, bool inverted) { (void)alphaThreshold, (void)inverted; }
     // From here until endStencil() only pixels inside the mask (outside when inverted) are drawn.
     virtual void beginStencilContent() {}
     virtual void endStencil() {}

@@ -58,8 +58,8 @@ bool flag(const ValueMap& m, const char* key) {
 // Sheets are at most a few thousand pixels; anything beyond is damage.
 bool saneRect(const Rect& r) {
     constexpr float kMax = 16384;
-    return r.origin.x >= 0 && r.origin.y >= 0 && r.size.width >= 0 && r.size.height >= 0 &&
-           r.origin.x <= kMax && r.origin.y <= kMax && r.size.width <= kMax && r.size.height <= kMax;
+    return r.origin.x >= 0 && r.origin.y >= 0 && r.size.width >= 0 && r.size.height >= 0 && r.origin.x <= kMax &&
+           r.origin.y <= kMax && r.size.width <= kMax && r.size.height <= kMax;
 }
 
 // The sheet's "pixelFormat"; RGBA8888 when it names none or one we do not know.
@@ -202,7 +202,8 @@ bool SpriteFrameCache::addFrames(const std::string& plistFullPath, const ValueMa
     std::vector<std::string>& names = _sheets[plistFullPath];
     for (const SpriteSheetFrame& f : sheet.frames) {
         Rect rect(f.rect.origin / scale, f.rect.size / scale);
-        RefPtr<SpriteFrame> frame = SpriteFrame::create(texture, rect, f.rotated, f.offset / scale, f.sourceSize / scale);
+        RefPtr<SpriteFrame> frame =
+            SpriteFrame::create(texture, rect, f.rotated, f.offset / scale, f.sourceSize / scale);
         if (!frame) continue;
         _frames[f.name] = frame;
         names.push_back(f.name);

@@ -17,8 +17,8 @@ std::unique_ptr<TextureCache>& sharedSlot() {
 
 RefPtr<Texture2D> textureFromImage(Image& image) {
     if (image.getWidth() <= 0 || image.getHeight() <= 0) return nullptr;
-    return Texture2D::createWithPixels(image.texturePixels(PixelFormat::RGBA8888), image.getWidth(),
-                                       image.getHeight(), true);
+    return Texture2D::createWithPixels(image.texturePixels(PixelFormat::RGBA8888), image.getWidth(), image.getHeight(),
+                                       true);
 }
 
 // Without a renderer that uploads (headless runs), nothing would ever take the pixels.

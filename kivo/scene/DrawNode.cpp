@@ -74,8 +74,7 @@ void DrawNode::drawRect(const Vec2& origin, const Vec2& destination, const Color
 }
 
 void DrawNode::drawSolidRect(const Vec2& origin, const Vec2& destination, const Color4F& color) {
-    addFan({origin, {destination.x, origin.y}, destination, {origin.x, destination.y}},
-           premultiplied(color));
+    addFan({origin, {destination.x, origin.y}, destination, {origin.x, destination.y}}, premultiplied(color));
 }
 
 void DrawNode::drawPoly(const Vec2* vertices, size_t count, bool closed, const Color4F& color) {
@@ -83,14 +82,13 @@ void DrawNode::drawPoly(const Vec2* vertices, size_t count, bool closed, const C
     if (closed && count > 2) drawLine(vertices[count - 1], vertices[0], color);
 }
 
-void DrawNode::drawPolygon(const Vec2* vertices, size_t count, const Color4F& fillColor,
-                           float borderWidth, const Color4F& borderColor) {
+void DrawNode::drawPolygon(const Vec2* vertices, size_t count, const Color4F& fillColor, float borderWidth,
+                           const Color4F& borderColor) {
     if (count < 3) return;
     if (fillColor.a > 0) addFan(std::vector<Vec2>(vertices, vertices + count), premultiplied(fillColor));
     if (borderWidth > 0 && borderColor.a > 0) {
         Color4B c = premultiplied(borderColor);
-        for (size_t i = 0; i < count; ++i)
-            addQuadLine(vertices[i], vertices[(i + 1) % count], borderWidth / 2, c);
+        for (size_t i = 0; i < count; ++i) addQuadLine(vertices[i], vertices[(i + 1) % count], borderWidth / 2, c);
     }
 }
 
@@ -98,16 +96,15 @@ void DrawNode::drawTriangle(const Vec2& p1, const Vec2& p2, const Vec2& p3, cons
     addFan({p1, p2, p3}, premultiplied(color));
 }
 
-void DrawNode::drawCircle(const Vec2& center, float radius, float angle, unsigned segments,
-                          bool drawLineToCenter, const Color4F& color) {
+void DrawNode::drawCircle(const Vec2& center, float radius, float angle, unsigned segments, bool drawLineToCenter,
+                          const Color4F& color) {
     if (segments < 3) segments = 3;
     std::vector<Vec2> points = circlePoints(center, radius, angle, segments);
     drawPoly(points.data(), points.size(), true, color);
     if (drawLineToCenter) drawLine(points[0], center, color);
 }
 
-void DrawNode::drawSolidCircle(const Vec2& center, float radius, float angle, unsigned segments,
-                               const Color4F& color) {
+void DrawNode::drawSolidCircle(const Vec2& center, float radius, float angle, unsigned segments, const Color4F& color) {
     if (segments < 3) segments = 3;
     addFan(circlePoints(center, radius, angle, segments), premultiplied(color));
 }
@@ -121,8 +118,8 @@ void DrawNode::draw(Renderer& renderer, const AffineTransform& nodeToWorld, uint
     if (_indices.empty()) return;
     _world = _vertices;
     for (V2F_C4B_T2F& v : _world) v.vertices = nodeToWorld.apply(v.vertices);
-    renderer.drawTriangles({.texture = nullptr, .blend = _blendFunc}, _world.data(), _world.size(),
-                           _indices.data(), _indices.size());
+    renderer.drawTriangles({.texture = nullptr, .blend = _blendFunc}, _world.data(), _world.size(), _indices.data(),
+                           _indices.size());
 }
 
 }  // namespace kivo

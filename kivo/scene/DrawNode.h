@@ -37,10 +37,9 @@ public:
     }
     void drawTriangle(const Vec2& p1, const Vec2& p2, const Vec2& p3, const Color4F& color);
     // `angle` turns the first vertex (radians); `segments` at least 3.
-    void drawCircle(const Vec2& center, float radius, float angle, unsigned segments,
-                    bool drawLineToCenter, const Color4F& color);
-    void drawSolidCircle(const Vec2& center, float radius, float angle, unsigned segments,
-                         const Color4F& color);
+    void drawCircle(const Vec2& center, float radius, float angle, unsigned segments, bool drawLineToCenter,
+                    const Color4F& color);
+    void drawSolidCircle(const Vec2& center, float radius, float angle, unsigned segments, const Color4F& color);
     void clear();
 
     void setBlendFunc(const BlendFunc& blend) { _blendFunc = blend; }

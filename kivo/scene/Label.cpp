@@ -33,8 +33,10 @@ float largestFitting(float low, float high, Fits fits) {
     if (!fits(low)) return low;
     for (int i = 0; i < 10; ++i) {
         float mid = (low + high) / 2;
-        if (fits(mid)) low = mid;
-        else high = mid;
+        if (fits(mid))
+            low = mid;
+        else
+            high = mid;
     }
     return low;
 }
@@ -63,8 +65,8 @@ RefPtr<Label> Label::createWithTTF(const std::string& text, const std::string& f
     return label;
 }
 
-RefPtr<Label> Label::createWithBMFont(const std::string& fntFile, const std::string& text,
-                                      TextHAlignment hAlignment, int maxLineWidth) {
+RefPtr<Label> Label::createWithBMFont(const std::string& fntFile, const std::string& text, TextHAlignment hAlignment,
+                                      int maxLineWidth) {
     RefPtr<BMFont> font = BMFont::create(fntFile);
     RefPtr<Label> label(new Label());
     label->_type = Type::BMFONT;
@@ -193,9 +195,8 @@ void Label::relayout() {
         TextLayout layout = layoutWith(*_bmfont, options);
         float scale = 1;
         if (shrink && !layout.fitsBox) {
-            scale = largestFitting(0.05f, 1.0f, [&](float s) {
-                return layoutWith(ScaledMetrics(*_bmfont, s), options).fitsBox;
-            });
+            scale = largestFitting(0.05f, 1.0f,
+                                   [&](float s) { return layoutWith(ScaledMetrics(*_bmfont, s), options).fitsBox; });
             layout = layoutWith(ScaledMetrics(*_bmfont, scale), options);
         }
         _bmScale = scale;
@@ -295,8 +296,8 @@ const std::vector<LabelGlyphQuad>& Label::getGlyphQuads() const {
         auto channel = [&](uint8_t text, uint8_t tint) {
             return static_cast<uint8_t>(unsigned(text) * tint / 255 * alpha / 255);
         };
-        const Color4B c(channel(_textColor.r, node.r), channel(_textColor.g, node.g),
-                        channel(_textColor.b, node.b), static_cast<uint8_t>(alpha));
+        const Color4B c(channel(_textColor.r, node.r), channel(_textColor.g, node.g), channel(_textColor.b, node.b),
+                        static_cast<uint8_t>(alpha));
         for (LabelGlyphQuad& q : _quads) q.quad.tl.colors = q.quad.bl.colors = q.quad.tr.colors = q.quad.br.colors = c;
         _colorsDirty = false;
     }

@@ -127,9 +127,9 @@ private:
     std::string _fontFile;
     float _fontSize = 0;
     float _renderingFontSize = 0;
-    RefPtr<FontFreeType> _ttf;          // at the rendering size
+    RefPtr<FontFreeType> _ttf;  // at the rendering size
     RefPtr<BMFont> _bmfont;
-    float _bmScale = 1;                 // bitmap-font scale after SHRINK
+    float _bmScale = 1;  // bitmap-font scale after SHRINK
     Size _dimensions;
     LayoutOptions _options;
     Overflow _overflow = Overflow::NONE;

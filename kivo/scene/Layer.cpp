@@ -5,7 +5,6 @@
 
 #include "kivo/core/Director.h"
 #include "kivo/render/NodeDrawing.h"
-#include "kivo/render/NodeDrawing.h"
 
 namespace kivo {
 
@@ -65,8 +64,7 @@ RefPtr<LayerGradient> LayerGradient::create(const Color4B& start, const Color4B&
     return create(start, end, Vec2(0, -1));
 }
 
-RefPtr<LayerGradient> LayerGradient::create(const Color4B& start, const Color4B& end,
-                                            const Vec2& vector) {
+RefPtr<LayerGradient> LayerGradient::create(const Color4B& start, const Color4B& end, const Vec2& vector) {
     RefPtr<LayerGradient> layer(new LayerGradient());
     layer->_startColor = Color3B{start.r, start.g, start.b};
     layer->_endColor = Color3B{end.r, end.g, end.b};
@@ -79,11 +77,26 @@ RefPtr<LayerGradient> LayerGradient::create(const Color4B& start, const Color4B&
     return layer;
 }
 
-void LayerGradient::setStartColor(const Color3B& color) { _startColor = color; updateColor(); }
-void LayerGradient::setEndColor(const Color3B& color) { _endColor = color; updateColor(); }
-void LayerGradient::setStartOpacity(uint8_t opacity) { _startOpacity = opacity; updateColor(); }
-void LayerGradient::setEndOpacity(uint8_t opacity) { _endOpacity = opacity; updateColor(); }
-void LayerGradient::setVector(const Vec2& vector) { _alongVector = vector; updateColor(); }
+void LayerGradient::setStartColor(const Color3B& color) {
+    _startColor = color;
+    updateColor();
+}
+void LayerGradient::setEndColor(const Color3B& color) {
+    _endColor = color;
+    updateColor();
+}
+void LayerGradient::setStartOpacity(uint8_t opacity) {
+    _startOpacity = opacity;
+    updateColor();
+}
+void LayerGradient::setEndOpacity(uint8_t opacity) {
+    _endOpacity = opacity;
+    updateColor();
+}
+void LayerGradient::setVector(const Vec2& vector) {
+    _alongVector = vector;
+    updateColor();
+}
 
 void LayerGradient::updateColor() {
     // The node opacity fades the whole gradient; the node colour is not used.

@@ -250,13 +250,9 @@ Rect Node::getBoundingBox() const {
     return getNodeToParentTransform().apply(Rect(0, 0, _contentSize.width, _contentSize.height));
 }
 
-Vec2 Node::convertToNodeSpace(const Vec2& worldPoint) const {
-    return getWorldToNodeTransform().apply(worldPoint);
-}
+Vec2 Node::convertToNodeSpace(const Vec2& worldPoint) const { return getWorldToNodeTransform().apply(worldPoint); }
 
-Vec2 Node::convertToWorldSpace(const Vec2& nodePoint) const {
-    return getNodeToWorldTransform().apply(nodePoint);
-}
+Vec2 Node::convertToWorldSpace(const Vec2& nodePoint) const { return getNodeToWorldTransform().apply(nodePoint); }
 
 Vec2 Node::convertToNodeSpaceAR(const Vec2& worldPoint) const {
     return convertToNodeSpace(worldPoint) - _anchorPointInPoints;
@@ -275,8 +271,7 @@ void Node::setOpacity(uint8_t opacity) {
 
 void Node::setColor(const Color3B& color) {
     _realColor = color;
-    updateDisplayedColor(_parent && _parent->_cascadeColorEnabled ? _parent->_displayedColor
-                                                                  : Color3B::WHITE);
+    updateDisplayedColor(_parent && _parent->_cascadeColorEnabled ? _parent->_displayedColor : Color3B::WHITE);
 }
 
 void Node::updateDisplayedOpacity(uint8_t parentOpacity) {
@@ -287,8 +282,7 @@ void Node::updateDisplayedOpacity(uint8_t parentOpacity) {
 }
 
 void Node::updateDisplayedColor(const Color3B& parentColor) {
-    _displayedColor = Color3B{uint8_t(_realColor.r * parentColor.r / 255),
-                              uint8_t(_realColor.g * parentColor.g / 255),
+    _displayedColor = Color3B{uint8_t(_realColor.r * parentColor.r / 255), uint8_t(_realColor.g * parentColor.g / 255),
                               uint8_t(_realColor.b * parentColor.b / 255)};
     updateColor();
     if (_cascadeColorEnabled)
@@ -384,8 +378,8 @@ void Node::schedule(std::function<void(float)> callback, float interval, const s
     schedule(std::move(callback), interval, Scheduler::REPEAT_FOREVER, 0, key);
 }
 
-void Node::schedule(std::function<void(float)> callback, float interval, unsigned repeat,
-                    float delay, const std::string& key) {
+void Node::schedule(std::function<void(float)> callback, float interval, unsigned repeat, float delay,
+                    const std::string& key) {
     scheduler()->schedule(
         [this, callback = std::move(callback)](float dt) {
             RefPtr<Node> keep(this);
@@ -418,9 +412,7 @@ void Node::stopActionByTag(int tag) { actionManager()->removeActionByTag(tag, th
 void Node::stopAllActionsByTag(int tag) { actionManager()->removeAllActionsByTag(tag, this); }
 Action* Node::getActionByTag(int tag) const { return actionManager()->getActionByTag(tag, this); }
 
-size_t Node::getNumberOfRunningActions() const {
-    return actionManager()->getNumberOfRunningActionsInTarget(this);
-}
+size_t Node::getNumberOfRunningActions() const { return actionManager()->getNumberOfRunningActionsInTarget(this); }
 
 // ---- drawing ----
 

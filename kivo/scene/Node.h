@@ -162,8 +162,8 @@ public:
     void schedule(std::function<void(float)> callback, const std::string& key) {
         schedule(std::move(callback), 0, key);
     }
-    void schedule(std::function<void(float)> callback, float interval, unsigned repeat,
-                  float delay, const std::string& key);
+    void schedule(std::function<void(float)> callback, float interval, unsigned repeat, float delay,
+                  const std::string& key);
     void scheduleOnce(std::function<void(float)> callback, float delay, const std::string& key);
     void unschedule(const std::string& key);
     bool isScheduled(const std::string& key) const;
@@ -182,8 +182,7 @@ public:
     // ---- drawing ----
     // Skips invisible subtrees; otherwise visits children with z < 0, draws itself, then the
     // other children, each with its own node-to-world transform.
-    virtual void visit(Renderer& renderer, const AffineTransform& parentToWorld,
-                       uint32_t parentFlags);
+    virtual void visit(Renderer& renderer, const AffineTransform& parentToWorld, uint32_t parentFlags);
     virtual void draw(Renderer& renderer, const AffineTransform& nodeToWorld, uint32_t flags);
 
 protected:
@@ -201,7 +200,10 @@ private:
     bool canAdopt(const Node* child) const;
     void insertChild(Node* child, int localZOrder);
     void detachChild(size_t index, bool cleanup);
-    void markTransformDirty() { _transformDirty = true; _transformUpdated = true; }
+    void markTransformDirty() {
+        _transformDirty = true;
+        _transformUpdated = true;
+    }
 
     std::vector<RefPtr<Node>> _children;
     Node* _parent = nullptr;

@@ -36,10 +36,9 @@ std::string text(const ValueMap& dict, const char* key) {
 }
 
 Color4F color(const ValueMap& dict, const std::string& prefix, const Color4F& fallback) {
-    return Color4F(number(dict, (prefix + "Red").c_str(), fallback.r),
-                   number(dict, (prefix + "Green").c_str(), fallback.g),
-                   number(dict, (prefix + "Blue").c_str(), fallback.b),
-                   number(dict, (prefix + "Alpha").c_str(), fallback.a));
+    return Color4F(
+        number(dict, (prefix + "Red").c_str(), fallback.r), number(dict, (prefix + "Green").c_str(), fallback.g),
+        number(dict, (prefix + "Blue").c_str(), fallback.b), number(dict, (prefix + "Alpha").c_str(), fallback.a));
 }
 
 float clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
@@ -193,9 +192,7 @@ void ParticleSystem::stopSystem() {
     _emitCounter = 0;
 }
 
-float ParticleSystem::randomMinus1To1() {
-    return std::uniform_real_distribution<float>(-1.0f, 1.0f)(_random);
-}
+float ParticleSystem::randomMinus1To1() { return std::uniform_real_distribution<float>(-1.0f, 1.0f)(_random); }
 
 Vec2 ParticleSystem::emitterOrigin() const {
     switch (_positionType) {
@@ -227,8 +224,8 @@ void ParticleSystem::initParticle(Particle& p) {
     p.color = start;
     // A particle of no life is gone at its first update; its deltas are never used.
     const float perSecond = p.timeToLive > 0 ? 1.0f / p.timeToLive : 0.0f;
-    p.deltaColor = Color4F((end.r - start.r) * perSecond, (end.g - start.g) * perSecond,
-                           (end.b - start.b) * perSecond, (end.a - start.a) * perSecond);
+    p.deltaColor = Color4F((end.r - start.r) * perSecond, (end.g - start.g) * perSecond, (end.b - start.b) * perSecond,
+                           (end.a - start.a) * perSecond);
 
     const float startSize = std::max(0.0f, _startSize + _startSizeVar * randomMinus1To1());
     p.size = startSize;

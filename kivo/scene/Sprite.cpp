@@ -55,9 +55,7 @@ void Sprite::setTexture(Texture2D* texture) {
     }
 }
 
-void Sprite::setTextureRect(const Rect& rectInPoints) {
-    setTextureRect(rectInPoints, false, rectInPoints.size);
-}
+void Sprite::setTextureRect(const Rect& rectInPoints) { setTextureRect(rectInPoints, false, rectInPoints.size); }
 
 void Sprite::setTextureRect(const Rect& rectInPoints, bool rotated, const Size& untrimmedSize) {
     _rectRotated = rotated;
@@ -77,8 +75,7 @@ void Sprite::setSpriteFrame(SpriteFrame* frame) {
 }
 
 RefPtr<SpriteFrame> Sprite::getSpriteFrame() const {
-    return SpriteFrame::create(_texture, _rect, _rectRotated, _unflippedOffsetPositionFromCenter,
-                               getContentSize());
+    return SpriteFrame::create(_texture, _rect, _rectRotated, _unflippedOffsetPositionFromCenter, getContentSize());
 }
 
 bool Sprite::isFrameDisplayed(SpriteFrame* frame) const {
@@ -106,8 +103,8 @@ void Sprite::updateGeometry() {
     if (_flippedX) offset.x = -offset.x;
     if (_flippedY) offset.y = -offset.y;
     const Size& size = getContentSize();
-    _offsetPosition = Vec2(offset.x + (size.width - _rect.size.width) / 2,
-                           offset.y + (size.height - _rect.size.height) / 2);
+    _offsetPosition =
+        Vec2(offset.x + (size.width - _rect.size.width) / 2, offset.y + (size.height - _rect.size.height) / 2);
     float x1 = _offsetPosition.x, y1 = _offsetPosition.y;
     float x2 = x1 + _rect.size.width, y2 = y1 + _rect.size.height;
     _quad.bl.position = Vec2(x1, y1);

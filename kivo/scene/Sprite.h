@@ -35,8 +35,7 @@ public:
     static RefPtr<Sprite> create(const std::string& filename);
     static RefPtr<Sprite> createWithSpriteFrameName(const std::string& name);
     static RefPtr<Sprite> createWithTexture(Texture2D* texture);
-    static RefPtr<Sprite> createWithTexture(Texture2D* texture, const Rect& rectInPoints,
-                                            bool rotated = false);
+    static RefPtr<Sprite> createWithTexture(Texture2D* texture, const Rect& rectInPoints, bool rotated = false);
     static RefPtr<Sprite> createWithSpriteFrame(SpriteFrame* frame);
 
     // Keeps the current texture rectangle unless the sprite had no texture, in which case it

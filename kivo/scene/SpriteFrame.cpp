@@ -2,8 +2,8 @@
 
 namespace kivo {
 
-RefPtr<SpriteFrame> SpriteFrame::create(Texture2D* texture, const Rect& rectInPoints, bool rotated,
-                                        const Vec2& offset, const Size& originalSize) {
+RefPtr<SpriteFrame> SpriteFrame::create(Texture2D* texture, const Rect& rectInPoints, bool rotated, const Vec2& offset,
+                                        const Size& originalSize) {
     RefPtr<SpriteFrame> frame(new SpriteFrame());
     frame->_texture = texture;
     frame->_rect = rectInPoints;
@@ -22,8 +22,6 @@ Rect SpriteFrame::getRectInPixels() const {
     return Rect(_rect.origin * s, _rect.size * s);
 }
 
-RefPtr<SpriteFrame> SpriteFrame::clone() const {
-    return create(_texture, _rect, _rotated, _offset, _originalSize);
-}
+RefPtr<SpriteFrame> SpriteFrame::clone() const { return create(_texture, _rect, _rotated, _offset, _originalSize); }
 
 }  // namespace kivo

@@ -14,8 +14,8 @@ namespace kivo {
 
 class SpriteFrame : public Ref {
 public:
-    static RefPtr<SpriteFrame> create(Texture2D* texture, const Rect& rectInPoints, bool rotated,
-                                      const Vec2& offset, const Size& originalSize);
+    static RefPtr<SpriteFrame> create(Texture2D* texture, const Rect& rectInPoints, bool rotated, const Vec2& offset,
+                                      const Size& originalSize);
     // The whole rectangle, untrimmed and unrotated.
     static RefPtr<SpriteFrame> createWithTexture(Texture2D* texture, const Rect& rectInPoints);
 

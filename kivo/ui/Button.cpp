@@ -17,8 +17,7 @@ constexpr int kZoomActionTag = 0x5a4f4f4d;
 
 RefPtr<Sprite> loadImage(const std::string& name, Button::TextureResType type) {
     if (name.empty()) return nullptr;
-    return type == Button::TextureResType::PLIST ? Sprite::createWithSpriteFrameName(name)
-                                                 : Sprite::create(name);
+    return type == Button::TextureResType::PLIST ? Sprite::createWithSpriteFrameName(name) : Sprite::create(name);
 }
 
 }  // namespace
@@ -41,15 +40,15 @@ Button::~Button() = default;
 
 RefPtr<Button> Button::create() { return RefPtr<Button>(new Button()); }
 
-RefPtr<Button> Button::create(const std::string& normal, const std::string& pressed,
-                              const std::string& disabled, TextureResType type) {
+RefPtr<Button> Button::create(const std::string& normal, const std::string& pressed, const std::string& disabled,
+                              TextureResType type) {
     RefPtr<Button> button(new Button());
     button->loadTextures(normal, pressed, disabled, type);
     return button;
 }
 
-void Button::loadTextures(const std::string& normal, const std::string& pressed,
-                          const std::string& disabled, TextureResType type) {
+void Button::loadTextures(const std::string& normal, const std::string& pressed, const std::string& disabled,
+                          TextureResType type) {
     for (RefPtr<Sprite>* image : {&_normal, &_pressed, &_disabled}) {
         if (*image) (*image)->removeFromParent();
         image->reset();

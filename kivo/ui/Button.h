@@ -26,11 +26,10 @@ public:
 
     static RefPtr<Button> create();
     static RefPtr<Button> create(const std::string& normal, const std::string& pressed = "",
-                                 const std::string& disabled = "",
-                                 TextureResType type = TextureResType::LOCAL);
+                                 const std::string& disabled = "", TextureResType type = TextureResType::LOCAL);
 
-    void loadTextures(const std::string& normal, const std::string& pressed,
-                      const std::string& disabled, TextureResType type = TextureResType::LOCAL);
+    void loadTextures(const std::string& normal, const std::string& pressed, const std::string& disabled,
+                      TextureResType type = TextureResType::LOCAL);
 
     // A disabled button shows its disabled image and ignores touches.
     void setEnabled(bool enabled);
@@ -49,9 +48,7 @@ public:
 
     // Runs when a touch that began on the button ends on it.
     void addClickEventListener(std::function<void(Ref*)> callback) { _click = std::move(callback); }
-    void addTouchEventListener(std::function<void(Ref*, TouchEventType)> callback) {
-        _touch = std::move(callback);
-    }
+    void addTouchEventListener(std::function<void(Ref*, TouchEventType)> callback) { _touch = std::move(callback); }
 
     // True when `worldPoint` lies in the button's rectangle.
     bool hitTest(const Vec2& worldPoint) const;

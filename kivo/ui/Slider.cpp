@@ -16,8 +16,8 @@ namespace kivo {
 namespace {
 
 RefPtr<Sprite> loadImage(const std::string& name, Button::TextureResType type) {
-    RefPtr<Sprite> sprite = type == Button::TextureResType::PLIST ? Sprite::createWithSpriteFrameName(name)
-                                                                  : Sprite::create(name);
+    RefPtr<Sprite> sprite =
+        type == Button::TextureResType::PLIST ? Sprite::createWithSpriteFrameName(name) : Sprite::create(name);
     // A missing picture leaves an empty part, never a null one.
     return sprite ? sprite : Sprite::create();
 }

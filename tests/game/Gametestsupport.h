@@ -7,19 +7,19 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <optional>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "game/util/Appconfig.h"
 #include "game/app/Gameapplication.h"
 #include "game/app/Testworld.h"
-#include "game/util/Nkrandom.h"
 #include "game/platform/Nkospluginrecorder.h"
 #include "game/profile/Engine.h"
 #include "game/profile/Nkourtime.h"
 #include "game/promo/Nkpromoclientx.h"
+#include "game/util/Appconfig.h"
+#include "game/util/Nkrandom.h"
 #include "kivo/core/Clock.h"
 #include "kivo/core/Director.h"
 #include "kivo/io/AudioEngine.h"

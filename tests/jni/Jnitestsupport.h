@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <string>
 
-#include "game/util/Appconfig.h"
 #include "game/platform/android/Mainthreadqueue.h"
 #include "game/platform/android/Nativeadrequests.h"
 #include "game/platform/android/NkosPluginAndroid.h"
@@ -18,10 +17,11 @@
 #include "game/platform/android/kits/Nendkit.h"
 #include "game/platform/android/kits/Rankerskit.h"
 #include "game/profile/Engine.h"
-#include "tests/kivo/io/TempDir.h"
+#include "game/util/Appconfig.h"
 #include "kivo/core/Director.h"
 #include "kivo/io/FileUtils.h"
 #include "kivo/io/HttpClient.h"
+#include "tests/kivo/io/TempDir.h"
 
 class Bridgeworld : public ::testing::Test {
 protected:

@@ -9,10 +9,10 @@
 #include <ctime>
 
 #include "Jnitestsupport.h"
-#include "game/util/Nkrandom.h"
 #include "game/platform/android/Nativeplugin.h"
 #include "game/platform/android/Rankershandlers.h"
 #include "game/promo/Nkpromoclientx.h"
+#include "game/util/Nkrandom.h"
 
 namespace {
 
@@ -29,7 +29,8 @@ struct Heard : Protocol_nkosplugin {
 
 kivo::RefPtr<imobile::Nativead> advert(const std::string& title, bool picture) {
     return kivo::RefPtr<imobile::Nativead>(new imobile::Nativead(
-        title, title + " description", picture ? kivo::Texture2D::createWithPixels(std::vector<uint8_t>(16, 255), 2, 2) : nullptr));
+        title, title + " description",
+        picture ? kivo::Texture2D::createWithPixels(std::vector<uint8_t>(16, 255), 2, 2) : nullptr));
 }
 
 using Bridge = Bridgeworld;
@@ -122,8 +123,9 @@ TEST_F(Bridge, NativeAdvertsAnswerTheirViewOnceEachWithAPicture) {
     imobile::Adsmodule::calls.clear();
     plugin->purgeimobileviewcache();
     EXPECT_TRUE(jni::NkNativeImobileView::views().empty());
-    EXPECT_EQ(imobile::Adsmodule::calls, (std::vector<std::string>{"removeNativeAdCallback " + std::to_string(requestone),
-                                                                    "removeNativeAdCallback " + std::to_string(requesttwo)}));
+    EXPECT_EQ(imobile::Adsmodule::calls,
+              (std::vector<std::string>{"removeNativeAdCallback " + std::to_string(requestone),
+                                        "removeNativeAdCallback " + std::to_string(requesttwo)}));
     EXPECT_FALSE(imobile::Adsmodule::answer(requestone, answer)) << "a purged request is never answered";
     plugin->removeListener(&heard);
 }
@@ -133,8 +135,8 @@ TEST_F(Bridge, TickerAdvertsReachThePromotionClient) {
         std::vector<std::string> lines;
         std::vector<int> tags;
         void imobilenativerequestfinished(const Nkpromotextoftelopx& entry, int tag) override {
-            lines.push_back(entry.text + " @" + std::to_string(entry.speed) + " -> " + std::to_string(entry.target.kind) + ":" +
-                            entry.target.detail());
+            lines.push_back(entry.text + " @" + std::to_string(entry.speed) + " -> " +
+                            std::to_string(entry.target.kind) + ":" + entry.target.detail());
             tags.push_back(tag);
         }
         void zucksnativerequestfinished(const Teloptextwithimpurl& line, int tag) override {
@@ -229,7 +231,7 @@ TEST_F(Bridge, ScoresArePostedWithTheirYenText) {
     plugin->rankersshowcompetition();
     plugin->rankersdisposescore();
     EXPECT_EQ(RankersBridge::calls, (std::vector<std::string>{"post_score 1234 ￥1234", "post_score 0 ￥0",
-                                                               "show_competition", "dispose_score"}));
+                                                              "show_competition", "dispose_score"}));
     auto* posted = dynamic_cast<PostScoreHandler*>(RankersBridge::handlers.at(0).get());
     ASSERT_NE(posted, nullptr);
     posted->handler(4, R"({"success":true})", "");

@@ -213,10 +213,10 @@ TEST_F(Jnibridge, CallbacksFromAnyThreadRunOnTheMainThreadAtTheNextFrame) {
     int candies = user()->getProperty(Userproperty::candies);
     int coins = user()->getProperty(Userproperty::coins);
 
-    plugin->buyItem(Appconfig::shared().productprefix + "_candy_8");   // answered on the store's thread
-    plugin->buyItem("jp.other.game_candy_8");                           // not one of ours
-    plugin->adstirRunvideoad();                                         // answered on this thread
-    callactivity("announceVideo", "(Z)V", JNI_TRUE);                    // the network's thread
+    plugin->buyItem(Appconfig::shared().productprefix + "_candy_8");  // answered on the store's thread
+    plugin->buyItem("jp.other.game_candy_8");                         // not one of ours
+    plugin->adstirRunvideoad();                                       // answered on this thread
+    callactivity("announceVideo", "(Z)V", JNI_TRUE);                  // the network's thread
     EXPECT_EQ(user()->getProperty(Userproperty::candies), candies) << "nothing runs inside the native";
     EXPECT_EQ(heard.videoupdates, 0);
 

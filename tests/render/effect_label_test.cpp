@@ -11,13 +11,13 @@
 #include "kivo/io/Image.h"
 #include "kivo/render/GLProgramState.h"
 #include "kivo/render/NodeDrawing.h"
-#include "tests/kivo/io/TempDir.h"
 #include "kivo/render/Renderer.h"
 #include "kivo/scene/ClippingNode.h"
 #include "kivo/scene/Label.h"
 #include "kivo/scene/Layer.h"
 #include "kivo/scene/RenderTexture.h"
 #include "kivo/scene/Sprite.h"
+#include "tests/kivo/io/TempDir.h"
 
 namespace tinktink::rendertest {
 namespace {

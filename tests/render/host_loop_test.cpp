@@ -13,15 +13,15 @@
 
 #include "desktop/Host.h"
 #include "game/app/Gameapplication.h"
-#include "kivo/io/AudioEngine.h"
-#include "kivo/io/FileUtils.h"
-#include "tests/game/Gametestsupport.h"
 #include "kivo/core/Director.h"
 #include "kivo/core/EventDispatcher.h"
 #include "kivo/core/EventListener.h"
 #include "kivo/core/Touch.h"
+#include "kivo/io/AudioEngine.h"
+#include "kivo/io/FileUtils.h"
 #include "kivo/scene/Layer.h"
 #include "kivo/scene/Scene.h"
+#include "tests/game/Gametestsupport.h"
 
 namespace {
 
@@ -79,21 +79,23 @@ public:
             return true;
         };
         director->getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener, back);
-        scene->schedule([this](float) {
-            if (Director::getInstance()->getTotalFrames() != 3) return;
-            SDL_Event down = mouseButton(SDL_MOUSEBUTTONDOWN, int(clickat.x), int(clickat.y));
-            SDL_Event up = mouseButton(SDL_MOUSEBUTTONUP, int(clickat.x), int(clickat.y));
-            SDL_PushEvent(&down);
-            SDL_PushEvent(&up);
-            if (!refocusafterclick) return;
-            SDL_Event lost = windowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
-            SDL_PushEvent(&lost);
-            refocus = std::thread([] {
-                std::this_thread::sleep_for(std::chrono::milliseconds(400));
-                SDL_Event gained = windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
-                SDL_PushEvent(&gained);
-            });
-        }, "script");
+        scene->schedule(
+            [this](float) {
+                if (Director::getInstance()->getTotalFrames() != 3) return;
+                SDL_Event down = mouseButton(SDL_MOUSEBUTTONDOWN, int(clickat.x), int(clickat.y));
+                SDL_Event up = mouseButton(SDL_MOUSEBUTTONUP, int(clickat.x), int(clickat.y));
+                SDL_PushEvent(&down);
+                SDL_PushEvent(&up);
+                if (!refocusafterclick) return;
+                SDL_Event lost = windowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+                SDL_PushEvent(&lost);
+                refocus = std::thread([] {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+                    SDL_Event gained = windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+                    SDL_PushEvent(&gained);
+                });
+            },
+            "script");
         director->runWithScene(scene);
         return true;
     }

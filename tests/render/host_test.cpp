@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
 
+#include <sys/wait.h>
 #include <algorithm>
 #include <array>
 #include <cstdlib>
@@ -10,7 +11,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-#include <sys/wait.h>
 
 #include "desktop/Host.h"
 #include "desktop/HostOptions.h"
@@ -37,7 +37,8 @@ struct HostRun {
 // the folder `cwd` when one is given.
 HostRun runHost(const std::string& env, const std::string& args, const std::string& cwd = "") {
     fs::path errFile = scratch("host.err");
-    std::string command = (cwd.empty() ? "" : "cd '" + cwd + "' && ") + "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " + env + " '" +
+    std::string command = (cwd.empty() ? "" : "cd '" + cwd + "' && ") +
+                          "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " + env + " '" +
                           std::string(TINKTINK_HOST_EXE) + "' " + args + " >/dev/null 2>'" + errFile.string() + "'";
     int raw = std::system(command.c_str());
     HostRun run;
@@ -59,12 +60,10 @@ rapidjson::Document readJson(const fs::path& file) {
     return doc;
 }
 
-
-
 TEST(Host, HeadlessRunWritesTheReport) {
     fs::path report = scratch("headless.json");
     HostRun run = runHost("", "--headless --unpaced --frames 3 --data-dir '" + scratch("data").string() +
-                              "' --report '" + report.string() + "'");
+                                  "' --report '" + report.string() + "'");
     ASSERT_EQ(run.status, 0) << run.err;
     rapidjson::Document doc = readJson(report);
     ASSERT_TRUE(doc.IsObject());
@@ -75,16 +74,17 @@ TEST(Host, HeadlessRunWritesTheReport) {
     EXPECT_TRUE(doc["alerts"].IsArray());
     for (const char* key : {"median", "p99", "max"}) {
         EXPECT_TRUE(doc["frame_ms"][key].IsNumber()) << key;
-        for (const char* part : {"physics", "update", "draw"}) EXPECT_TRUE(doc["frame_ms"][part][key].IsNumber()) << part;
+        for (const char* part : {"physics", "update", "draw"})
+            EXPECT_TRUE(doc["frame_ms"][part][key].IsNumber()) << part;
     }
     EXPECT_FALSE(doc.HasMember("draw_calls")) << "nothing is drawn headless";
 }
 
 TEST(Host, OffscreenRunDrawsAndTakesAScreenshot) {
     fs::path report = scratch("offscreen.json"), shot = scratch("shot.png");
-    HostRun run = runHost("SDL_VIDEODRIVER=offscreen", "--scene demo --frames 4 --data-dir '" + scratch("data").string() +
-                                                       "' --screenshot '" + shot.string() + "' --report '" +
-                                                       report.string() + "'");
+    HostRun run = runHost("SDL_VIDEODRIVER=offscreen", "--scene demo --frames 4 --data-dir '" +
+                                                           scratch("data").string() + "' --screenshot '" +
+                                                           shot.string() + "' --report '" + report.string() + "'");
     ASSERT_EQ(run.status, 0) << run.err;
     rapidjson::Document doc = readJson(report);
     ASSERT_TRUE(doc.IsObject());
@@ -128,8 +128,9 @@ TEST(Host, TheDesignAreaKeepsItsShapeInAWindowOfAnother) {
 
 TEST(Host, AroundTheDesignAreaIsTheBackdropNotBlack) {
     fs::path shot = scratch("wide.png");
-    HostRun run = runHost("SDL_VIDEODRIVER=offscreen", "--scene demo --frames 3 --width 800 --height 600 --data-dir '" +
-                                                       scratch("data").string() + "' --screenshot '" + shot.string() + "'");
+    HostRun run =
+        runHost("SDL_VIDEODRIVER=offscreen", "--scene demo --frames 3 --width 800 --height 600 --data-dir '" +
+                                                 scratch("data").string() + "' --screenshot '" + shot.string() + "'");
     ASSERT_EQ(run.status, 0) << run.err;
     kivo::Image image;
     ASSERT_TRUE(image.initWithImageFile(shot.string()));
@@ -149,9 +150,11 @@ TEST(Host, AroundTheDesignAreaIsTheBackdropNotBlack) {
 
 TEST(Host, CommandLineErrorsAreOneLineAndStatusTwo) {
     const char* cases[] = {
-        "--headless --bogus", "--headless --frames", "--headless --frames x", "--headless --frames -1",
-        "--headless --dpi 0", "--headless --server ftp://example", "--headless=yes",
-        "--headless --screenshot s.png", "--headless --until-scene",
+        "--headless --bogus",       "--headless --frames",
+        "--headless --frames x",    "--headless --frames -1",
+        "--headless --dpi 0",       "--headless --server ftp://example",
+        "--headless=yes",           "--headless --screenshot s.png",
+        "--headless --until-scene",
     };
     for (const char* args : cases) {
         SCOPED_TRACE(args);
@@ -187,8 +190,10 @@ TEST(Host, SceneNamesAreTheReportsInAnyLetterCase) {
         const char* typed;
         const char* reported;
     };
-    const Case cases[] = {{"Versioncheck", "Versioncheck"}, {"versioncheck", "Versioncheck"},
-                          {"VERSIONCHECK", "Versioncheck"}, {"Title", "title"}};
+    const Case cases[] = {{"Versioncheck", "Versioncheck"},
+                          {"versioncheck", "Versioncheck"},
+                          {"VERSIONCHECK", "Versioncheck"},
+                          {"Title", "title"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
         fs::path report = scratch("scene.json");
@@ -207,8 +212,10 @@ TEST(Host, SceneNamesAreTheReportsInAnyLetterCase) {
 TEST(Host, AutoplayedGamesEndTheRunWithAGamesEntry) {
     fs::path report = scratch("games.json");
     fs::remove_all(scratch("gamesdata"));
-    HostRun run = runHost("", "--headless --unpaced --fixed-dt --seed 6 --scene game --autoplay --games 1 --frames 20000 "
-                              "--data-dir '" + scratch("gamesdata").string() + "' --report '" + report.string() + "'");
+    HostRun run = runHost("",
+                          "--headless --unpaced --fixed-dt --seed 6 --scene game --autoplay --games 1 --frames 20000 "
+                          "--data-dir '" +
+                              scratch("gamesdata").string() + "' --report '" + report.string() + "'");
     ASSERT_EQ(run.status, 0) << run.err;
     rapidjson::Document doc = readJson(report);
     ASSERT_TRUE(doc.IsObject());
@@ -220,12 +227,19 @@ TEST(Host, AutoplayedGamesEndTheRunWithAGamesEntry) {
     for (const auto& state : game["states"].GetArray()) states.push_back(state.GetString());
     // With or without extended time, as the draws of the play decide.
     const std::vector<std::string> shortplay = {"State_beforestart", "State_preparationstostart", "State_started",
-                                                "State_timesup", "State_afterextendedtime", "State_lastbonus",
+                                                "State_timesup",     "State_afterextendedtime",   "State_lastbonus",
                                                 "State_ended"};
-    const std::vector<std::string> longplay = {
-        "State_beforestart", "State_preparationstostart", "State_started", "State_timesup",
-        "State_askingforextendedtime", "State_countdowntoextendedtime", "State_extendedtime",
-        "State_endedextendedtime", "State_afterextendedtime", "State_lastbonus", "State_ended"};
+    const std::vector<std::string> longplay = {"State_beforestart",
+                                               "State_preparationstostart",
+                                               "State_started",
+                                               "State_timesup",
+                                               "State_askingforextendedtime",
+                                               "State_countdowntoextendedtime",
+                                               "State_extendedtime",
+                                               "State_endedextendedtime",
+                                               "State_afterextendedtime",
+                                               "State_lastbonus",
+                                               "State_ended"};
     EXPECT_TRUE(states == shortplay || states == longplay) << states.size() << " states";
     EXPECT_GT(game["score"].GetInt(), 0);
     EXPECT_GE(game["final_score"].GetInt(), 0);
@@ -283,8 +297,9 @@ TEST(Host, SettingsFilesAndSavesThatFailAreSaidAndSetTheExitStatus) {
         if (c.uisafolder) fs::create_directories(folder / "data" / "u");
         { std::ofstream(folder / "settings.plist") << c.settingstext; }
         // A play paid with a life writes the profile at once.
-        HostRun run = runHost("", "--headless --unpaced --frames 5 --scene game --settings settings.plist --data-dir data",
-                              folder.string());
+        HostRun run =
+            runHost("", "--headless --unpaced --frames 5 --scene game --settings settings.plist --data-dir data",
+                    folder.string());
         EXPECT_EQ(run.status, c.status) << run.err;
         EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
         std::ifstream in(folder / "settings.plist");
@@ -464,9 +479,10 @@ TEST(Host, AutoplayOnTheStageIsRepeatableAndReportsTheStageAndItsChains) {
         fs::path report = scratch("autoplay" + std::to_string(run) + ".json");
         fs::path data = scratch("autoplaydata" + std::to_string(run));
         fs::remove_all(data);
-        HostRun host = runHost("", "--headless --unpaced --fixed-dt --seed 4 --scene game --autoplay --frames 1500"
-                                   " --mycoin 2 --mycoin-level 5 --data-dir '" + data.string() + "' --report '" +
-                                   report.string() + "'");
+        HostRun host = runHost("",
+                               "--headless --unpaced --fixed-dt --seed 4 --scene game --autoplay --frames 1500"
+                               " --mycoin 2 --mycoin-level 5 --data-dir '" +
+                                   data.string() + "' --report '" + report.string() + "'");
         ASSERT_EQ(host.status, 0) << host.err;
         rapidjson::Document& doc = reports[run];
         doc = readJson(report);
@@ -487,8 +503,8 @@ TEST(Host, AutoplayOnTheStageIsRepeatableAndReportsTheStageAndItsChains) {
 }
 
 TEST(Host, AMyCoinThatDoesNotExistIsRefused) {
-    HostRun run = runHost("", "--headless --frames 1 --scene game --mycoin 9999 --data-dir '" +
-                                  scratch("nomycoin").string() + "'");
+    HostRun run = runHost(
+        "", "--headless --frames 1 --scene game --mycoin 9999 --data-dir '" + scratch("nomycoin").string() + "'");
     EXPECT_NE(run.status, 0);
     EXPECT_NE(run.err.find("my-coin 9999"), std::string::npos) << run.err;
 }

@@ -238,11 +238,13 @@ TEST_F(LightingRender, BatchedLightLooksAsTheLightDrawnSpriteBySprite) {
 
     RefPtr<Scene> reference = Scene::create();
     for (const Placement& p : field) {
-        RefPtr<PerSpriteLitSprite> coin = PerSpriteLitSprite::create(coinFrame(p.value), referenceState, normals, values);
+        RefPtr<PerSpriteLitSprite> coin =
+            PerSpriteLitSprite::create(coinFrame(p.value), referenceState, normals, values);
         place(coin, p);
         reference->addChild(coin);
     }
-    RefPtr<PerSpriteLitSprite> turnedReference = PerSpriteLitSprite::create(turnedFrame(10), referenceState, normals, values);
+    RefPtr<PerSpriteLitSprite> turnedReference =
+        PerSpriteLitSprite::create(turnedFrame(10), referenceState, normals, values);
     place(turnedReference, turned);
     reference->addChild(turnedReference);
     render(reference);
@@ -290,7 +292,8 @@ TEST_F(LightingRender, LitCoinsSharingALightAndANormalMapTakeOneDrawCall) {
     RefPtr<EffectSprite> unlit = EffectSprite::createWithSpriteFrame(coinFrame(100));
     unlit->setEffects({light}, "res/coin/missing_n.png");
     RefPtr<SameStateWithoutExtras> noExtras = SameStateWithoutExtras::create(
-        coinFrame(1), light->getGLProgramStateForNormalMap(TextureCache::getInstance()->addImage("res/coin/coin_n.png")));
+        coinFrame(1),
+        light->getGLProgramStateForNormalMap(TextureCache::getInstance()->addImage("res/coin/coin_n.png")));
 
     struct Case {
         const char* what;
@@ -298,8 +301,7 @@ TEST_F(LightingRender, LitCoinsSharingALightAndANormalMapTakeOneDrawCall) {
         unsigned drawCalls;
     };
     for (Case c : {Case{"40 lit coins", nullptr, 1}, Case{"a plain coin of the same sheet", plainCoin, 3},
-                   Case{"a coin with another normal map", ownMap, 3},
-                   Case{"a coin lit by another light", otherLit, 3},
+                   Case{"a coin with another normal map", ownMap, 3}, Case{"a coin lit by another light", otherLit, 3},
                    Case{"a coin whose normal map is missing (drawn plain)", unlit, 3},
                    Case{"the lit coins' state without per-vertex values", noExtras, 3}}) {
         if (c.inTheMiddle) {

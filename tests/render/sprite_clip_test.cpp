@@ -22,7 +22,7 @@ TEST_F(RenderTest, SpritePlacementRotationAndOpacity) {
         const char* what;
         float rotation;
         uint8_t opacity;
-        Vec2 probe;   // offset from the sprite's position
+        Vec2 probe;  // offset from the sprite's position
         bool inside;
     };
     const Case cases[] = {
@@ -233,8 +233,8 @@ TEST_F(RenderTest, ScissorNodeClipsToItsRectangle) {
 TEST_F(RenderTest, SpritesOfOneSheetAreOneDrawCall) {
     struct Case {
         const char* what;
-        int sheets;        // sprites alternate between this many sheets
-        bool flushEach;    // a node that flushes after drawing
+        int sheets;      // sprites alternate between this many sheets
+        bool flushEach;  // a node that flushes after drawing
         unsigned expected;
     };
     const Case cases[] = {

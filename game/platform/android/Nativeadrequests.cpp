@@ -1,6 +1,5 @@
 #include "game/platform/android/Nativeadrequests.h"
 
-
 #include "game/platform/Nkosplugin.h"
 #include "game/promo/Nkpromoclientx.h"
 

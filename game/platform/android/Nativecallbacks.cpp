@@ -11,12 +11,12 @@
 #include <cstdint>
 #include <memory>
 
-#include "game/util/Appconfig.h"
 #include "game/platform/android/Mainthreadqueue.h"
-#include "game/platform/android/NkosPluginAndroid.h"
 #include "game/platform/android/Nativeplugin.h"
+#include "game/platform/android/NkosPluginAndroid.h"
 #include "game/profile/Engine.h"
 #include "game/shop/Purchaseledger.h"
+#include "game/util/Appconfig.h"
 
 using jni::Mainthreadqueue;
 using jni::NativePlugin;
@@ -58,7 +58,7 @@ JNIEXPORT void JNICALL Java_jp_tinktink_game_TinktinkActivity_callbackDisabledAd
 }
 
 JNIEXPORT void JNICALL Java_jp_tinktink_game_TinktinkActivity_callbackRewardCompletedAdstir(JNIEnv*, jclass,
-                                                                                          jint amount) {
+                                                                                            jint amount) {
     if (amount < 1) return;
     // The video network's callback carries no reward id: each call is one reward.
     std::string token = Purchaseledger::newtoken();
@@ -66,7 +66,7 @@ JNIEXPORT void JNICALL Java_jp_tinktink_game_TinktinkActivity_callbackRewardComp
 }
 
 JNIEXPORT void JNICALL Java_jp_tinktink_game_TinktinkActivity_callbackConsumablePurchased(JNIEnv* env, jclass,
-                                                                                        jstring productid) {
+                                                                                          jstring productid) {
     std::string id = text(env, productid);
     // The activity verified the store's signed purchase with getBase64EncodedPublicKey and
     // consumed it before calling: each call is one purchase, so it gets a token of its own and
@@ -76,15 +76,15 @@ JNIEXPORT void JNICALL Java_jp_tinktink_game_TinktinkActivity_callbackConsumable
 }
 
 JNIEXPORT void JNICALL Java_jp_tinktink_game_TinktinkActivity_callbackTopScoreRank(JNIEnv* env, jclass,
-                                                                                 jstring /*boardid*/, jstring score,
-                                                                                 jint /*unused*/) {
+                                                                                   jstring /*boardid*/, jstring score,
+                                                                                   jint /*unused*/) {
     std::string scoretext = text(env, score);
     Mainthreadqueue::shared().post([scoretext] { user()->notetopworldscore(scoretext); });
 }
 
-JNIEXPORT void JNICALL Java_jp_tinktink_game_TinktinkActivity_callbackMyScoreRank(JNIEnv* env, jclass,
-                                                                                jstring boardid, jstring scoretext,
-                                                                                jint score, jstring rank) {
+JNIEXPORT void JNICALL Java_jp_tinktink_game_TinktinkActivity_callbackMyScoreRank(JNIEnv* env, jclass, jstring boardid,
+                                                                                  jstring scoretext, jint score,
+                                                                                  jstring rank) {
     std::string board = text(env, boardid), shown = text(env, scoretext), place = text(env, rank);
     Mainthreadqueue::shared().post([board, shown, score, place] {
         Leaderboardx index;
@@ -93,7 +93,7 @@ JNIEXPORT void JNICALL Java_jp_tinktink_game_TinktinkActivity_callbackMyScoreRan
 }
 
 JNIEXPORT void JNICALL Java_jp_tinktink_game_TinktinkActivity_callbackMyScoreRankFailed(JNIEnv* env, jclass,
-                                                                                      jstring boardid) {
+                                                                                        jstring boardid) {
     std::string board = text(env, boardid);
     Mainthreadqueue::shared().post([board] {
         Leaderboardx index;

@@ -226,7 +226,8 @@ std::optional<std::string> NativePlugin::fromjava(JNIEnv* env, jstring text) {
     out.reserve(units.size());
     for (size_t i = 0; i < units.size(); ++i) {
         char32_t point = units[i];
-        if (point >= 0xD800 && point <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
+        if (point >= 0xD800 && point <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
+            units[i + 1] <= 0xDFFF) {
             point = 0x10000 + ((point - 0xD800) << 10) + (units[++i] - 0xDC00);
         } else if (point >= 0xD800 && point <= 0xDFFF) {
             point = 0xFFFD;  // a lone surrogate

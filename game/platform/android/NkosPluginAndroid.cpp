@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "game/util/Appconfig.h"
 #include "game/platform/Nkosplugindesktop.h"
 #include "game/platform/Zucksnative.h"
 #include "game/platform/android/Mainthreadqueue.h"
@@ -11,6 +10,7 @@
 #include "game/platform/android/kits/Imobilekit.h"
 #include "game/platform/android/kits/Nendkit.h"
 #include "game/platform/android/kits/Rankerskit.h"
+#include "game/util/Appconfig.h"
 #include "kivo/core/Director.h"
 #include "kivo/core/Scheduler.h"
 
@@ -53,12 +53,13 @@ bool leaderboardforid(const std::string& boardid, Leaderboardx& board) {
 NkosPluginAndroid::NkosPluginAndroid() {
     const Appconfig& config = Appconfig::shared();
     NendInterstitialModule::createNADInterstitial(config.nendapikey, config.nendspotid);
-    kivo::Director::getInstance()->getScheduler()->scheduleUpdate(
-        [](float) { jni::Mainthreadqueue::shared().drain(); }, this, 0, false);
+    kivo::Director::getInstance()->getScheduler()->scheduleUpdate([](float) { jni::Mainthreadqueue::shared().drain(); },
+                                                                  this, 0, false);
 }
 
 NkosPluginAndroid::~NkosPluginAndroid() {
-    if (kivo::Director* director = kivo::Director::peekInstance()) director->getScheduler()->unscheduleAllForTarget(this);
+    if (kivo::Director* director = kivo::Director::peekInstance())
+        director->getScheduler()->unscheduleAllForTarget(this);
 }
 
 std::pair<std::string, std::string> NkosPluginAndroid::cipherpair(const std::string& keyname) {

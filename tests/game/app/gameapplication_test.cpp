@@ -4,8 +4,8 @@
 #include <string>
 
 #include "../Gametestsupport.h"
-#include "game/util/Appsettings.h"
 #include "game/app/Sceneregistry.h"
+#include "game/util/Appsettings.h"
 #include "kivo/render/TextureCache.h"
 #include "kivo/scene/Scene.h"
 

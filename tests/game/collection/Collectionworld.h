@@ -5,8 +5,8 @@
 #include <deque>
 
 #include "../scenes/Frontendworld.h"
-#include "game/util/Nkrandom.h"
 #include "game/profile/User.h"
+#include "game/util/Nkrandom.h"
 
 class Collectionworld : public Frontendworld {
 protected:

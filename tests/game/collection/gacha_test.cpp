@@ -210,7 +210,8 @@ TEST_F(Gacha, AGameKilledDuringTheShowKeepsTheCoinsPaidAndTheCoinDrawn) {
 }
 
 TEST_F(Gacha, BackReturnsAlongTheStack) {
-    SceneGacha* gacha = show<SceneGacha>(SceneGacha::createScene({Masterscene::Namedscene::title, Masterscene::Namedscene::zukanmycoin}), "SceneGacha");
+    SceneGacha* gacha = show<SceneGacha>(
+        SceneGacha::createScene({Masterscene::Namedscene::title, Masterscene::Namedscene::zukanmycoin}), "SceneGacha");
     press(find(gacha, "back"));
     EXPECT_TRUE(reaches("SceneZukanmycoin"));
 }

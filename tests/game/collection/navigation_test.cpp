@@ -56,7 +56,8 @@ TEST_F(Navigation, TheTitleLeadsToEachSceneAndEachLeadsBack) {
 
 TEST_F(Navigation, TheRalliesAndTheBooksSwitchToEachOther) {
     const std::pair<const char*, const char*> switches[] = {
-        {"stamprally2", "SceneStamprally2"}, {"stamprally1", "SceneStamprally1"},
+        {"stamprally2", "SceneStamprally2"},
+        {"stamprally1", "SceneStamprally1"},
     };
     Masterscene* scene = show<Masterscene>(SceneStamprally1::createScene(), "SceneStamprally1");
     for (const auto& [button, next] : switches) {

@@ -78,8 +78,9 @@ TEST_F(Stats, SharingWritesThePictureSharesItAndMeetsItsMission) {
     pressalert(sheet, true);
     std::string path = kivo::FileUtils::getInstance()->getWritablePath() + "tempshare.png";
     EXPECT_TRUE(std::filesystem::exists(path));
-    EXPECT_TRUE(platform->called("share ワタシの\"ティンクティンク\"成績表！ もっと良い成績の人はいるかな？ #トッベルティンクティンク " +
-                                 path + " " + platform->linkofthisapp()));
+    EXPECT_TRUE(platform->called(
+        "share ワタシの\"ティンクティンク\"成績表！ もっと良い成績の人はいるかな？ #トッベルティンクティンク " + path +
+        " " + platform->linkofthisapp()));
     EXPECT_EQ(user()->getCompletedStamprally2mission(29), 2);
     EXPECT_TRUE(find(sheet, "back")->isVisible()) << "the hidden button is back after the picture";
 }

@@ -95,7 +95,8 @@ TEST_F(Zukan, OnlyCollectedCoinsOpenAndTheirNewBadgeShowsOnce) {
 
 TEST_F(Zukan, MyCoinsOpenOnThePageOfTheCoinInUseWithItHighlighted) {
     user()->setCurrentMycoin(64);
-    auto* book = show<SceneZukanmycoin>(SceneZukanmycoin::createScene({Masterscene::Namedscene::title}), "SceneZukanmycoin");
+    auto* book =
+        show<SceneZukanmycoin>(SceneZukanmycoin::createScene({Masterscene::Namedscene::title}), "SceneZukanmycoin");
     ASSERT_NE(book, nullptr);
     EXPECT_EQ(pagesizes(book), (std::vector<size_t>{24, 24, 24, 22}));
     EXPECT_EQ(book->page(), 2);
@@ -113,7 +114,8 @@ TEST_F(Zukan, MyCoinsOpenOnThePageOfTheCoinInUseWithItHighlighted) {
 }
 
 TEST_F(Zukan, AnotherOwnedCoinCanBeSetAndPagingDropsTheHighlight) {
-    auto* book = show<SceneZukanmycoin>(SceneZukanmycoin::createScene({Masterscene::Namedscene::title}), "SceneZukanmycoin");
+    auto* book =
+        show<SceneZukanmycoin>(SceneZukanmycoin::createScene({Masterscene::Namedscene::title}), "SceneZukanmycoin");
     ASSERT_EQ(book->page(), 0);
     ASSERT_EQ(book->highlighted(), 5);
     Button* twelve = book->cellformycoin(12);
@@ -135,7 +137,8 @@ TEST_F(Zukan, AnotherOwnedCoinCanBeSetAndPagingDropsTheHighlight) {
 
 TEST_F(Zukan, FromPrepareTheBookHasNoWayToTheCollectorsAndGoesBackToPrepare) {
     Engine::sharedInstance()->setLastzukan(2);
-    auto* book = show<SceneZukanmycoin>(SceneZukanmycoin::createScene({Masterscene::Namedscene::prepare}), "SceneZukanmycoin");
+    auto* book =
+        show<SceneZukanmycoin>(SceneZukanmycoin::createScene({Masterscene::Namedscene::prepare}), "SceneZukanmycoin");
     EXPECT_EQ(find(book, "collectorbook"), nullptr);
     EXPECT_EQ(Engine::sharedInstance()->lastzukan(), 2);
     press(find(book, "close"));
@@ -143,16 +146,19 @@ TEST_F(Zukan, FromPrepareTheBookHasNoWayToTheCollectorsAndGoesBackToPrepare) {
 }
 
 TEST_F(Zukan, TheBackStackLeadsThroughTheGachaAndHome) {
-    auto* book = show<SceneZukanmycoin>(SceneZukanmycoin::createScene({Masterscene::Namedscene::title}), "SceneZukanmycoin");
+    auto* book =
+        show<SceneZukanmycoin>(SceneZukanmycoin::createScene({Masterscene::Namedscene::title}), "SceneZukanmycoin");
     press(find(book, "gacha"));
     ASSERT_TRUE(reaches("SceneGacha"));
     run(0.6f);
-    auto* gacha = dynamic_cast<SceneGacha*>(kivo::Director::getInstance()->getRunningScene()->getChildByName("SceneGacha"));
+    auto* gacha =
+        dynamic_cast<SceneGacha*>(kivo::Director::getInstance()->getRunningScene()->getChildByName("SceneGacha"));
     ASSERT_NE(gacha, nullptr);
     press(find(gacha, "back"));
     ASSERT_TRUE(reaches("SceneZukanmycoin"));
     run(0.6f);
-    book = dynamic_cast<SceneZukanmycoin*>(kivo::Director::getInstance()->getRunningScene()->getChildByName("SceneZukanmycoin"));
+    book = dynamic_cast<SceneZukanmycoin*>(
+        kivo::Director::getInstance()->getRunningScene()->getChildByName("SceneZukanmycoin"));
     ASSERT_NE(book, nullptr);
     EXPECT_EQ(book->backstack(), (std::vector<Masterscene::Namedscene>{Masterscene::Namedscene::title}));
     press(find(book, "close"));

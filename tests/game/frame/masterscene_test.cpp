@@ -1,10 +1,10 @@
 #include "game/frame/Masterscene.h"
 
 #include "../Gametestsupport.h"
-#include "game/util/Appsettings.h"
-#include "game/shop/Purchasepopupbase.h"
-#include "game/widget/Shrinkbutton.h"
 #include "game/profile/User.h"
+#include "game/shop/Purchasepopupbase.h"
+#include "game/util/Appsettings.h"
+#include "game/widget/Shrinkbutton.h"
 #include "kivo/render/SpriteFrameCache.h"
 #include "kivo/scene/Label.h"
 #include "kivo/scene/Scene.h"
@@ -47,8 +47,9 @@ protected:
         }
         return found;
     }
-    void press(Button* button) { tap(button->convertToWorldSpace(Vec2(button->getContentSize().width / 2,
-                                                                       button->getContentSize().height / 2))); }
+    void press(Button* button) {
+        tap(button->convertToWorldSpace(Vec2(button->getContentSize().width / 2, button->getContentSize().height / 2)));
+    }
     RefPtr<Scene> scene;
 };
 
@@ -81,7 +82,10 @@ TEST_F(MastersceneTest, TheBackgroundAlsoFillsTheAdBandsBehindTheCanvas) {
     using M = Masterscene;
     SpriteFrameCache::getInstance()->addSpriteFramesWithFile("res/title/title.plist");
     const Rect screen(0, 0, 320, 568);
-    for (const auto& adtypes : std::vector<std::vector<M::Masteradtype>>{{}, {M::Masteradtype::banner}, {M::Masteradtype::banner, M::Masteradtype::topspace, M::Masteradtype::bottomspace}}) {
+    for (const auto& adtypes : std::vector<std::vector<M::Masteradtype>>{
+             {},
+             {M::Masteradtype::banner},
+             {M::Masteradtype::banner, M::Masteradtype::topspace, M::Masteradtype::bottomspace}}) {
         RefPtr<Testscene> layer = Testscene::make(adtypes);
         Sprite* back = layer->addbackground("title_title_back.png");
         ASSERT_NE(back, nullptr);
@@ -187,10 +191,10 @@ TEST_F(MastersceneTest, ExchangeLimits) {
     };
     const int maxcoins = User::maxofproperty(Userproperty::coins);
     const Case cases[] = {
-        {10, 0, 10, 11000, 0, 0, 11000},                           // exactly the cost: leaves 0
-        {10, maxcoins - 11000, 10, 11000, 0, 0, maxcoins},         // exactly at the maximum
+        {10, 0, 10, 11000, 0, 0, 11000},                             // exactly the cost: leaves 0
+        {10, maxcoins - 11000, 10, 11000, 0, 0, maxcoins},           // exactly at the maximum
         {10, maxcoins - 10999, 10, 11000, 2, 10, maxcoins - 10999},  // one above: refused
-        {9, 0, 10, 11000, 1, 9, 0},                                // not enough candies
+        {9, 0, 10, 11000, 1, 9, 0},                                  // not enough candies
     };
     for (const Case& c : cases) {
         user->setProperty(Userproperty::candies, c.candies);
@@ -304,7 +308,8 @@ private:
 }  // namespace
 
 TEST_F(MastersceneTest, PurchasePopupsOpenAndRunTheirCallbackOnceClosed) {
-    Masterscene::setpurchasepopupfactory([](Masterscene::Popuptype, const Size& size) { return Fakepopup::make(size); });
+    Masterscene::setpurchasepopupfactory(
+        [](Masterscene::Popuptype, const Size& size) { return Fakepopup::make(size); });
     RefPtr<Testscene> layer(new Testscene());
     layer->initWithColorback(Color4B(0, 0, 0, 255), {Masterscene::Popuptype::candy, Masterscene::Popuptype::life},
                              {Masterscene::Masteradtype::banner});
@@ -394,9 +399,13 @@ TEST_F(MastersceneTest, PurchasePanelsLieInsideTheScreenWithEveryBand) {
     for (float height : {480.0f, 568.0f}) {
         Director::getInstance()->setDesignResolutionSize(320, height, ResolutionPolicy::EXACT_FIT);
         Appsettings::tallscreen = height > 480;
-        for (const auto& adtypes : std::vector<std::vector<M::Masteradtype>>{{}, {M::Masteradtype::banner}, {M::Masteradtype::banner, M::Masteradtype::topspace, M::Masteradtype::bottomspace}}) {
+        for (const auto& adtypes : std::vector<std::vector<M::Masteradtype>>{
+                 {},
+                 {M::Masteradtype::banner},
+                 {M::Masteradtype::banner, M::Masteradtype::topspace, M::Masteradtype::bottomspace}}) {
             RefPtr<Testscene> layer(new Testscene());
-            layer->initWithColorback(Color4B(0, 0, 0, 255), {M::Popuptype::candy, M::Popuptype::life, M::Popuptype::coin}, adtypes);
+            layer->initWithColorback(Color4B(0, 0, 0, 255),
+                                     {M::Popuptype::candy, M::Popuptype::life, M::Popuptype::coin}, adtypes);
             for (M::Popuptype type : {M::Popuptype::candy, M::Popuptype::life, M::Popuptype::coin}) {
                 Purchasepopupbase* popup = layer->purchasepopup(type);
                 ASSERT_NE(popup, nullptr);
@@ -408,8 +417,10 @@ TEST_F(MastersceneTest, PurchasePanelsLieInsideTheScreenWithEveryBand) {
                 };
                 for (Node* part : parts) {
                     Rect box = worldbox(part);
-                    EXPECT_GE(box.getMinY(), 0) << height << " " << type << " " << adtypes.size() << " " << part->getName();
-                    EXPECT_LE(box.getMaxY(), height) << height << " " << type << " " << adtypes.size() << " " << part->getName();
+                    EXPECT_GE(box.getMinY(), 0)
+                        << height << " " << type << " " << adtypes.size() << " " << part->getName();
+                    EXPECT_LE(box.getMaxY(), height)
+                        << height << " " << type << " " << adtypes.size() << " " << part->getName();
                 }
                 // A running countdown keeps clear of the coin count above it.
                 Node* countdown = popup->panel()->getChildByName("lifecountdown");

@@ -12,13 +12,13 @@
 #include <sstream>
 #include <thread>
 
-#include "game/util/Appconfig.h"
 #include "game/platform/Desktopopener.h"
 #include "game/platform/Desktopstore.h"
-#include "game/profile/Engine.h"
 #include "game/platform/Nkosplugindesktop.h"
 #include "game/platform/Securestore.h"
+#include "game/profile/Engine.h"
 #include "game/profile/Nksaves.h"
+#include "game/util/Appconfig.h"
 #include "kivo/core/Director.h"
 #include "kivo/io/FileUtils.h"
 #include "tests/kivo/io/TempDir.h"
@@ -103,8 +103,7 @@ TEST_F(DesktopPlatform, ATamperedDamagedOrMovedValueReadsAsAbsent) {
         std::function<void(std::string&)> edit;
     };
     const Case cases[] = {
-        {"one character of the ciphertext changed",
-         [](std::string& t) { t[20] = t[20] == 'A' ? 'B' : 'A'; }},
+        {"one character of the ciphertext changed", [](std::string& t) { t[20] = t[20] == 'A' ? 'B' : 'A'; }},
         {"cut short", [](std::string& t) { t.resize(t.size() / 2); }},
         {"not Base64", [](std::string& t) { t = "!!" + t; }},
         {"empty", [](std::string& t) { t.clear(); }},
@@ -293,7 +292,8 @@ TEST_F(DesktopPlatform, SharingLeavesTheMessageAndPictureInANewFolder) {
         bool haspicture;
     };
     const Case cases[] = {
-        {"スコア 1,234円", picture.string(), "https://example.com/app", "スコア 1,234円\nhttps://example.com/app\n", true},
+        {"スコア 1,234円", picture.string(), "https://example.com/app", "スコア 1,234円\nhttps://example.com/app\n",
+         true},
         {"no link", picture.string(), "", "no link\n", true},
         {"no picture", "", "https://example.com/app", "no picture\nhttps://example.com/app\n", false},
     };
@@ -412,9 +412,7 @@ TEST_F(DesktopPlatform, TheRankingAnswersFromThePlayersOwnBest) {
     EXPECT_TRUE(heard.mine.empty()) << "no best before a first play";
     EXPECT_TRUE(heard.top.empty());
 
-    const struct {
-        int score, status;
-    } plays[] = {{0, 3}, {12345, 4}, {9000, 3}, {12345, 3}, {40000, 4}};
+    const struct { int score, status; } plays[] = {{0, 3}, {12345, 4}, {9000, 3}, {12345, 3}, {40000, 4}};
     for (auto play : plays) EXPECT_EQ(user->reportscore(play.score, Leaderboardx_bestscore), play.status) << play.score;
     EXPECT_EQ(desktop->reporttoworldrankings(1, static_cast<Leaderboardx>(7)), 0) << "an unknown board";
 

@@ -1,8 +1,8 @@
-#include "game/util/Appconfig.h"
-#include "game/util/Nkrandom.h"
 #include "game/platform/Nkosplugin.h"
 #include "game/platform/Nkospluginrecorder.h"
 #include "game/profile/Engine.h"
+#include "game/util/Appconfig.h"
+#include "game/util/Nkrandom.h"
 #include "kivo/io/FileUtils.h"
 #include "tests/kivo/io/TempDir.h"
 

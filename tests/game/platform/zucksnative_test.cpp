@@ -10,12 +10,16 @@ TEST(Zucksnative, RepliesBecomeALineAfterTheCurrentOneOrNothing) {
     const struct {
         int status;
         std::string body;
-        const char* text;        // "" for an empty answer
+        const char* text;  // "" for an empty answer
         const char* noadimpression;
     } cases[] = {
-        {200, R"({"status": "ok", "type": "native", "text": "広告", "landing_url": "https://a/", "imp_url": "https://i/"})", "広告", ""},
+        {200,
+         R"({"status": "ok", "type": "native", "text": "広告", "landing_url": "https://a/", "imp_url": "https://i/"})",
+         "広告", ""},
         {200, R"({"status": "no_ad", "imp_url": "https://i/"})", "", "https://i/"},
-        {200, R"({"status": "ok", "type": "banner", "text": "x", "landing_url": "https://a/", "imp_url": "https://i/"})", "", ""},
+        {200,
+         R"({"status": "ok", "type": "banner", "text": "x", "landing_url": "https://a/", "imp_url": "https://i/"})", "",
+         ""},
         {200, R"({"status": "ok", "type": "native", "text": "x", "landing_url": "https://a/"})", "", ""},
         {200, R"({"status": "ok", "type": "native", "landing_url": "https://a/", "imp_url": "https://i/"})", "", ""},
         {200, R"({"status": "error", "imp_url": "https://i/"})", "", ""},
@@ -40,6 +44,4 @@ TEST(Zucksnative, RepliesBecomeALineAfterTheCurrentOneOrNothing) {
     }
 }
 
-TEST(Zucksnative, WithoutAnEndpointNothingIsSent) {
-    EXPECT_EQ(Zucksnative::request({}, "", "", false), 0);
-}
+TEST(Zucksnative, WithoutAnEndpointNothingIsSent) { EXPECT_EQ(Zucksnative::request({}, "", "", false), 0); }

@@ -14,13 +14,13 @@
 #include <memory>
 #include <string>
 
-#include "game/util/Appconfig.h"
 #include "game/app/Testworld.h"
-#include "game/util/Nkrandom.h"
 #include "game/platform/Nkospluginrecorder.h"
 #include "game/profile/Engine.h"
 #include "game/profile/Nkourtime.h"
 #include "game/profile/Nksaves.h"
+#include "game/util/Appconfig.h"
+#include "game/util/Nkrandom.h"
 #include "kivo/core/Clock.h"
 #include "kivo/io/FileUtils.h"
 #include "kivo/io/HttpClient.h"

@@ -122,7 +122,8 @@ TEST_F(Profiletest, DamagedProfileDocumentsKeepTheDefaults) {
         {"empty file", ""},
         {"not XML", "garbage \x01\x02"},
         {"truncated", "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>p</key><dict><key>1</key><integ"},
-        {"root is an array", "<?xml version=\"1.0\"?><plist version=\"1.0\"><array><integer>1</integer></array></plist>"},
+        {"root is an array",
+         "<?xml version=\"1.0\"?><plist version=\"1.0\"><array><integer>1</integer></array></plist>"},
         {"wrong types everywhere",
          "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict>"
          "<key>p</key><string>lots</string><key>ml2</key><integer>3</integer>"
@@ -178,7 +179,8 @@ TEST_F(Profiletest, ProfileWithoutACurrentMycoinKeepsTheStarterCoin) {
 }
 
 TEST_F(Profiletest, ViewedListsAreAppendedInOrder) {
-    writedocument("u", {{"v", kivo::ValueVector{kivo::Value(9), kivo::Value(3)}}, {"v2", kivo::ValueVector{kivo::Value(100)}}});
+    writedocument(
+        "u", {{"v", kivo::ValueVector{kivo::Value(9), kivo::Value(3)}}, {"v2", kivo::ValueVector{kivo::Value(100)}}});
     user()->setViewedMycoinInZukan(3);
     user()->setViewedMycoinInZukan(1);
     EXPECT_EQ(readdocument("u")["v"], kivo::Value(kivo::ValueVector{kivo::Value(9), kivo::Value(3), kivo::Value(1)}));
@@ -195,12 +197,9 @@ TEST_F(Profiletest, EngineDocumentFlags) {
         int laststamprally;
     };
     const Case cases[] = {
-        {"no v2", {{"l3", true}}, false, 1},
-        {"v2 true", {{"v2", true}, {"l", 2}}, true, 2},
-        {"v2 false", {{"v2", false}}, false, 1},
-        {"wrong type for l", {{"l", kivo::ValueMap{}}}, false, 1},
-        {"l 0", {{"l", 0}}, false, 1},
-        {"l 7", {{"l", 7}}, false, 2},
+        {"no v2", {{"l3", true}}, false, 1},     {"v2 true", {{"v2", true}, {"l", 2}}, true, 2},
+        {"v2 false", {{"v2", false}}, false, 1}, {"wrong type for l", {{"l", kivo::ValueMap{}}}, false, 1},
+        {"l 0", {{"l", 0}}, false, 1},           {"l 7", {{"l", 7}}, false, 2},
     };
     for (const Case& c : cases) {
         restart();

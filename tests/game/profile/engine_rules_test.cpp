@@ -12,7 +12,9 @@
 
 namespace {
 
-std::string missionid(int mission) { return "notecompletedachievement " + User::achievementidentifierforrally2mission(mission); }
+std::string missionid(int mission) {
+    return "notecompletedachievement " + User::achievementidentifierforrally2mission(mission);
+}
 
 std::map<int, int> dailyweights() {
     std::map<int, int> weights;
@@ -39,11 +41,11 @@ TEST_F(Profiletest, LivesGrantedOverAnAbsence) {
         double nextinminutes;
     };
     const Case cases[] = {
-        {1, 25, 4, 5},     // due then, 10 and 20 minutes later
-        {4, 60, 5, NAN},   // the last one stops the timer
-        {0, 1000, 5, NAN}, // never beyond 5
-        {3, 0, 4, 10},     // due exactly now
-        {3, -1, 3, 1},     // not due yet
+        {1, 25, 4, 5},      // due then, 10 and 20 minutes later
+        {4, 60, 5, NAN},    // the last one stops the timer
+        {0, 1000, 5, NAN},  // never beyond 5
+        {3, 0, 4, 10},      // due exactly now
+        {3, -1, 3, 1},      // not due yet
     };
     for (const Case& c : cases) {
         Engine::resetfortesting();
@@ -137,7 +139,8 @@ TEST_F(Profiletest, DailyBonusTable) {
     EXPECT_EQ(User::prizestostring(Engine::prizesfordailybonusindex(0)), "");
     EXPECT_EQ(User::prizestostring(Engine::prizesfordailybonusindex(15)), "");
     // The weights decide the draw: the upper end of entry 13 and the start of entry 14.
-    draws = {static_cast<uint32_t>(116.0 / 117 * 4294967296.0) - 1, static_cast<uint32_t>(116.0 / 117 * 4294967296.0) + 1};
+    draws = {static_cast<uint32_t>(116.0 / 117 * 4294967296.0) - 1,
+             static_cast<uint32_t>(116.0 / 117 * 4294967296.0) + 1};
     EXPECT_EQ(Engine::getRandomDailybonusindex(), 13);
     EXPECT_EQ(Engine::getRandomDailybonusindex(), 14);
 }
@@ -156,11 +159,17 @@ TEST_F(Profiletest, StampRallyOneJudging) {
         {"releases of length 4 counted 0", 1, [](Resultofgame& r) { r.streakcounts[4] = 0; }, false},
         {"chain of 12 is 9 or more", 29, [](Resultofgame& r) { r.streakcounts[12] = 1; }, true},
         {"chain of 8 is not 9 or more", 29, [](Resultofgame& r) { r.streakcounts[8] = 3; }, false},
-        {"50 coins over all values", 2, [](Resultofgame& r) { r.coinsremovedbyvalue[1] = 20; r.coinsremovedbyvalue[500] = 30; }, true},
+        {"50 coins over all values", 2,
+         [](Resultofgame& r) {
+             r.coinsremovedbyvalue[1] = 20;
+             r.coinsremovedbyvalue[500] = 30;
+         },
+         true},
         {"49 coins", 2, [](Resultofgame& r) { r.coinsremovedbyvalue[10] = 49; }, false},
         {"score exactly 5,000", 3, [](Resultofgame& r) { r.setfigure(Resultfigure::finalscore, 5000); }, true},
         {"score 4,999", 3, [](Resultofgame& r) { r.setfigure(Resultfigure::finalscore, 4999); }, false},
-        {"score counts the final score only", 3, [](Resultofgame& r) { r.setfigure(Resultfigure::score, 9000); }, false},
+        {"score counts the final score only", 3, [](Resultofgame& r) { r.setfigure(Resultfigure::score, 9000); },
+         false},
         {"four 500-yen coins", 7, [](Resultofgame& r) { r.coinsremovedbyvalue[500] = 4; }, true},
         {"ten 1-yen coins", 12, [](Resultofgame& r) { r.coinsremovedbyvalue[1] = 10; }, true},
         {"1-yen coins do not count as 5-yen", 15, [](Resultofgame& r) { r.coinsremovedbyvalue[1] = 50; }, false},
@@ -192,7 +201,8 @@ TEST_F(Profiletest, OneStagePerGame) {
     EXPECT_EQ(user()->getProperty(Userproperty::coins), 5000);
     EXPECT_EQ(user()->getProperty(Userproperty::stamprally1stage), 4);
 
-    Stagemissionresult nothing = engine()->trytocompletecurrentstamprallymissionwithresultofgame(game([](Resultofgame&) {}));
+    Stagemissionresult nothing =
+        engine()->trytocompletecurrentstamprallymissionwithresultofgame(game([](Resultofgame&) {}));
     EXPECT_EQ(nothing.status, 0);
     EXPECT_EQ(user()->getProperty(Userproperty::stamprally1stage), 4);
 
@@ -218,8 +228,8 @@ TEST_F(Profiletest, EveryCollectorCoinHasTheWorthAndWeightOfItsRarity) {
     // The rarer coins by index, written out apart from the game's own table; every other index
     // of 1..147 is common.
     const std::map<int, std::vector<int>> rarecoins = {
-        {4, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 30, 38, 82, 95, 111, 113, 118, 134,
-             137, 140, 142}},
+        {4, {1,  2,  3,  4,  5,  6,  7,  8,   9,   10,  11,  12,  13,  14, 15,
+             16, 17, 18, 30, 38, 82, 95, 111, 113, 118, 134, 137, 140, 142}},
         {3, {28, 58, 69, 90, 93, 110, 132}},
         {2, {50, 62, 98, 119, 138, 139, 143}},
     };

@@ -75,11 +75,13 @@ protected:
             {"stamp rally 2 rewards",
              [] {
                  for (int mission = 1; mission <= 30; ++mission)
-                     Nkosplugin::sharedInstance()->notecompletedachievement(User::achievementidentifierforrally2mission(mission));
+                     Nkosplugin::sharedInstance()->notecompletedachievement(
+                         User::achievementidentifierforrally2mission(mission));
              },
              [](int) { Engine::sharedInstance()->user()->trytogetrewardsforstamprally2mission(); },
              [](User& u) {
-                 long long held = u.getProperty(Userproperty::coins) + 1000LL * (u.getProperty(Userproperty::candies) - 10) +
+                 long long held = u.getProperty(Userproperty::coins) +
+                                  1000LL * (u.getProperty(Userproperty::candies) - 10) +
                                   1000000LL * u.getProperty(Userproperty::livespaid);
                  long long recorded = 0;
                  for (int mission : u.rewardhistoryforstamprally2()) {
@@ -89,22 +91,27 @@ protected:
                  }
                  return std::make_pair(held, recorded);
              }},
-            {"login bonus",
-             [] {},
+            {"login bonus", [] {},
              [this](int) {
                  // A new day each time; without scripted draws the bonus is the table's first, 1000 coins.
                  clock.advance(86400);
                  Engine::sharedInstance()->checkIfWeShouldReceiveLoginBonus();
              },
-             [](User& u) { return std::make_pair<long long, long long>(u.getProperty(Userproperty::coins), 1000 * marks(Paidrecord::dailyearnings())); }},
-            {"purchase",
-             [] {},
+             [](User& u) {
+                 return std::make_pair<long long, long long>(u.getProperty(Userproperty::coins),
+                                                             1000 * marks(Paidrecord::dailyearnings()));
+             }},
+            {"purchase", [] {},
              [product](int n) { Purchaseledger::creditpurchase(product, "order-" + std::to_string(n)); },
-             [](User& u) { return std::make_pair<long long, long long>(u.getProperty(Userproperty::candies) - 10, 24 * marks(Paidrecord::creditedtokens())); }},
-            {"video",
-             [] {},
-             [](int n) { Purchaseledger::creditvideoreward(1000, "video-" + std::to_string(n)); },
-             [](User& u) { return std::make_pair<long long, long long>(u.getProperty(Userproperty::coins), 1000 * marks(Paidrecord::creditedtokens())); }},
+             [](User& u) {
+                 return std::make_pair<long long, long long>(u.getProperty(Userproperty::candies) - 10,
+                                                             24 * marks(Paidrecord::creditedtokens()));
+             }},
+            {"video", [] {}, [](int n) { Purchaseledger::creditvideoreward(1000, "video-" + std::to_string(n)); },
+             [](User& u) {
+                 return std::make_pair<long long, long long>(u.getProperty(Userproperty::coins),
+                                                             1000 * marks(Paidrecord::creditedtokens()));
+             }},
             {"gacha, single draws",
              [] { Engine::sharedInstance()->user()->setProperty(Userproperty::coins, startcoins); },
              [](int) { SceneGacha::drawpaid(1); },
@@ -112,8 +119,7 @@ protected:
                  return std::make_pair<long long, long long>(startcoins - u.getProperty(Userproperty::coins),
                                                              SceneGacha::cost() * drawsrecorded(u));
              }},
-            {"gacha, ten draws",
-             [] { Engine::sharedInstance()->user()->setProperty(Userproperty::coins, startcoins); },
+            {"gacha, ten draws", [] { Engine::sharedInstance()->user()->setProperty(Userproperty::coins, startcoins); },
              [](int) { SceneGacha::drawpaid(10); },
              [](User& u) {
                  return std::make_pair<long long, long long>(startcoins - u.getProperty(Userproperty::coins),
@@ -121,9 +127,7 @@ protected:
              }},
             // 35,000 yen pays 1,000 coins, 3,500 total score and 3,500 experience; every part of
             // the pay-out must match the games played.
-            {"pay-out",
-             [] {},
-             [this](int) { playonegame(35000); },
+            {"pay-out", [] {}, [this](int) { playonegame(35000); },
              [](User& u) {
                  long long games = u.getProperty(Userproperty::gamesplayed);
                  long long held = u.getProperty(Userproperty::coins) + u.getProperty(Userproperty::totalscore) +
@@ -165,15 +169,18 @@ TEST_F(Killedpayment, WhatIsHeldEqualsWhatWasRecordedAfterEveryKill) {
                 if (::write(ready[1], &go, 1) != 1) ::_exit(3);
                 for (int n = 1;; ++n) {
                     // A few hundred payments at most, then idle until the kill.
-                    if (n < 300) action.payonce(n);
-                    else ::pause();
+                    if (n < 300)
+                        action.payonce(n);
+                    else
+                        ::pause();
                 }
             }
             ::close(ready[1]);
             char go = 0;
             ASSERT_EQ(::read(ready[0], &go, 1), 1);
             ::close(ready[0]);
-            std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, 40000)(moments)));
+            std::this_thread::sleep_for(
+                std::chrono::microseconds(std::uniform_int_distribution<int>(0, 40000)(moments)));
             ::kill(child, SIGKILL);
             int status = 0;
             ::waitpid(child, &status, 0);

@@ -9,7 +9,9 @@
 #include "game/profile/Catalogues.h"
 
 namespace {
-std::string missionid(int mission) { return "notecompletedachievement " + User::achievementidentifierforrally2mission(mission); }
+std::string missionid(int mission) {
+    return "notecompletedachievement " + User::achievementidentifierforrally2mission(mission);
+}
 }  // namespace
 
 // The whole catalogue as "index:skill/maxlevel/rarity", written out apart from the game's own

@@ -11,8 +11,8 @@ struct Enginelistener : Protocol_engine {
 
 std::string page(const std::string& head) {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE html>\n"
-           "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>" + head +
-           "</head><body><p>お知らせ</p></body></html>";
+           "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>" +
+           head + "</head><body><p>お知らせ</p></body></html>";
 }
 
 std::string repeated(const std::string& piece, int count) {
@@ -34,28 +34,41 @@ TEST_F(Profiletest, ChangeTimeOfAPage) {
     const long long may2 = 1462179600000LL;
     const Case cases[] = {
         {"first meta", page("<meta name=\"changed\" content=\"2016-05-02 09:00:00\"/>"), true, may2},
-        {"a later sibling", page("<meta charset=\"utf-8\"/><title>t</title><meta name=\"changed\" content=\"2016-05-02 09:00:01\"/>"),
+        {"a later sibling",
+         page("<meta charset=\"utf-8\"/><title>t</title><meta name=\"changed\" content=\"2016-05-02 09:00:01\"/>"),
          true, may2 + 1000},
-        {"the first of two", page("<meta name=\"changed\" content=\"2016-05-02 09:00:00\"/><meta name=\"changed\" content=\"2017-01-01 00:00:00\"/>"),
+        {"the first of two",
+         page("<meta name=\"changed\" content=\"2016-05-02 09:00:00\"/><meta name=\"changed\" content=\"2017-01-01 "
+              "00:00:00\"/>"),
          true, may2},
-        {"name without content", page("<meta name=\"changed\"/><meta name=\"changed\" content=\"2016-05-02 09:00:00\"/>"), true, may2},
+        {"name without content",
+         page("<meta name=\"changed\"/><meta name=\"changed\" content=\"2016-05-02 09:00:00\"/>"), true, may2},
         {"no such meta", page("<meta name=\"author\" content=\"x\"/>"), false, 0},
         {"no meta at all", page("<title>t</title>"), false, 0},
         {"no head", "<html><body><meta name=\"changed\" content=\"2016-05-02 09:00:00\"/></body></html>", false, 0},
-        {"meta before head's first meta is not looked at", "<html><meta name=\"changed\" content=\"2016-05-02 09:00:00\"/><head/></html>", false, 0},
-        {"HTML5 void tags do not parse", "<!DOCTYPE html><html><head><meta charset=utf-8><meta name=\"changed\" content=\"2016-05-02 09:00:00\"></head></html>", false, 0},
+        {"meta before head's first meta is not looked at",
+         "<html><meta name=\"changed\" content=\"2016-05-02 09:00:00\"/><head/></html>", false, 0},
+        {"HTML5 void tags do not parse",
+         "<!DOCTYPE html><html><head><meta charset=utf-8><meta name=\"changed\" content=\"2016-05-02 "
+         "09:00:00\"></head></html>",
+         false, 0},
         {"not a time", page("<meta name=\"changed\" content=\"yesterday\"/>"), false, 0},
         {"empty body", "", false, 0},
         {"nested a million deep", "<html><head>" + repeated("<a>", 1000000), false, 0},
         {"quotes cannot hide open elements", "<html><head>" + repeated("<a x=\"/>\">", 1000000), false, 0},
         // Closing tags inside what the parser skips whole must not make room for more nesting.
-        {"closings in a comment", "<html><head><!--" + repeated("</a>", 1000000) + "-->" + repeated("<a>", 1000000), false, 0},
-        {"closings in a processing instruction", "<html><head><?x " + repeated("</a>", 1000000) + "?>" + repeated("<a>", 1000000), false, 0},
-        {"closings in CDATA", "<html><head><![CDATA[" + repeated("</a>", 1000000) + "]]>" + repeated("<a>", 1000000), false, 0},
-        {"closings in a DOCTYPE subset", "<!DOCTYPE html [" + repeated("</a>", 1000000) + "]><html><head>" + repeated("<a>", 1000000), false, 0},
+        {"closings in a comment", "<html><head><!--" + repeated("</a>", 1000000) + "-->" + repeated("<a>", 1000000),
+         false, 0},
+        {"closings in a processing instruction",
+         "<html><head><?x " + repeated("</a>", 1000000) + "?>" + repeated("<a>", 1000000), false, 0},
+        {"closings in CDATA", "<html><head><![CDATA[" + repeated("</a>", 1000000) + "]]>" + repeated("<a>", 1000000),
+         false, 0},
+        {"closings in a DOCTYPE subset",
+         "<!DOCTYPE html [" + repeated("</a>", 1000000) + "]><html><head>" + repeated("<a>", 1000000), false, 0},
         {"closings with nothing open", repeated("</a>", 1000000) + "<html><head>" + repeated("<a>", 1000000), false, 0},
         {"comments and CDATA are still read past",
-         page("<!-- </head> --><![CDATA[</x>]]><?pi </y>?><meta name=\"changed\" content=\"2016-05-02 09:00:00\"/>"), true, may2},
+         page("<!-- </head> --><![CDATA[</x>]]><?pi </y>?><meta name=\"changed\" content=\"2016-05-02 09:00:00\"/>"),
+         true, may2},
         // Change times outside 1970..9999 are no change, and never overflow on the way.
         {"year 300000000", page("<meta name=\"changed\" content=\"300000000-01-01 00:00:00\"/>"), false, 0},
         {"year -2147483648", page("<meta name=\"changed\" content=\"-2147483648-01-01 00:00:00\"/>"), false, 0},
@@ -63,7 +76,8 @@ TEST_F(Profiletest, ChangeTimeOfAPage) {
         {"year 1969", page("<meta name=\"changed\" content=\"1969-12-31 23:59:59\"/>"), false, 0},
         {"year 10000", page("<meta name=\"changed\" content=\"10000-01-01 00:00:00\"/>"), false, 0},
         {"the epoch", page("<meta name=\"changed\" content=\"1970-01-01 00:00:00\"/>"), true, 0},
-        {"the last second of 9999", page("<meta name=\"changed\" content=\"9999-12-31 23:59:59\"/>"), true, 253402300799000LL},
+        {"the last second of 9999", page("<meta name=\"changed\" content=\"9999-12-31 23:59:59\"/>"), true,
+         253402300799000LL},
         {"text after the time", page("<meta name=\"changed\" content=\"2016-05-02 09:00:00x\"/>"), false, 0},
     };
     for (const Case& c : cases) {

@@ -70,14 +70,19 @@ TEST_F(Paidrecordtest, NoLossOfTheSecureStorePaysAgain) {
     };
     auto files = [] { return kivo::FileUtils::getInstance(); };
     const Damage damages[] = {
-        {"store deleted", [](const std::string& d, const std::string&) { std::filesystem::remove(d + "securestore.plist"); }},
-        {"key deleted", [](const std::string& d, const std::string&) { std::filesystem::remove(d + "securestore.key"); }},
+        {"store deleted",
+         [](const std::string& d, const std::string&) { std::filesystem::remove(d + "securestore.plist"); }},
+        {"key deleted",
+         [](const std::string& d, const std::string&) { std::filesystem::remove(d + "securestore.key"); }},
         {"store cut short",
          [](const std::string& d, const std::string&) {
-             std::filesystem::resize_file(d + "securestore.plist", std::filesystem::file_size(d + "securestore.plist") / 2);
+             std::filesystem::resize_file(d + "securestore.plist",
+                                          std::filesystem::file_size(d + "securestore.plist") / 2);
          }},
         {"store rolled back",
-         [files](const std::string& d, const std::string& before) { files()->writeStringToFile(before, d + "securestore.plist"); }},
+         [files](const std::string& d, const std::string& before) {
+             files()->writeStringToFile(before, d + "securestore.plist");
+         }},
         {"entry removed",
          [files](const std::string& d, const std::string&) {
              kivo::ValueMap store = kivo::plist::parseMap(files()->getStringFromFile(d + "securestore.plist"));

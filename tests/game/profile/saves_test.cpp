@@ -94,12 +94,14 @@ TEST_F(Savestest, EveryDocumentKeepsItsLastGoodGeneration) {
 }
 
 TEST_F(Savestest, ValuesOutsideTheirRangesAreBroughtIntoThemWhenRead) {
-    writedocument("u", {{"p", kivo::ValueMap{{"1", -500}, {"2", 20000}, {"3", 9}, {"4", 5000}, {"5", -1},
-                                             {"6", 0}, {"7", 99}, {"8", -3}}},
-                        {"le2", kivo::ValueMap{{"0", -10}}},
-                        {"mx1", kivo::ValueMap{{"5", -100}}},
-                        {"c", kivo::ValueMap{{"7", -4}}},
-                        {"co", kivo::ValueMap{{"500", -2}}}});
+    writedocument(
+        "u",
+        {{"p",
+          kivo::ValueMap{{"1", -500}, {"2", 20000}, {"3", 9}, {"4", 5000}, {"5", -1}, {"6", 0}, {"7", 99}, {"8", -3}}},
+         {"le2", kivo::ValueMap{{"0", -10}}},
+         {"mx1", kivo::ValueMap{{"5", -100}}},
+         {"c", kivo::ValueMap{{"7", -4}}},
+         {"co", kivo::ValueMap{{"500", -2}}}});
     User* u = user();
     struct Case {
         Userproperty property;
@@ -147,8 +149,7 @@ TEST_F(Savestest, ADueTimeFurtherAheadThanOneIntervalCountsAsDamaged) {
     };
     for (const Case& c : cases) {
         restart();
-        writedocument("u", {{"p", kivo::ValueMap{{"3", 2}}},
-                            {"n", Nkdate(clock.wall() + c.ahead).dic()}});
+        writedocument("u", {{"p", kivo::ValueMap{{"3", 2}}}, {"n", Nkdate(clock.wall() + c.ahead).dic()}});
         knowservertime();
         engine()->checkIfWeShouldReceiveTimelives();
         ASSERT_TRUE(user()->nextfreelife().isvalid()) << c.what;
@@ -265,7 +266,8 @@ TEST_F(Savestest, DamageIsSetAsideUnderItsTimeNeverOverwrittenAndToldOnce) {
     std::vector<std::string> aside;
     for (const auto& entry : std::filesystem::directory_iterator(dir)) {
         std::string name = entry.path().filename().string();
-        if (name.find(".damaged-") != std::string::npos) aside.push_back(kivo::FileUtils::getInstance()->getStringFromFile(entry.path().string()));
+        if (name.find(".damaged-") != std::string::npos)
+            aside.push_back(kivo::FileUtils::getInstance()->getStringFromFile(entry.path().string()));
     }
     std::sort(aside.begin(), aside.end());
     EXPECT_EQ(aside, (std::vector<std::string>{damaged, damaged + "x"}));

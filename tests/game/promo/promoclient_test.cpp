@@ -58,8 +58,8 @@ TEST_F(Promoworld, PatternsMatchWholeNamesAsRegularExpressions) {
     const struct {
         const char* name;
         std::size_t screens;
-    } cases[] = {{"screentitle", 2}, {"screengacha", 1}, {"screentitlex", 1}, {"xscreentitle", 0}, {"([", 0},
-                 {"aaaaaaaaaaaaaaaaaaaaaaaac", 0}};
+    } cases[] = {{"screentitle", 2},  {"screengacha", 1}, {"screentitlex", 1},
+                 {"xscreentitle", 0}, {"([", 0},          {"aaaaaaaaaaaaaaaaaaaaaaaac", 0}};
     for (const auto& c : cases) EXPECT_EQ(client->syncGetStuffForScreen(c.name).size(), c.screens) << c.name;
     // Pattern order: "screen.*" sorts before "screentitle".
     std::vector<Nkpromoscreenx> both = client->syncGetStuffForScreen("screentitle");
@@ -164,8 +164,8 @@ TEST_F(Promoworld, AHostileDocumentIsReducedToWhatIsSafe) {
             "buttons": [)" + manybuttons + R"(],
             "images": [{"image": "huge"}],
             "telops": [{"pos": {}, "h": "100000", "bgcolor": {}, "texts": []},
-                       {"pos": {}, "h": "22", "bgcolor": {}, "texts": [{"string": ")" + longtext +
-                                                R"(", "pps": "60", "textcolor": {}}]}]}}})"));
+                       {"pos": {}, "h": "22", "bgcolor": {}, "texts": [{"string": ")" +
+                                            longtext + R"(", "pps": "60", "textcolor": {}}]}]}}})"));
     Nkpromoscreenx screen = client->syncGetStuffForScreen("screentitle").at(0);
     EXPECT_FALSE(screen.images[0].texture) << "a picture over the side limit is refused";
     EXPECT_EQ(screen.buttons.size(), Nkpromodocument::kLimits.itemsperlist);
@@ -175,10 +175,17 @@ TEST_F(Promoworld, AHostileDocumentIsReducedToWhatIsSafe) {
     const struct {
         const char* address;
         bool openable;
-    } addresses[] = {{"https://example.org/x?a=1", true}, {"HTTP://example.org", true}, {"market://details?id=a", true},
-                     {"javascript:alert(1)", false},      {"file:///etc/passwd", false}, {"intent://x", false},
-                     {"https://exa mple.org", false},     {"https://a\n.org", false},    {"http:", false},
-                     {"https:/x", false},                 {"", false}};
+    } addresses[] = {{"https://example.org/x?a=1", true},
+                     {"HTTP://example.org", true},
+                     {"market://details?id=a", true},
+                     {"javascript:alert(1)", false},
+                     {"file:///etc/passwd", false},
+                     {"intent://x", false},
+                     {"https://exa mple.org", false},
+                     {"https://a\n.org", false},
+                     {"http:", false},
+                     {"https:/x", false},
+                     {"", false}};
     for (const auto& a : addresses) EXPECT_EQ(Target::isOpenableAddress(a.address), a.openable) << a.address;
 }
 
@@ -242,11 +249,13 @@ TEST_F(Promoworld, AReplyIsAppliedOverFramesWithAFewPicturesEach) {
     std::string pictures, images;
     const int count = 7;
     for (int i = 0; i < count; ++i) {
-        pictures += std::string(i ? "," : "") + "\"p" + std::to_string(i) + "\": {\"data\": \"" + pngbase64(64, 32 + i) + "\"}";
+        pictures +=
+            std::string(i ? "," : "") + "\"p" + std::to_string(i) + "\": {\"data\": \"" + pngbase64(64, 32 + i) + "\"}";
         images += std::string(i ? "," : "") + "{\"image\": \"p" + std::to_string(i) + "\"}";
     }
     Nkpromoclientx* client = Nkpromoclientx::createwithoutrequestfortesting();
-    ASSERT_TRUE(client->beginreply(200, "{\"images\": {" + pictures + "}, \"screens\": {\"s\": {\"images\": [" + images + "]}}}"));
+    ASSERT_TRUE(client->beginreply(
+        200, "{\"images\": {" + pictures + "}, \"screens\": {\"s\": {\"images\": [" + images + "]}}}"));
     EXPECT_FALSE(client->isloaded());
     std::size_t before = 0;
     for (int frame = 0; frame < 600 && !client->isloaded(); ++frame) {
@@ -284,8 +293,8 @@ TEST_F(Promoworld, TargetsOpenThroughThePlatformOnlyWhenTheirAddressIsSafe) {
         target.kind = c.kind;
         target._detail = c.detail;
         target.open();
-        EXPECT_EQ(platform->calls, std::string(c.call).empty() ? std::vector<std::string>{}
-                                                                : std::vector<std::string>{c.call})
+        EXPECT_EQ(platform->calls,
+                  std::string(c.call).empty() ? std::vector<std::string>{} : std::vector<std::string>{c.call})
             << c.detail;
     }
     EXPECT_EQ(Target::advertisingtag("12.9"), 12);

@@ -34,7 +34,8 @@ public:
 };
 
 std::string line(const std::string& text, const std::string& pps = "100", const std::string& target = "") {
-    return R"({"string": ")" + text + R"(", "pps": ")" + pps + R"(", "textcolor": {"r": "1", "g": "1", "b": "1", "a": "1"})" +
+    return R"({"string": ")" + text + R"(", "pps": ")" + pps +
+           R"(", "textcolor": {"r": "1", "g": "1", "b": "1", "a": "1"})" +
            (target.empty() ? "" : R"(, "target": {"type": "url", "target": ")" + target + R"("})") + "}";
 }
 
@@ -42,7 +43,8 @@ std::string band(const std::vector<std::string>& lines) {
     std::string texts;
     for (const auto& l : lines) texts += (texts.empty() ? "" : ",") + l;
     return R"({"pos": {"relation": 6, "x": 0, "y": -22}, "h": "22", "random": "no",
-               "bgcolor": {"r": "0", "g": "0", "b": "1", "a": "1"}, "texts": [)" + texts + "]}";
+               "bgcolor": {"r": "0", "g": "0", "b": "1", "a": "1"}, "texts": [)" +
+           texts + "]}";
 }
 
 class Promoscreens : public Promoworld {
@@ -117,7 +119,8 @@ TEST_F(Promoscreens, ItemsArePlacedFromTheirRelationAndTwoMatchingScreensShareOn
         "screen.*": {"images": [{"image": "p", "pos": {"relation": 16, "x": -20, "y": -10}}]},
         "screentitle": {"buttons": [{"off": "p", "on": "p", "pos": {"relation": 4, "x": 160, "y": 112}}],
                         "images": [{"image": "p", "pos": {"relation": 9, "x": 5, "y": 0}, "blink": "yes"}],
-                        "telops": [)" + band({line("a")}) + R"(]},
+                        "telops": [)" +
+                        band({line("a")}) + R"(]},
         "screengacha": {"images": [{"image": "p"}]}}})");
     ASSERT_TRUE(screen);
     EXPECT_EQ(screen->getContentSize(), Size(320, 480));
@@ -247,9 +250,11 @@ TEST_F(Promoscreens, TapsOpenTheTargetOfTheLineNowPassing) {
 }
 
 TEST_F(Promoscreens, ABandOfOnlyPlaceholdersWaitsAndAnswersWithCancel) {
-    Telopx* telop = onlyband(R"({"screens": {"screentitle": {"telops": [)" +
-                             band({R"({"string": "imobilenative", "pps": "60", "textcolor": {}, "target": {"type": "url", "target": "none"}})"}) +
-                             "]}}}");
+    Telopx* telop = onlyband(
+        R"({"screens": {"screentitle": {"telops": [)" +
+        band(
+            {R"({"string": "imobilenative", "pps": "60", "textcolor": {}, "target": {"type": "url", "target": "none"}})"}) +
+        "]}}}");
     ASSERT_TRUE(telop);
     EXPECT_TRUE(platform->called("getimobilenative none"));
     EXPECT_TRUE(telop->imobilepending().empty()) << "a refused ask is dropped";
@@ -260,7 +265,8 @@ TEST_F(Promoscreens, ABandOfOnlyPlaceholdersWaitsAndAnswersWithCancel) {
 }
 
 TEST_F(Promoscreens, AZucksAnswerIsShownRightAfterTheLineNowScrolling) {
-    const std::string zucks = R"({"string": "zucksnative", "pps": "80", "textcolor": {}, "target": {"type": "url", "target": "frame-1"}})";
+    const std::string zucks =
+        R"({"string": "zucksnative", "pps": "80", "textcolor": {}, "target": {"type": "url", "target": "frame-1"}})";
     Telopx* telop = onlyband(R"({"screens": {"screentitle": {"telops": [)" +
                              band({line("one"), zucks, line("two"), line("three"), line("four")}) + "]}}}");
     ASSERT_TRUE(telop);
@@ -302,9 +308,11 @@ TEST_F(Promoscreens, EveryPassOfALineRequestsItsImpressionAddress) {
     int port = server.bind_to_any_port("127.0.0.1");
     std::thread serving([&] { server.listen_after_bind(); });
 
-    Telopx* telop = onlyband(R"({"screens": {"screentitle": {"telops": [)" +
-                             band({R"({"string": "zucksnative", "pps": "100", "textcolor": {}, "target": {"type": "url", "target": "f"}})"}) +
-                             "]}}}");
+    Telopx* telop = onlyband(
+        R"({"screens": {"screentitle": {"telops": [)" +
+        band(
+            {R"({"string": "zucksnative", "pps": "100", "textcolor": {}, "target": {"type": "url", "target": "f"}})"}) +
+        "]}}}");
     ASSERT_TRUE(telop);
     Teloptextwithimpurl advert;
     advert.text.text = "ad";
@@ -342,7 +350,8 @@ TEST_F(Promoscreens, AHostileDocumentShowsNothingHarmfulAndTheGameGoesOn) {
             "buttons": [{"off": "huge", "on": "junk", "target": {"type": "url", "target": "javascript:top.x=1"}}],
             "images": [{"image": "huge"}],
             "cyclebuttons": [{"frametime": "-1", "buttons": [{}, {}]}],
-            "telops": [)" + band({line("x", "1e-30"), line("tap", "100", "javascript:alert(1)")}) + R"(]}}})");
+            "telops": [)" +
+                        band({line("x", "1e-30"), line("tap", "100", "javascript:alert(1)")}) + R"(]}}})");
     ASSERT_TRUE(screen);
     run(3);
     for (Telopx* telop : {host->telops().at(0).get()}) tap(telop->convertToWorldSpace(Vec2(10, 10)));

@@ -48,9 +48,8 @@ TEST_F(Drawcallbudget, TheStageTitlePrepareAndReceiptDrawInTwentyCallsOrFewer) {
         {"prepare", [] { return ScenePrepare::createScene(Tinksession::Mode_normal, false); }, 4},
         {"receipt", [] { return SceneResultofgame::createScene(SceneResultofgame::sampleresult()); }, 10},
         // Countdown, the basket filling, and play with every coin lit.
-        {"stage",
-         [] { return SceneGame::createScene(Tinksession(Tinksession::Mode_normal, false, false)); },
-         8, lightthestage},
+        {"stage", [] { return SceneGame::createScene(Tinksession(Tinksession::Mode_normal, false, false)); }, 8,
+         lightthestage},
     };
     for (const Case& c : cases) {
         CountingRenderer counting;

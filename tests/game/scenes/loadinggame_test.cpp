@@ -30,9 +30,9 @@ TEST_F(Loadinggame, PaysWithALifeFreeFirstAndTheItemsCoins) {
         {1, 0, 0, {}, false, true, 0, 0, 0},
         {0, 2, 0, {}, false, true, 0, 1, 0},
         {2, 2, 0, {}, false, true, 1, 2, 0},
-        {0, 0, 50, {}, false, false, 0, 0, 50},               // refused, nothing spent
+        {0, 0, 50, {}, false, false, 0, 0, 50},  // refused, nothing spent
         {0, 0, both, {{1, true}, {2, true}}, false, false, 0, 0, both},
-        {0, 0, 0, {}, true, true, 0, 0, 0},                     // a tournament takes no life
+        {0, 0, 0, {}, true, true, 0, 0, 0},  // a tournament takes no life
         {1, 0, both + 5, {{1, true}, {2, true}, {3, false}}, false, true, 0, 0, 5},
         {1, 0, both - 1, {{1, true}, {2, true}}, false, true, 0, 0, 0},  // never below 0
     };

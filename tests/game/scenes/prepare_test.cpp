@@ -4,8 +4,8 @@
 
 #include "Frontendworld.h"
 #include "game/promo/Nkpromoclientx.h"
-#include "game/util/Nkkivohelper.h"
 #include "game/session/Sessionitems.h"
+#include "game/util/Nkkivohelper.h"
 #include "kivo/io/Codec.h"
 #include "kivo/io/Image.h"
 
@@ -29,9 +29,7 @@ protected:
         offer->applyDic(ValueMap{{"c", Value(list)}});
     }
     ScenePrepare* prepare() { return show<ScenePrepare>(ScenePrepare::createScene(0, false), "ScenePrepare"); }
-    void pressitem(ScenePrepare* scene, int n) {
-        press(find(find(scene, "item" + std::to_string(n)), "button"));
-    }
+    void pressitem(ScenePrepare* scene, int n) { press(find(find(scene, "item" + std::to_string(n)), "button")); }
     static User* user() { return Engine::sharedInstance()->user(); }
 };
 

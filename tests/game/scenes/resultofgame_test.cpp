@@ -6,8 +6,8 @@
 #include <functional>
 
 #include "../Gametestsupport.h"
-#include "game/util/Nkkivohelper.h"
 #include "game/promo/NkpromoLayer.h"
+#include "game/util/Nkkivohelper.h"
 #include "kivo/scene/Label.h"
 #include "kivo/scene/Scene.h"
 #include "kivo/ui/Button.h"
@@ -109,7 +109,8 @@ TEST_F(Resultscene, SharingWritesTheScoreBlockAsAPngAndHandsItToThePlatform) {
     char signature[8] = {};
     file.read(signature, 8);
     EXPECT_EQ(std::string(signature + 1, 3), "PNG");
-    std::string expected = "share \"ティンクティンク\"自己ベスト更新！ 私に勝てる人探しています！ #トッベルティンクティンク " + path;
+    std::string expected =
+        "share \"ティンクティンク\"自己ベスト更新！ 私に勝てる人探しています！ #トッベルティンクティンク " + path;
     bool shared = false;
     for (const std::string& call : platform->calls) shared = shared || call.rfind(expected, 0) == 0;
     EXPECT_TRUE(shared);
@@ -121,9 +122,9 @@ TEST_F(Resultscene, SharingWritesTheScoreBlockAsAPngAndHandsItToThePlatform) {
 TEST_F(Resultscene, TheReceiptShowsEveryFigureOfItsSections) {
     Resultofgame result = resultwith(0, 0);
     const std::pair<Resultfigure, int> figures[] = {
-        {Resultfigure::score, 12345},      {Resultfigure::lastbonusscore, 2500}, {Resultfigure::splitpenalty, 300},
-        {Resultfigure::shuffles, 2},       {Resultfigure::shufflepenalty, -1000}, {Resultfigure::finalscore, 13545},
-        {Resultfigure::xpgained, 77},      {Resultfigure::xpgainedwithitems, 77},  {Resultfigure::totalscoreadded, 1354},
+        {Resultfigure::score, 12345}, {Resultfigure::lastbonusscore, 2500},  {Resultfigure::splitpenalty, 300},
+        {Resultfigure::shuffles, 2},  {Resultfigure::shufflepenalty, -1000}, {Resultfigure::finalscore, 13545},
+        {Resultfigure::xpgained, 77}, {Resultfigure::xpgainedwithitems, 77}, {Resultfigure::totalscoreadded, 1354},
     };
     for (const auto& [key, value] : figures) result.setfigure(key, value);
     result.reverseconversionsused = 3;
@@ -211,9 +212,7 @@ TEST_F(Resultscene, TheReceiptMovesOnlyBetweenItsLimits) {
     SceneResultofgame* scene = show(resultwith(1000, 0));
     run(15);
     float bottom = scene->bottomyforreceipt();
-    const struct {
-        float dy, expected;
-    } moves[] = {{-50, 400}, {100, 500}, {1e6f, bottom}, {-1e6f, 400}};
+    const struct { float dy, expected; } moves[] = {{-50, 400}, {100, 500}, {1e6f, bottom}, {-1e6f, 400}};
     for (const auto& m : moves) {
         scene->movereceipt(m.dy, false);
         EXPECT_FLOAT_EQ(scene->receipt()->getPosition().y, std::min(m.expected, bottom)) << m.dy;

@@ -4,8 +4,8 @@
 
 #include "Frontendworld.h"
 #include "game/bot/Playerbot.h"
-#include "game/shop/Lifecountdown.h"
 #include "game/scenes/ScenePrepare.h"
+#include "game/shop/Lifecountdown.h"
 
 using namespace kivo;
 
@@ -144,7 +144,8 @@ TEST_F(Titlescene, ATournamentShowsBothTournamentButtonsInsteadOfStart) {
     answerall(scene, false);
     press(on);
     EXPECT_EQ(alerttitle(scene), "大会開催中！");
-    EXPECT_NE(scene->alertpopup()->currentalert().message().find("2026/12/31 23:59:59まで。\u3000※"), std::string::npos);
+    EXPECT_NE(scene->alertpopup()->currentalert().message().find("2026/12/31 23:59:59まで。\u3000※"),
+              std::string::npos);
     pressalert(scene, true);
     EXPECT_TRUE(platform->called("rankersshowcompetition"));
     // The tournament starts without a life.
@@ -180,8 +181,8 @@ TEST_F(Titlescene, ButtonsLeadToTheirScenesOnce) {
         const char* scene;
     };
     const Case cases[] = {
-        {"start", "ScenePrepare"},     {"gacha", "SceneGacha"},   {"collection", "SceneZukanmycoin"},
-        {"stats", "SceneStats"},       {"credits", "SceneStaff"}, {"stamprally", "SceneStamprally1"},
+        {"start", "ScenePrepare"}, {"gacha", "SceneGacha"},   {"collection", "SceneZukanmycoin"},
+        {"stats", "SceneStats"},   {"credits", "SceneStaff"}, {"stamprally", "SceneStamprally1"},
     };
     for (const Case& c : cases) {
         Engine::sharedInstance()->setVisitedTitle();

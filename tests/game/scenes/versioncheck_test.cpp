@@ -29,18 +29,18 @@ TEST(SceneVersioncheck, RepliesAgainstTheInstalledVersion) {
     };
     const Case cases[] = {
         {200, R"({"v":"1.0.0"})", "1.0.0", R::uptodate},
-        {200, R"({"v":"1.3"})", "1.2.9", R::checkfailed},      // lengths differ
-        {200, R"({"v":"1.10.0"})", "1.9.5", R::outdated},      // parts compare as integers
+        {200, R"({"v":"1.3"})", "1.2.9", R::checkfailed},  // lengths differ
+        {200, R"({"v":"1.10.0"})", "1.9.5", R::outdated},  // parts compare as integers
         {200, R"({"v":"2.0.0"})", "2.0.1", R::uptodate},
-        {200, R"({"v":"5"})", "5", R::checkfailed},            // one part is too few
+        {200, R"({"v":"5"})", "5", R::checkfailed},  // one part is too few
         {200, R"({"v":"1.0.1","x":1})", "1.0.0", R::outdated},
         {500, R"({"v":"9.0.0"})", "1.0.0", R::checkfailed},
         {0, "", "1.0.0", R::checkfailed},
         {200, "not json", "1.0.0", R::checkfailed},
         {200, R"({"version":"1.0.0"})", "1.0.0", R::checkfailed},
-        {200, R"({"v":9})", "1.0.0", R::checkfailed},           // not a text: never newer
+        {200, R"({"v":9})", "1.0.0", R::checkfailed},  // not a text: never newer
         {200, R"(["1.0.0"])", "1.0.0", R::checkfailed},
-        {200, R"({"v":"1.x.0"})", "1.0.0", R::uptodate},        // "x" reads as 0
+        {200, R"({"v":"1.x.0"})", "1.0.0", R::uptodate},  // "x" reads as 0
         {200, "", "1.0.0", R::checkfailed},
         // Hostile replies: nesting that would overflow a recursive parser, and a version of
         // 8 MB that would hold up a frame, are refused without harm.
@@ -105,9 +105,7 @@ protected:
         Appconfig::shared().setserverbase("http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)));
         return fd;
     }
-    void start() {
-        Director::getInstance()->runWithScene(SceneVersioncheck::createScene());
-    }
+    void start() { Director::getInstance()->runWithScene(SceneVersioncheck::createScene()); }
     // Runs frames until `done` holds or `seconds` passed.
     template <class Condition>
     bool rununtil(Condition done, float seconds = 5) {
@@ -122,7 +120,8 @@ protected:
         return scene ? scene->getName() : "";
     }
     SceneVersioncheck* layer() {
-        return static_cast<SceneVersioncheck*>(Director::getInstance()->getRunningScene()->getChildByName("SceneVersioncheck"));
+        return static_cast<SceneVersioncheck*>(
+            Director::getInstance()->getRunningScene()->getChildByName("SceneVersioncheck"));
     }
     std::string alerttitle() {
         if (runningscene() != "SceneVersioncheck") return "";

@@ -1,7 +1,7 @@
 // The item catalogue, the offer draw and the offer's document.
 
-#include "game/profile/Nksavable.h"
 #include "game/session/Sessionitems.h"
+#include "game/profile/Nksavable.h"
 #include "kivo/io/FileUtils.h"
 #include "sessionworld.h"
 
@@ -117,8 +117,9 @@ TEST_F(SessionitemsTest, MissingOrDamagedDocumentGivesANewOffer) {
         {"no file", nullptr},
         {"not a property list", "\x01garbage<<"},
         {"truncated", "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>c</key><array><integer>3"},
-        {"no offer key", "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>x</key><integer>1</integer>"
-                         "</dict></plist>"},
+        {"no offer key",
+         "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>x</key><integer>1</integer>"
+         "</dict></plist>"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -149,12 +150,9 @@ TEST_F(SessionitemsTest, AnOfferNoDrawCanGiveIsDrawnAnew) {
         std::vector<int> saved;
     };
     const Case cases[] = {
-        {"an unknown item", {1, 2, 3, 4, 14}},
-        {"item 0", {0, 2, 3, 4, 5}},
-        {"a repeat", {1, 2, 3, 4, 4}},
-        {"both extra-conversion items", {12, 13, 1, 2, 3}},
-        {"four items", {1, 2, 3, 4}},
-        {"six items", {1, 2, 3, 4, 5, 6}},
+        {"an unknown item", {1, 2, 3, 4, 14}}, {"item 0", {0, 2, 3, 4, 5}},
+        {"a repeat", {1, 2, 3, 4, 4}},         {"both extra-conversion items", {12, 13, 1, 2, 3}},
+        {"four items", {1, 2, 3, 4}},          {"six items", {1, 2, 3, 4, 5, 6}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -6,10 +6,10 @@
 #include <unistd.h>
 
 #include "game/app/Testworld.h"
-#include "game/util/Nkrandom.h"
 #include "game/profile/Engine.h"
 #include "game/profile/User.h"
 #include "game/session/Sessionitems.h"
+#include "game/util/Nkrandom.h"
 #include "kivo/io/FileUtils.h"
 
 uint32_t Scriptedrandom::next() {

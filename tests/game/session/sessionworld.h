@@ -24,8 +24,8 @@ struct Scriptedrandom {
 };
 
 // Raw 32-bit draws that make Nkrandom's two-outcome and weighted draws land where a test wants.
-constexpr uint32_t drawfirst = 0;             // the first outcome of any weighted draw
-constexpr uint32_t drawlast = 0xFFFFFFFFu;    // the last outcome
+constexpr uint32_t drawfirst = 0;           // the first outcome of any weighted draw
+constexpr uint32_t drawlast = 0xFFFFFFFFu;  // the last outcome
 // A draw that picks the weighted outcome whose running sum window holds `fraction` of the
 // total (0 <= fraction < 1).
 uint32_t drawat(double fraction);

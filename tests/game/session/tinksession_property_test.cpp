@@ -51,9 +51,16 @@ class TinksessionProperty : public Sessionworld {
 protected:
     Endsnapshot snapshot(const S& session, const Statetrail& trail) {
         const Resultofgame& r = session.result();
-        return {r.figures, r.reverseconversionsused, r.mycoinuses, r.extendedtimepurchases,
-                user()->getProperty(Userproperty::coins), user()->getProperty(Userproperty::gamesplayed),
-                user()->getProperty(Userproperty::totalscore), r.streakcounts, r.coinsremovedbyvalue, r.collectcoins,
+        return {r.figures,
+                r.reverseconversionsused,
+                r.mycoinuses,
+                r.extendedtimepurchases,
+                user()->getProperty(Userproperty::coins),
+                user()->getProperty(Userproperty::gamesplayed),
+                user()->getProperty(Userproperty::totalscore),
+                r.streakcounts,
+                r.coinsremovedbyvalue,
+                r.collectcoins,
                 trail.states.size()};
     }
 };

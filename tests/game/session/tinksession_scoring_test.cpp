@@ -38,12 +38,19 @@ TEST_F(TinksessionScoring, AddScoreWithAndWithoutTheExtraScoreSkill) {
         int added;
     };
     const Case cases[] = {
-        {0, 5, 5},       {0, 100, 100},  {0, 0, 0},      {0, -7, 0},
+        {0, 5, 5},
+        {0, 100, 100},
+        {0, 0, 0},
+        {0, -7, 0},
         // 0.5 truncates to 0, and every scoring event gains at least 1 while the skill runs.
-        {0.1f, 5, 6},    {0.1f, 100, 110}, {0.1f, 9, 10}, {0.1f, 1, 2},
+        {0.1f, 5, 6},
+        {0.1f, 100, 110},
+        {0.1f, 9, 10},
+        {0.1f, 1, 2},
         {0.0433f, 1000, 1043},
         // Nothing to score gains nothing, skill or not.
-        {0.1f, 0, 0},    {0.1f, -5, 0},
+        {0.1f, 0, 0},
+        {0.1f, -5, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "multiplier " << c.multiplier << ", amount " << c.amount);
@@ -101,12 +108,8 @@ TEST_F(TinksessionScoring, ShufflePenalty) {
         int score, shuffles, penalty, finalscore;
     };
     const Case cases[] = {
-        {10000, 0, 0, 10000},
-        {10000, 3, -150, 9850},
-        {999, 1, -4, 995},       // 4.995 truncates towards zero
-        {10000, 199, -9950, 50},
-        {10000, 200, -10000, 0},
-        {10000, 250, -10000, 0},  // the factor stops at 1
+        {10000, 0, 0, 10000},    {10000, 3, -150, 9850},  {999, 1, -4, 995},        // 4.995 truncates towards zero
+        {10000, 199, -9950, 50}, {10000, 200, -10000, 0}, {10000, 250, -10000, 0},  // the factor stops at 1
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.shuffles << " shuffles of " << c.score);
@@ -134,7 +137,7 @@ TEST_F(TinksessionScoring, ItemBonusOnTheFinalScore) {
     const Case cases[] = {
         {{{1, true}, {3, true}}, 10000, 0, 11200},
         {{{1, true}, {2, true}, {3, true}}, 10000, 0, 11700},
-        {{{2, true}}, 333, 0, 349},                  // 349.65
+        {{{2, true}}, 333, 0, 349},  // 349.65
         {{{3, false}, {5, true}, {8, true}}, 10000, 0, 10000},
         // The bonus comes before the shuffle step: 11,200 less 0.5 %.
         {{{1, true}, {3, true}}, 10000, 1, 11144},
@@ -167,13 +170,8 @@ TEST_F(TinksessionScoring, MissionsByFinalScore) {
         std::vector<int> missions;
     };
     const Case cases[] = {
-        {49999, {}},
-        {50000, {6}},
-        {69999, {6}},
-        {70000, {6, 7}},
-        {80000, {6, 7, 8}},
-        {99999, {6, 7, 8}},
-        {100000, {6, 7, 8, 9}},
+        {49999, {}},        {50000, {6}},       {69999, {6}},           {70000, {6, 7}},
+        {80000, {6, 7, 8}}, {99999, {6, 7, 8}}, {100000, {6, 7, 8, 9}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.score);
@@ -395,7 +393,7 @@ TEST_F(TinksessionScoring, NextCoinValueFollowsTheWeights) {
         int value;
     };
     const Case cases[] = {
-        {0.0, -1}, {0.0499, -1}, {0.0501, 1}, {0.2499, 1}, {0.2501, 5}, {0.4099, 5}, {0.4101, 10},
+        {0.0, -1},    {0.0499, -1}, {0.0501, 1},  {0.2499, 1},   {0.2501, 5},   {0.4099, 5},   {0.4101, 10},
         {0.6799, 10}, {0.6801, 50}, {0.8399, 50}, {0.8401, 100}, {0.9499, 100}, {0.9501, 500}, {0.99999, 500},
     };
     for (const Case& c : cases) {

@@ -180,10 +180,14 @@ TEST_F(TinksessionTiming, ExtendedTimeCostsThreeCandiesAndRunsTenSecondsThenAPau
     session.tick(0.5f);
     EXPECT_EQ(session.state(), S::State_afterextendedtime);
 
-    const std::vector<S::State> path = {S::State_preparationstostart, S::State_started,
-                                        S::State_timesup,  S::State_askingforextendedtime,
-                                        S::State_countdowntoextendedtime, S::State_extendedtime,
-                                        S::State_endedextendedtime, S::State_afterextendedtime};
+    const std::vector<S::State> path = {S::State_preparationstostart,
+                                        S::State_started,
+                                        S::State_timesup,
+                                        S::State_askingforextendedtime,
+                                        S::State_countdowntoextendedtime,
+                                        S::State_extendedtime,
+                                        S::State_endedextendedtime,
+                                        S::State_afterextendedtime};
     EXPECT_EQ(recorder.states, path);
 }
 
@@ -394,7 +398,10 @@ TEST_F(TinksessionTiming, PayingTakesAFreeLifeFirst) {
         int freeafter, paidafter;
     };
     const Case cases[] = {
-        {5, 0, true, 4, 0}, {1, 3, true, 0, 3}, {0, 3, true, 0, 2}, {0, 0, false, 0, 0},
+        {5, 0, true, 4, 0},
+        {1, 3, true, 0, 3},
+        {0, 3, true, 0, 2},
+        {0, 0, false, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.free << " free, " << c.paid << " paid");

@@ -134,12 +134,9 @@ TEST_F(Shop, AFinishedPurchaseCreditsOncePerToken) {
         bool credits;
     };
     const Case cases[] = {
-        {id, "order-1", true},
-        {id, "order-1", false},             // answered twice
-        {id, "order-2", true},
-        {"jp.other.app_candy_2", "order-3", false},  // not our product
-        {id, "", false},
-        {id, "order-4\norder-5", false},    // would forge a second token
+        {id, "order-1", true}, {id, "order-1", false},                      // answered twice
+        {id, "order-2", true}, {"jp.other.app_candy_2", "order-3", false},  // not our product
+        {id, "", false},       {id, "order-4\norder-5", false},             // would forge a second token
     };
     int candies = profile->getProperty(Userproperty::candies);
     for (const Case& c : cases) {
@@ -219,10 +216,10 @@ protected:
     // A finger on the thumb, dragged to `percent` of the track and lifted.
     void slide(Slider* slider, int percent) {
         Director* director = Director::getInstance();
-        Vec2 from = slider->thumb()->convertToWorldSpace(Vec2(slider->thumb()->getContentSize().width / 2,
-                                                              slider->thumb()->getContentSize().height / 2));
-        Vec2 to = slider->convertToWorldSpace(
-            Vec2(slider->getContentSize().width * static_cast<float>(percent) / 100, slider->getContentSize().height / 2));
+        Vec2 from = slider->thumb()->convertToWorldSpace(
+            Vec2(slider->thumb()->getContentSize().width / 2, slider->thumb()->getContentSize().height / 2));
+        Vec2 to = slider->convertToWorldSpace(Vec2(slider->getContentSize().width * static_cast<float>(percent) / 100,
+                                                   slider->getContentSize().height / 2));
         director->injectTouchBegan(1, from);
         director->injectTouchMoved(1, to);
         director->injectTouchEnded(1, to);

@@ -4,7 +4,6 @@
 #include <functional>
 
 #include "Stagefixture.h"
-#include "game/util/Appsettings.h"
 #include "game/bot/Playerbot.h"
 #include "game/scenes/SceneLoadinggame.h"
 #include "game/scenes/SceneResultofgame.h"
@@ -12,6 +11,7 @@
 #include "game/stage/Chainrules.h"
 #include "game/stage/LightEffect.h"
 #include "game/stage/Mycoin.h"
+#include "game/util/Appsettings.h"
 #include "kivo/scene/ClippingNode.h"
 #include "kivo/scene/Label.h"
 #include "kivo/scene/Scene.h"

@@ -5,8 +5,11 @@
 
 #include <vector>
 
+#include "Stagefixture.h"
+#include "game/stage/Collectcoin.h"
 #include "game/stage/EffectSprite.h"
 #include "game/stage/LightEffect.h"
+#include "game/stage/Mycoin.h"
 #include "kivo/core/Director.h"
 #include "kivo/core/EventDispatcher.h"
 #include "kivo/render/CountingRenderer.h"
@@ -15,9 +18,6 @@
 #include "kivo/render/SpriteFrameCache.h"
 #include "kivo/render/TextureCache.h"
 #include "kivo/scene/Scene.h"
-#include "Stagefixture.h"
-#include "game/stage/Collectcoin.h"
-#include "game/stage/Mycoin.h"
 
 using namespace kivo;
 
@@ -76,7 +76,8 @@ TEST_F(Lighting, DefaultsAndLimitsOfTheLight) {
     struct Case {
         float cutoff, half, cutoffSeen, halfSeen;
     };
-    for (Case c : {Case{0.5f, 0, 1, 0.01f}, Case{1, 1, 1, 0.99f}, Case{-3, -1, 1, 0.01f}, Case{1.5f, 0.3f, 1.5f, 0.3f}}) {
+    for (Case c :
+         {Case{0.5f, 0, 1, 0.01f}, Case{1, 1, 1, 0.99f}, Case{-3, -1, 1, 0.01f}, Case{1.5f, 0.3f, 1.5f, 0.3f}}) {
         light->setLightCutoffRadius(c.cutoff);
         light->setLightHalfRadius(c.half);
         EXPECT_EQ(light->getLightCutoffRadius(), c.cutoffSeen) << c.cutoff;

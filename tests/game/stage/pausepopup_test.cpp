@@ -6,8 +6,8 @@
 #include "kivo/render/SpriteFrameCache.h"
 #include "kivo/scene/Label.h"
 #include "kivo/scene/Scene.h"
-#include "kivo/ui/Button.h"
 #include "kivo/scene/Sprite.h"
+#include "kivo/ui/Button.h"
 #include "kivo/ui/Slider.h"
 
 using namespace kivo;

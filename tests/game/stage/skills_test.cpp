@@ -88,7 +88,8 @@ protected:
 
     // A my-coin of `level` lying at `at`; the stage uses it when it is tapped.
     Mycoin* laymycoin(int level, Vec2 at = Vec2(60, 60)) {
-        RefPtr<Mycoin> mycoin = Mycoin::create(Engine::sharedInstance()->user()->mycoin(), level, stage->lights(), true);
+        RefPtr<Mycoin> mycoin =
+            Mycoin::create(Engine::sharedInstance()->user()->mycoin(), level, stage->lights(), true);
         mycoin->setTag(SceneGame::Stagetype_mycoin);
         stage->addcointostage(mycoin, at, 1, SceneGame::defaultlocalzorderforstagetype(SceneGame::Stagetype_mycoin));
         return mycoin;

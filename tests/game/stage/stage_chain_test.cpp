@@ -18,10 +18,10 @@ TEST_F(Stagefixture, ReleasedChainsScoreAndConvertAsTheRulesSay) {
     const Case cases[] = {
         {10, 3, 60, {}},
         {1, 4, 12, {}},
-        {1, 12, 84, {{10, 1}}},   // ten become one 10-yen coin, two are flung away
+        {1, 12, 84, {{10, 1}}},  // ten become one 10-yen coin, two are flung away
         {5, 2, 10, {{10, 1}}},
         {500, 3, 10500, {}},
-        {1, 2, 0, {{1, 2}}},      // a chain of two that does not convert stays
+        {1, 2, 0, {{1, 2}}},  // a chain of two that does not convert stays
         {500, 2, 0, {{500, 2}}},
         {1, 49, 49 * 7, {{10, 4}}},
         {1, 50, 50 * 7, {{50, 1}}},
@@ -50,8 +50,8 @@ TEST_F(Stagefixture, ACoinJoinsWithinOneAndAThirdWidthsOfAnyChainCoin) {
     auto* other = stage->addonecoinofvalue(5, Vec2(80 + 1.34f * width, 150 + 1.34f * width));
     Director* director = Director::getInstance();
     director->injectTouchBegan(1, screenpoint(a));
-    for (Node* coin : {static_cast<Node*>(b), static_cast<Node*>(c), static_cast<Node*>(d),
-                       static_cast<Node*>(other), static_cast<Node*>(a), static_cast<Node*>(b)}) {
+    for (Node* coin : {static_cast<Node*>(b), static_cast<Node*>(c), static_cast<Node*>(d), static_cast<Node*>(other),
+                       static_cast<Node*>(a), static_cast<Node*>(b)}) {
         director->injectTouchMoved(1, screenpoint(coin));
     }
     // Dragging back over a and b adds neither again; d is too far, `other` has another value.
@@ -150,7 +150,8 @@ TEST(SceneGameRules, MultipliersAndLastBonusesByCount) {
         EXPECT_EQ(Chainrules::chainmultiplier(10, lengths[k]), ordinary[k]) << lengths[k];
         EXPECT_EQ(Chainrules::chainmultiplier(500, lengths[k]), fivehundred[k]) << lengths[k];
     }
-    const std::pair<int, int> bonuses[] = {{1, 2000}, {2, 20}, {4, 20}, {5, 100}, {7, 100}, {8, 200}, {11, 200}, {12, 500}};
+    const std::pair<int, int> bonuses[] = {{1, 2000}, {2, 20},  {4, 20},   {5, 100},
+                                           {7, 100},  {8, 200}, {11, 200}, {12, 500}};
     for (auto [count, bonus] : bonuses) EXPECT_EQ(Chainrules::lastbonusforcount(count), bonus) << count;
     EXPECT_EQ(Chainrules::splitpiecevalue(1), 0);
     EXPECT_TRUE(Chainrules::conversiongroupsizes(500).empty());

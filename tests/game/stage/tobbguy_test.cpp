@@ -59,9 +59,9 @@ TEST_F(Mascot, StatesLoopTheirAnimationsAndHaveNames) {
     const struct {
         int state;
         const char* name;
-    } names[] = {{-1, "State_none"}, {0, "State_idle"},     {1, "State_excited"},    {2, "State_worried"},
-                 {3, "State_happy"}, {4, "State_giggling"}, {5, "State_finalfight"}, {6, "?"},
-                 {-2, "?"}};
+    } names[] = {{-1, "State_none"},      {0, "State_idle"},  {1, "State_excited"},
+                 {2, "State_worried"},    {3, "State_happy"}, {4, "State_giggling"},
+                 {5, "State_finalfight"}, {6, "?"},           {-2, "?"}};
     for (const auto& n : names) {
         EXPECT_STREQ(Tobbguy::stringFromState(static_cast<Tobbguy::State>(n.state)), n.name) << n.state;
     }
@@ -74,8 +74,8 @@ TEST_F(Mascot, TheRefreshWantsFinalFightThenExcitementThenWandering) {
         int fivehundreds;
         Tobbguyaction wanted;
     } cases[] = {
-        {false, 30, 2, Tobbguyaction_wander},     {false, 30, 3, Tobbguyaction_excited},
-        {false, 7.0f, 0, Tobbguyaction_wander},   {false, 6.9f, 0, Tobbguyaction_finalfight},
+        {false, 30, 2, Tobbguyaction_wander},       {false, 30, 3, Tobbguyaction_excited},
+        {false, 7.0f, 0, Tobbguyaction_wander},     {false, 6.9f, 0, Tobbguyaction_finalfight},
         {false, 6.9f, 5, Tobbguyaction_finalfight}, {true, 0, 0, Tobbguyaction_finalfight},
     };
     for (const auto& c : cases) {

@@ -6,8 +6,7 @@ using Pieces = std::vector<std::string>;
 
 TEST(Nkkivohelper, Commafy) {
     const std::pair<long long, const char*> cases[] = {
-        {0, "0"},           {999, "999"},       {1000, "1,000"},
-        {1234567, "1,234,567"}, {-1234, "-1,234"}, {-1000000, "-1,000,000"},
+        {0, "0"}, {999, "999"}, {1000, "1,000"}, {1234567, "1,234,567"}, {-1234, "-1,234"}, {-1000000, "-1,000,000"},
     };
     for (const auto& [number, text] : cases) EXPECT_EQ(Nkkivohelper::commafy(number), text);
 }

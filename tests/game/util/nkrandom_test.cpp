@@ -33,8 +33,8 @@ TEST(Nkrandom, UniformDrawsTakeTheRemainder) {
         int min, max, expected;
     };
     const Case cases[] = {
-        {0, 3, 3, 3},       {kMax, 3, 3, 3},  {7, 0, 9, 7},      {17, 0, 9, 7},
-        {kMax, 0, 9, 5},    {2, -2, 2, 0},    {kMax, -5, -1, -5}, {kMax, INT32_MIN, INT32_MAX, INT32_MAX},
+        {0, 3, 3, 3},    {kMax, 3, 3, 3}, {7, 0, 9, 7},       {17, 0, 9, 7},
+        {kMax, 0, 9, 5}, {2, -2, 2, 0},   {kMax, -5, -1, -5}, {kMax, INT32_MIN, INT32_MAX, INT32_MAX},
     };
     for (const Case& c : cases) {
         ScriptedSource source({c.draw});

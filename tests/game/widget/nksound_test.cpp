@@ -1,5 +1,5 @@
-#include "game/util/Nkrandom.h"
 #include "game/widget/Nksound.h"
+#include "game/util/Nkrandom.h"
 #include "kivo/io/AudioEngine.h"
 
 #include <gtest/gtest.h>

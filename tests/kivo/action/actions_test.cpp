@@ -40,47 +40,97 @@ TEST_F(IntervalActions, ValuesAtSampleProgress) {
     const BezierConfig archAt10{{10, 110}, {110, 110}, {110, 10}};
 
     const std::vector<IntervalCase> cases = {
-        {"MoveTo", at(10, 10), [] { return MoveTo::create(1, {100, 50}); }, Reads::POSITION,
+        {"MoveTo",
+         at(10, 10),
+         [] {
+             return MoveTo::create(1, {100, 50});
+         },
+         Reads::POSITION,
          {{0, 10, 10}, {0.25f, 32.5f, 20}, {0.5f, 55, 30}, {1, 100, 50}}},
-        {"MoveBy", at(10, 10), [] { return MoveBy::create(2, {30, -20}); }, Reads::POSITION,
+        {"MoveBy",
+         at(10, 10),
+         [] {
+             return MoveBy::create(2, {30, -20});
+         },
+         Reads::POSITION,
          {{0, 10, 10}, {0.5f, 25, 0}, {1, 40, -10}}},
         // (1-t)^3 P0 + 3t(1-t)^2 P1 + 3t^2(1-t) P2 + t^3 P3 with P0 = start.
-        {"BezierBy", at(0, 0), [=] { return BezierBy::create(1, arch); }, Reads::POSITION,
+        {"BezierBy",
+         at(0, 0),
+         [=] { return BezierBy::create(1, arch); },
+         Reads::POSITION,
          {{0, 0, 0}, {0.25f, 15.625f, 56.25f}, {0.5f, 50, 75}, {1, 100, 0}}},
-        {"BezierTo", at(10, 10), [=] { return BezierTo::create(1, archAt10); }, Reads::POSITION,
+        {"BezierTo",
+         at(10, 10),
+         [=] { return BezierTo::create(1, archAt10); },
+         Reads::POSITION,
          {{0.25f, 25.625f, 66.25f}, {0.5f, 60, 85}, {1, 110, 10}}},
-        {"ScaleTo both", scaled(1, 1), [] { return ScaleTo::create(1, 3); }, Reads::SCALE,
+        {"ScaleTo both",
+         scaled(1, 1),
+         [] { return ScaleTo::create(1, 3); },
+         Reads::SCALE,
          {{0, 1, 1}, {0.5f, 2, 2}, {1, 3, 3}}},
-        {"ScaleTo each", scaled(1, 2), [] { return ScaleTo::create(1, 2, 4); }, Reads::SCALE,
+        {"ScaleTo each",
+         scaled(1, 2),
+         [] { return ScaleTo::create(1, 2, 4); },
+         Reads::SCALE,
          {{0.25f, 1.25f, 2.5f}, {1, 2, 4}}},
-        {"ScaleBy both", scaled(1.5f, 1.5f), [] { return ScaleBy::create(1, 2); }, Reads::SCALE,
+        {"ScaleBy both",
+         scaled(1.5f, 1.5f),
+         [] { return ScaleBy::create(1, 2); },
+         Reads::SCALE,
          {{0.5f, 2.25f, 2.25f}, {1, 3, 3}}},
-        {"ScaleBy each", scaled(2, 2), [] { return ScaleBy::create(1, 2, 0.5f); }, Reads::SCALE,
+        {"ScaleBy each",
+         scaled(2, 2),
+         [] { return ScaleBy::create(1, 2, 0.5f); },
+         Reads::SCALE,
          {{0.5f, 3, 1.5f}, {1, 4, 1}}},
-        {"RotateTo plain", turned(0), [] { return RotateTo::create(1, 90); }, Reads::ROTATION,
+        {"RotateTo plain",
+         turned(0),
+         [] { return RotateTo::create(1, 90); },
+         Reads::ROTATION,
          {{0.5f, 45, 0}, {1, 90, 0}}},
         // The short way: from 350 to 10 is 20 degrees forward, ending at 370.
-        {"RotateTo across 360", turned(350), [] { return RotateTo::create(1, 10); }, Reads::ROTATION,
+        {"RotateTo across 360",
+         turned(350),
+         [] { return RotateTo::create(1, 10); },
+         Reads::ROTATION,
          {{0.5f, 360, 0}, {1, 370, 0}}},
-        {"RotateTo backwards", turned(10), [] { return RotateTo::create(1, 350); }, Reads::ROTATION,
+        {"RotateTo backwards",
+         turned(10),
+         [] { return RotateTo::create(1, 350); },
+         Reads::ROTATION,
          {{0.5f, 0, 0}, {1, -10, 0}}},
         // 270 and -90 are the same direction: no turn at all.
-        {"RotateTo same direction", turned(270), [] { return RotateTo::create(1, -90); },
-         Reads::ROTATION, {{0.5f, 270, 0}, {1, 270, 0}}},
+        {"RotateTo same direction",
+         turned(270),
+         [] { return RotateTo::create(1, -90); },
+         Reads::ROTATION,
+         {{0.5f, 270, 0}, {1, 270, 0}}},
         // More than a full turn: the start is reduced, keeping its sign.
-        {"RotateTo from 400", turned(400), [] { return RotateTo::create(1, 0); }, Reads::ROTATION,
-         {{1, 0, 0}}},
-        {"RotateBy", turned(30), [] { return RotateBy::create(1, 720); }, Reads::ROTATION,
+        {"RotateTo from 400", turned(400), [] { return RotateTo::create(1, 0); }, Reads::ROTATION, {{1, 0, 0}}},
+        {"RotateBy",
+         turned(30),
+         [] { return RotateBy::create(1, 720); },
+         Reads::ROTATION,
          {{0.25f, 210, 0}, {1, 750, 0}}},
         // Opacity is truncated, not rounded.
-        {"FadeTo", opaque(255), [] { return FadeTo::create(1, 55); }, Reads::OPACITY,
+        {"FadeTo",
+         opaque(255),
+         [] { return FadeTo::create(1, 55); },
+         Reads::OPACITY,
          {{0.25f, 205, 0}, {0.5f, 155, 0}, {1, 55, 0}}},
-        {"FadeIn", opaque(0), [] { return FadeIn::create(1); }, Reads::OPACITY,
+        {"FadeIn",
+         opaque(0),
+         [] { return FadeIn::create(1); },
+         Reads::OPACITY,
          {{0.25f, 63, 0}, {0.999f, 254, 0}, {1, 255, 0}}},
-        {"FadeOut", opaque(255), [] { return FadeOut::create(1); }, Reads::OPACITY,
-         {{0.25f, 191, 0}, {1, 0, 0}}},
+        {"FadeOut", opaque(255), [] { return FadeOut::create(1); }, Reads::OPACITY, {{0.25f, 191, 0}, {1, 0, 0}}},
         // A fade starts from the opacity the node has, not from the extreme.
-        {"FadeOut from half", opaque(128), [] { return FadeOut::create(1); }, Reads::OPACITY,
+        {"FadeOut from half",
+         opaque(128),
+         [] { return FadeOut::create(1); },
+         Reads::OPACITY,
          {{0.5f, 64, 0}, {1, 0, 0}}},
     };
 
@@ -102,12 +152,8 @@ TEST_F(IntervalActions, ValuesAtSampleProgress) {
                     EXPECT_NEAR(node->getScaleX(), x, 1e-5);
                     EXPECT_NEAR(node->getScaleY(), y, 1e-5);
                     break;
-                case Reads::ROTATION:
-                    EXPECT_NEAR(node->getRotation(), x, 1e-3);
-                    break;
-                case Reads::OPACITY:
-                    EXPECT_EQ(node->getOpacity(), uint8_t(x));
-                    break;
+                case Reads::ROTATION: EXPECT_NEAR(node->getRotation(), x, 1e-3); break;
+                case Reads::OPACITY: EXPECT_EQ(node->getOpacity(), uint8_t(x)); break;
             }
         }
     }
@@ -139,26 +185,32 @@ class Eases : public KivoTest {};
 
 TEST_F(Eases, ValuesAtSampleProgress) {
     const std::vector<EaseCase> cases = {
-        {"EaseIn 2", [](ActionInterval* a) { return EaseIn::create(a, 2); },
+        {"EaseIn 2",
+         [](ActionInterval* a) { return EaseIn::create(a, 2); },
          {{0, 0}, {0.25f, 0.0625f}, {0.5f, 0.25f}, {1, 1}}},
         {"EaseIn 3", [](ActionInterval* a) { return EaseIn::create(a, 3); }, {{0.5f, 0.125f}}},
-        {"EaseOut 2", [](ActionInterval* a) { return EaseOut::create(a, 2); },
+        {"EaseOut 2",
+         [](ActionInterval* a) { return EaseOut::create(a, 2); },
          {{0, 0}, {0.25f, 0.5f}, {0.5f, 0.70710678f}, {1, 1}}},
         // Mirrored halves meeting at (0.5, 0.5).
-        {"EaseInOut 2", [](ActionInterval* a) { return EaseInOut::create(a, 2); },
+        {"EaseInOut 2",
+         [](ActionInterval* a) { return EaseInOut::create(a, 2); },
          {{0, 0}, {0.25f, 0.125f}, {0.5f, 0.5f}, {0.75f, 0.875f}, {1, 1}}},
-        {"EaseInOut 3", [](ActionInterval* a) { return EaseInOut::create(a, 3); },
+        {"EaseInOut 3",
+         [](ActionInterval* a) { return EaseInOut::create(a, 3); },
          {{0.25f, 0.0625f}, {0.75f, 0.9375f}}},
         // 2^(-10 t) sin((t - p/4) 2 pi / p) + 1; with p = 0.3 the sine lands on 1/2 at these t.
-        {"EaseElasticOut 0.3", [](ActionInterval* a) { return EaseElasticOut::create(a, 0.3f); },
+        {"EaseElasticOut 0.3",
+         [](ActionInterval* a) { return EaseElasticOut::create(a, 0.3f); },
          {{0, 0}, {0.1f, 1.25f}, {0.2f, 1.125f}, {0.5f, 1.015625f}, {1, 1}}},
-        {"EaseElasticOut default period",
-         [](ActionInterval* a) { return EaseElasticOut::create(a); }, {{0.1f, 1.25f}}},
+        {"EaseElasticOut default period", [](ActionInterval* a) { return EaseElasticOut::create(a); }, {{0.1f, 1.25f}}},
         // The slow wobble the splash picture uses: the first peak overshoots by about a tenth.
-        {"EaseElasticOut 0.65", [](ActionInterval* a) { return EaseElasticOut::create(a, 0.65f); },
+        {"EaseElasticOut 0.65",
+         [](ActionInterval* a) { return EaseElasticOut::create(a, 0.65f); },
          {{0.325f, 1.0f + 0.10511205f}}},
         // Elastic in is elastic out turned around: in(t) = 1 - out(1 - t).
-        {"EaseElasticIn 0.3", [](ActionInterval* a) { return EaseElasticIn::create(a, 0.3f); },
+        {"EaseElasticIn 0.3",
+         [](ActionInterval* a) { return EaseElasticIn::create(a, 0.3f); },
          {{0, 0}, {0.9f, -0.25f}, {0.8f, -0.125f}, {1, 1}}},
     };
     for (const auto& c : cases) {
@@ -295,15 +347,32 @@ TEST_F(CloneAndReverse, ReversedActionsUndoTheOriginal) {
     };
     // Each action, then its reverse, must bring the node back where it started.
     const std::vector<Case> cases = {
-        {"MoveBy", [] { return MoveBy::create(1, {30, -20}); }},
-        {"BezierBy", [] { return BezierBy::create(1, {{0, 100}, {100, 100}, {100, 0}}); }},
+        {"MoveBy",
+         [] {
+             return MoveBy::create(1, {30, -20});
+         }},
+        {"BezierBy",
+         [] {
+             return BezierBy::create(1, {{0, 100}, {100, 100}, {100, 0}});
+         }},
         {"ScaleBy", [] { return ScaleBy::create(1, 2, 4); }},
         {"RotateBy", [] { return RotateBy::create(1, 135); }},
-        {"Sequence", [] { return Sequence::create(MoveBy::create(1, {10, 0}), RotateBy::create(1, 90),
-                                                  ScaleBy::create(1, 2)); }},
-        {"Spawn", [] { return Spawn::create(MoveBy::create(1, {10, 5}), ScaleBy::create(0.5f, 3)); }},
-        {"Repeat", [] { return Repeat::create(MoveBy::create(0.5f, {3, 4}), 3); }},
-        {"EaseIn", [] { return EaseIn::create(MoveBy::create(1, {10, 0}), 3); }},
+        {"Sequence",
+         [] {
+             return Sequence::create(MoveBy::create(1, {10, 0}), RotateBy::create(1, 90), ScaleBy::create(1, 2));
+         }},
+        {"Spawn",
+         [] {
+             return Spawn::create(MoveBy::create(1, {10, 5}), ScaleBy::create(0.5f, 3));
+         }},
+        {"Repeat",
+         [] {
+             return Repeat::create(MoveBy::create(0.5f, {3, 4}), 3);
+         }},
+        {"EaseIn",
+         [] {
+             return EaseIn::create(MoveBy::create(1, {10, 0}), 3);
+         }},
         {"EaseElasticOut", [] { return EaseElasticOut::create(RotateBy::create(1, 45)); }},
     };
     for (const auto& c : cases) {

@@ -67,22 +67,62 @@ TEST_F(RunningActions, CompositeTimingTable) {
         bool doneAfter;
     };
     const std::vector<Case> cases = {
-        {"Sequence", [] { return Sequence::create(MoveBy::create(1, {10, 0}), MoveBy::create(0.5f, {-20, 0})); },
-         0.25f, {0, 2.5f, 5, 7.5f, 10, 0, -10, -10}, true},
-        {"Sequence with delay", [] { return Sequence::create(DelayTime::create(0.5f), MoveBy::create(0.5f, {8, 0})); },
-         0.25f, {0, 0, 0, 4, 8}, true},
-        {"Spawn", [] { return Spawn::create(MoveBy::create(1, {8, 0}), MoveBy::create(0.5f, {4, 0})); },
-         0.25f, {0, 4, 8, 10, 12, 12}, true},
-        {"Repeat", [] { return Repeat::create(MoveBy::create(1, {10, 0}), 3); },
-         0.5f, {0, 5, 10, 15, 20, 25, 30, 30}, true},
-        {"Speed 2", [] { return Speed::create(MoveBy::create(1, {10, 0}), 2); },
-         0.25f, {0, 5, 10, 10}, true},
-        {"Speed 0.5", [] { return Speed::create(MoveBy::create(1, {10, 0}), 0.5f); },
-         0.5f, {0, 2.5f, 5, 7.5f, 10}, true},
-        {"EaseIn", [] { return EaseIn::create(MoveBy::create(1, {16, 0}), 2); },
-         0.25f, {0, 1, 4, 9, 16}, true},
-        {"RepeatForever", [] { return RepeatForever::create(MoveBy::create(0.5f, {10, 0})); },
-         0.25f, {0, 5, 10, 15, 20, 25}, false},
+        {"Sequence",
+         [] {
+             return Sequence::create(MoveBy::create(1, {10, 0}), MoveBy::create(0.5f, {-20, 0}));
+         },
+         0.25f,
+         {0, 2.5f, 5, 7.5f, 10, 0, -10, -10},
+         true},
+        {"Sequence with delay",
+         [] {
+             return Sequence::create(DelayTime::create(0.5f), MoveBy::create(0.5f, {8, 0}));
+         },
+         0.25f,
+         {0, 0, 0, 4, 8},
+         true},
+        {"Spawn",
+         [] {
+             return Spawn::create(MoveBy::create(1, {8, 0}), MoveBy::create(0.5f, {4, 0}));
+         },
+         0.25f,
+         {0, 4, 8, 10, 12, 12},
+         true},
+        {"Repeat",
+         [] {
+             return Repeat::create(MoveBy::create(1, {10, 0}), 3);
+         },
+         0.5f,
+         {0, 5, 10, 15, 20, 25, 30, 30},
+         true},
+        {"Speed 2",
+         [] {
+             return Speed::create(MoveBy::create(1, {10, 0}), 2);
+         },
+         0.25f,
+         {0, 5, 10, 10},
+         true},
+        {"Speed 0.5",
+         [] {
+             return Speed::create(MoveBy::create(1, {10, 0}), 0.5f);
+         },
+         0.5f,
+         {0, 2.5f, 5, 7.5f, 10},
+         true},
+        {"EaseIn",
+         [] {
+             return EaseIn::create(MoveBy::create(1, {16, 0}), 2);
+         },
+         0.25f,
+         {0, 1, 4, 9, 16},
+         true},
+        {"RepeatForever",
+         [] {
+             return RepeatForever::create(MoveBy::create(0.5f, {10, 0}));
+         },
+         0.25f,
+         {0, 5, 10, 15, 20, 25},
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -107,36 +147,41 @@ TEST_F(RunningActions, InstantsInsideCompositesRunExactlyOnce) {
          [](int& n) { return Sequence::create(CallFunc::create([&n] { ++n; }), CallFunc::create([&n] { ++n; })); },
          0.25f, 4, 2},
         {"instant at the end of a sequence",
-         [](int& n) { return Sequence::create(DelayTime::create(0.5f), CallFunc::create([&n] { ++n; })); },
-         0.25f, 8, 1},
+         [](int& n) { return Sequence::create(DelayTime::create(0.5f), CallFunc::create([&n] { ++n; })); }, 0.25f, 8,
+         1},
         // A frame far longer than the delay still passes the callback once.
         {"instant passed over in one long frame",
-         [](int& n) { return Sequence::create(DelayTime::create(0.1f), CallFunc::create([&n] { ++n; }),
-                                              DelayTime::create(0.1f)); },
+         [](int& n) {
+             return Sequence::create(DelayTime::create(0.1f), CallFunc::create([&n] { ++n; }), DelayTime::create(0.1f));
+         },
          5.0f, 3, 1},
         // Spans whose float total rounds below their exact sum.
         {"instant after spans that do not add up in float",
-         [](int& n) { return Sequence::create(DelayTime::create(0.5f), CallFunc::create([] {}),
-                                              DelayTime::create(1097 / 350.0f), CallFunc::create([] {}),
-                                              DelayTime::create(0.5f), DelayTime::create(702 / 525.0f),
-                                              CallFunc::create([&n] { ++n; })); },
+         [](int& n) {
+             return Sequence::create(DelayTime::create(0.5f), CallFunc::create([] {}), DelayTime::create(1097 / 350.0f),
+                                     CallFunc::create([] {}), DelayTime::create(0.5f), DelayTime::create(702 / 525.0f),
+                                     CallFunc::create([&n] { ++n; }));
+         },
          1.0f / 60, 600, 1},
         {"instant in a spawn",
-         [](int& n) { return Spawn::create(DelayTime::create(1), CallFunc::create([&n] { ++n; })); },
-         0.25f, 8, 1},
-        {"repeat", [](int& n) { return Repeat::create(Sequence::create(DelayTime::create(0.25f),
-                                                                       CallFunc::create([&n] { ++n; })), 3); },
+         [](int& n) { return Spawn::create(DelayTime::create(1), CallFunc::create([&n] { ++n; })); }, 0.25f, 8, 1},
+        {"repeat",
+         [](int& n) {
+             return Repeat::create(Sequence::create(DelayTime::create(0.25f), CallFunc::create([&n] { ++n; })), 3);
+         },
          0.25f, 10, 3},
-        {"repeat of an instant", [](int& n) { return Repeat::create(CallFunc::create([&n] { ++n; }), 4); },
-         0.25f, 3, 4},
+        {"repeat of an instant", [](int& n) { return Repeat::create(CallFunc::create([&n] { ++n; }), 4); }, 0.25f, 3,
+         4},
         // Left-over time is carried into the next round, so the rhythm holds at any frame rate.
         {"repeat forever, frames shorter than a round",
-         [](int& n) { return RepeatForever::create(Sequence::create(DelayTime::create(0.125f),
-                                                                    CallFunc::create([&n] { ++n; }))); },
+         [](int& n) {
+             return RepeatForever::create(Sequence::create(DelayTime::create(0.125f), CallFunc::create([&n] { ++n; })));
+         },
          0.0625f, 17, 8},
         {"repeat forever, frames longer than a round",
-         [](int& n) { return RepeatForever::create(Sequence::create(DelayTime::create(0.125f),
-                                                                    CallFunc::create([&n] { ++n; }))); },
+         [](int& n) {
+             return RepeatForever::create(Sequence::create(DelayTime::create(0.125f), CallFunc::create([&n] { ++n; })));
+         },
          0.5f, 3, 8},
     };
     for (const auto& c : cases) {
@@ -261,17 +306,15 @@ TEST_F(RunningActions, CallbacksMayStopAndRemoveAnything) {
     scene->addChild(other);
     std::vector<std::string> log;
     // The node's actions come first in the frame, then the other node's.
-    node->runAction(Sequence::create(
-        DelayTime::create(0.25f),
-        CallFunc::create([&] {
-            log.push_back("stop self");
-            // Stops the sequence that is calling us, and removes another node whose actions
-            // have not run yet this frame.
-            node->stopAllActions();
-            other->removeFromParent();
-            other = nullptr;
-        }),
-        CallFunc::create([&] { log.push_back("never"); })));
+    node->runAction(Sequence::create(DelayTime::create(0.25f), CallFunc::create([&] {
+                                         log.push_back("stop self");
+                                         // Stops the sequence that is calling us, and removes another node whose actions
+                                         // have not run yet this frame.
+                                         node->stopAllActions();
+                                         other->removeFromParent();
+                                         other = nullptr;
+                                     }),
+                                     CallFunc::create([&] { log.push_back("never"); })));
     node->runAction(MoveBy::create(1, {10, 0}));
     other->runAction(Sequence::create(DelayTime::create(0.25f), CallFunc::create([&] { log.push_back("other"); })));
     other->runAction(MoveBy::create(1, {10, 0}));

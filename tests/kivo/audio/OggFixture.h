@@ -7,8 +7,7 @@
 
 namespace audiotest {
 
-std::vector<uint8_t> encodeTone(double seconds, double frequency, int sampleRate = 44100,
-                                int channels = 1);
+std::vector<uint8_t> encodeTone(double seconds, double frequency, int sampleRate = 44100, int channels = 1);
 void writeFile(const std::string& path, const std::vector<uint8_t>& bytes);
 
 }  // namespace audiotest

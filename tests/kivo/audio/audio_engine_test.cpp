@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <unistd.h>
+#include <filesystem>
 
 using kivo::AudioCall;
 using kivo::AudioEngine;
@@ -86,8 +86,8 @@ TEST_F(AudioEngineTest, OneMusicTrackAtATime) {
 
     std::vector<Kind> kinds;
     for (const AudioCall& call : audio->getRecordedCalls()) kinds.push_back(call.kind);
-    EXPECT_EQ(kinds, (std::vector<Kind>{Kind::PreloadMusic, Kind::PlayMusic, Kind::StopMusic,
-                                        Kind::PlayMusic, Kind::PlayMusic, Kind::StopMusic}));
+    EXPECT_EQ(kinds, (std::vector<Kind>{Kind::PreloadMusic, Kind::PlayMusic, Kind::StopMusic, Kind::PlayMusic,
+                                        Kind::PlayMusic, Kind::StopMusic}));
     EXPECT_TRUE(audio->getRecordedCalls()[1].loop);
     EXPECT_FALSE(audio->getRecordedCalls()[2].release);
     EXPECT_TRUE(audio->getRecordedCalls()[5].release);
@@ -139,7 +139,8 @@ TEST(OggDecoder, GeneratedSoundsDecode) {
         SCOPED_TRACE(entry.path().string());
         ++seen;
         kivo::DecodedSound sound;
-        ASSERT_TRUE(kivo::decodeOggVorbis(kivo::FileUtils::getInstance()->getDataFromFile(entry.path().string()), sound));
+        ASSERT_TRUE(
+            kivo::decodeOggVorbis(kivo::FileUtils::getInstance()->getDataFromFile(entry.path().string()), sound));
         int peak = 0;
         for (int16_t v : sound.samples) peak = std::max(peak, std::abs(static_cast<int>(v)));
         EXPECT_GT(peak, 1000);

@@ -29,7 +29,10 @@ public:
         s->_log = log;
         return s;
     }
-    void onEnter() override { Scene::onEnter(); _log->push_back(_label + ".onEnter"); }
+    void onEnter() override {
+        Scene::onEnter();
+        _log->push_back(_label + ".onEnter");
+    }
     void onEnterTransitionDidFinish() override {
         Scene::onEnterTransitionDidFinish();
         _log->push_back(_label + ".onEnterTransitionDidFinish");
@@ -38,7 +41,10 @@ public:
         Scene::onExitTransitionDidStart();
         _log->push_back(_label + ".onExitTransitionDidStart");
     }
-    void onExit() override { Scene::onExit(); _log->push_back(_label + ".onExit"); }
+    void onExit() override {
+        Scene::onExit();
+        _log->push_back(_label + ".onExit");
+    }
     ~LoggingScene() override { _log->push_back(_label + ".destroyed"); }
 
 private:
@@ -68,8 +74,8 @@ TEST_F(DirectorTest, PlainReplaceExitsTheOldSceneBeforeTheNewEnters) {
     log.clear();
     director->replaceScene(LoggingScene::create("B", &log));
     director->step(0);
-    EXPECT_EQ(log, (std::vector<std::string>{"A.onExitTransitionDidStart", "A.onExit", "A.destroyed",
-                                             "B.onEnter", "B.onEnterTransitionDidFinish"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"A.onExitTransitionDidStart", "A.onExit", "A.destroyed", "B.onEnter",
+                                             "B.onEnterTransitionDidFinish"}));
 }
 
 TEST_F(DirectorTest, FadeTransitionLifeCycleAndTiming) {
@@ -194,7 +200,8 @@ TEST_F(DirectorTest, ScreenGeometry) {
     struct Case {
         Vec2 window, design;
     };
-    for (auto [window, design] : std::vector<Case>{{{0, 0}, {0, 568}}, {{640, 1136}, {320, 0}}, {{320, 568}, {160, 284}}}) {
+    for (auto [window, design] :
+         std::vector<Case>{{{0, 0}, {0, 568}}, {{640, 1136}, {320, 0}}, {{320, 568}, {160, 284}}}) {
         EXPECT_EQ(director->convertToGL(window), design);
         EXPECT_EQ(director->convertToUI(design), window);
     }

@@ -22,8 +22,8 @@ TEST(SchedulerTest, UpdatesByPriorityThenKeyedCallbacks) {
     // One update per target: a second one is ignored.
     scheduler.scheduleUpdate([&](float) { log.push_back("duplicate"); }, &b, -10, false);
     scheduler.update(0.1f);
-    EXPECT_EQ(log, (std::vector<std::string>{"update system", "update 0 first", "update 0 second", "keyed a",
-                                             "keyed d"}));
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"update system", "update 0 first", "update 0 second", "keyed a", "keyed d"}));
     EXPECT_TRUE(scheduler.isUpdateScheduled(&b));
     EXPECT_TRUE(scheduler.isScheduled("k", &d));
     EXPECT_FALSE(scheduler.isScheduled("k", &b));
@@ -82,13 +82,15 @@ TEST(SchedulerTest, CallbacksMayScheduleAndUnscheduleAnything) {
     Scheduler scheduler;
     std::vector<std::string> log;
     int a, b, c;
-    scheduler.schedule([&](float) {
-        log.push_back("a");
-        scheduler.unschedule("a", &a);  // itself
-        scheduler.unscheduleAllForTarget(&b);
-        scheduler.schedule([&](float) { log.push_back("c"); }, &c, 0, false, "c");
-        scheduler.scheduleUpdate([&](float) { log.push_back("c update"); }, &c, -1, false);
-    }, &a, 0, false, "a");
+    scheduler.schedule(
+        [&](float) {
+            log.push_back("a");
+            scheduler.unschedule("a", &a);  // itself
+            scheduler.unscheduleAllForTarget(&b);
+            scheduler.schedule([&](float) { log.push_back("c"); }, &c, 0, false, "c");
+            scheduler.scheduleUpdate([&](float) { log.push_back("c update"); }, &c, -1, false);
+        },
+        &a, 0, false, "a");
     scheduler.schedule([&](float) { log.push_back("b"); }, &b, 0, false, "b");
     scheduler.scheduleUpdate([&](float) { log.push_back("b update"); }, &b, 0, false);
     scheduler.update(0.1f);

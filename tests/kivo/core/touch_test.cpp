@@ -32,8 +32,7 @@ protected:
     }
 
     // A listener that logs "<name>.<phase>" and claims when `claims` says so.
-    RefPtr<EventListenerTouchOneByOne> listener(const std::string& name, bool claims = true,
-                                                bool swallows = false) {
+    RefPtr<EventListenerTouchOneByOne> listener(const std::string& name, bool claims = true, bool swallows = false) {
         RefPtr<EventListenerTouchOneByOne> l = EventListenerTouchOneByOne::create();
         l->setSwallowTouches(swallows);
         l->onTouchBegan = [this, name, claims](Touch*, Event*) {
@@ -79,8 +78,8 @@ TEST_F(TouchTest, FrontmostNodeIsAskedFirst) {
     dispatcher->addEventListenerWithFixedPriority(listener("fixed0", false), 0);
     tap();
     EXPECT_EQ(log, (std::vector<std::string>{"fixed-5.began", "fixed-1.began", "front.began", "middle2.began",
-                                             "overMiddle.began", "middle.began", "underMiddle.began",
-                                             "back.began", "fixed+1.began", "fixed+1b.began", "fixed0.began"}));
+                                             "overMiddle.began", "middle.began", "underMiddle.began", "back.began",
+                                             "fixed+1.began", "fixed+1b.began", "fixed0.began"}));
 }
 
 // An overlay behind the scene graph is drawn over a control yet asked after it, so the
@@ -112,7 +111,9 @@ TEST_F(TouchTest, SwallowingAndClaiming) {
     const std::vector<Case> cases = {
         {"claims and swallows", true, true, {"front.began", "front.moved", "front.ended"}},
         // Claimed without swallowing: the touch goes on and the back claims it too.
-        {"claims without swallowing", true, false,
+        {"claims without swallowing",
+         true,
+         false,
          {"front.began", "back.began", "front.moved", "back.moved", "front.ended", "back.ended"}},
         // Not claiming: swallowing does not matter, the front hears nothing more.
         {"declines", false, true, {"front.began", "back.began", "back.moved", "back.ended"}},
@@ -143,7 +144,12 @@ TEST_F(TouchTest, WhoHearsANewTouch) {
         // Fully transparent but visible still counts: an invisible blocking popup works this way.
         {"transparent", [](Node& n, Node&) { n.setOpacity(0); }, true},
         {"paused", [](Node& n, Node&) { n.pause(); }, false},
-        {"paused then resumed", [](Node& n, Node&) { n.pause(); n.resume(); }, true},
+        {"paused then resumed",
+         [](Node& n, Node&) {
+             n.pause();
+             n.resume();
+         },
+         true},
         {"parent paused", [](Node&, Node& p) { p.pause(); }, true},
         {"removed from the tree", [](Node& n, Node&) { n.removeFromParent(); }, false},
         {"removed and added again",
@@ -203,19 +209,19 @@ TEST_F(TouchTest, TouchesAreTrackedById) {
     dispatcher->injectTouchBegan(2, {50, 0});
     dispatcher->injectTouchBegan(3, {90, 0});
     dispatcher->injectTouchMoved(2, {55, 0});
-    dispatcher->injectTouchMoved(3, {95, 0});   // declined: not heard
-    dispatcher->injectTouchMoved(7, {1, 1});    // never began: ignored
+    dispatcher->injectTouchMoved(3, {95, 0});  // declined: not heard
+    dispatcher->injectTouchMoved(7, {1, 1});   // never began: ignored
     dispatcher->injectTouchMoved(1, {13, 0});
     dispatcher->injectTouchEnded(1, {13, 0});
-    dispatcher->injectTouchEnded(1, {13, 0});   // already ended: ignored
+    dispatcher->injectTouchEnded(1, {13, 0});  // already ended: ignored
     EXPECT_EQ(dispatcher->getActiveTouchCount(), 2u);
     // A began for an id still down cancels the old touch first.
     dispatcher->injectTouchBegan(2, {0, 0});
     dispatcher->cancelAllTouches();
     EXPECT_EQ(dispatcher->getActiveTouchCount(), 0u);
-    EXPECT_EQ(seen, (std::vector<std::string>{"began 1", "began 2", "began 3", "moved 2 by 5 from 50",
-                                              "moved 1 by 3 from 10", "ended 1", "cancelled 2", "began 2",
-                                              "cancelled 2"}));
+    EXPECT_EQ(seen,
+              (std::vector<std::string>{"began 1", "began 2", "began 3", "moved 2 by 5 from 50", "moved 1 by 3 from 10",
+                                        "ended 1", "cancelled 2", "began 2", "cancelled 2"}));
 }
 
 TEST_F(TouchTest, WindowPixelsAreConvertedToDesignPoints) {
@@ -391,7 +397,8 @@ TEST_F(CustomEventTest, NamedEventsReachTheirListenersInOrder) {
         dispatcher->removeEventListener(selfRemoving);
         dispatcher->addCustomEventListener("done", [&](EventCustom*) { log.push_back("late"); });
     });
-    RefPtr<EventListenerCustom> early = EventListenerCustom::create("done", [&](EventCustom*) { log.push_back("early"); });
+    RefPtr<EventListenerCustom> early =
+        EventListenerCustom::create("done", [&](EventCustom*) { log.push_back("early"); });
     dispatcher->addEventListenerWithFixedPriority(early, -1);
     dispatcher->addCustomEventListener("other", [&](EventCustom*) { log.push_back("other"); });
 

@@ -24,9 +24,8 @@ namespace {
 class LocalServer {
 public:
     LocalServer() {
-        server_.Get("/ok", [](const httplib::Request&, httplib::Response& res) {
-            res.set_content("hello", "text/plain");
-        });
+        server_.Get("/ok",
+                    [](const httplib::Request&, httplib::Response& res) { res.set_content("hello", "text/plain"); });
         server_.Get("/big", [](const httplib::Request&, httplib::Response& res) {
             res.set_content(std::string(10000, 'x'), "text/plain");
         });
@@ -42,8 +41,7 @@ public:
             });
         });
         server_.Get("/slow", [this](const httplib::Request&, httplib::Response& res) {
-            for (int i = 0; i < 300 && !stopping_; ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            for (int i = 0; i < 300 && !stopping_; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
             res.set_content("late", "text/plain");
         });
         port_ = server_.bind_to_any_port("127.0.0.1");
@@ -55,9 +53,7 @@ public:
         server_.stop();
         thread_.join();
     }
-    std::string url(const std::string& path) const {
-        return "http://127.0.0.1:" + std::to_string(port_) + path;
-    }
+    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
 
 private:
     httplib::Server server_;
@@ -90,8 +86,7 @@ protected:
     static void drain() {
         auto* client = HttpClient::getInstance();
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (client->pendingCount() > 0 && std::chrono::steady_clock::now() < deadline)
-            client->poll(50);
+        while (client->pendingCount() > 0 && std::chrono::steady_clock::now() < deadline) client->poll(50);
     }
 
     static std::optional<HttpResponse> fetch(const std::string& url) {
@@ -166,7 +161,8 @@ TEST_F(HttpClientTest, ARequestsOwnLimitsBeatTheClientsSettings) {
         SCOPED_TRACE(c.name);
         std::optional<HttpResponse> result;
         const auto start = std::chrono::steady_clock::now();
-        client->get(c.url, "t", [&](const HttpResponse& r) { result = r; }, c.options);
+        client->get(
+            c.url, "t", [&](const HttpResponse& r) { result = r; }, c.options);
         drain();
         ASSERT_TRUE(result.has_value());
         EXPECT_EQ(result->succeeded(), c.succeeded);
@@ -183,10 +179,19 @@ TEST_F(HttpClientTest, CompletionsRunOnlyFromPollAndNeverAfterCancel) {
     auto* client = HttpClient::getInstance();
     int calls = 0;
     std::string tags;
-    client->get(server_.url("/ok"), "kept", [&](const HttpResponse& r) { ++calls; tags += r.tag; });
-    auto dropped = client->get(server_.url("/ok"), "dropped", [&](const HttpResponse& r) { ++calls; tags += r.tag; });
+    client->get(server_.url("/ok"), "kept", [&](const HttpResponse& r) {
+        ++calls;
+        tags += r.tag;
+    });
+    auto dropped = client->get(server_.url("/ok"), "dropped", [&](const HttpResponse& r) {
+        ++calls;
+        tags += r.tag;
+    });
     // A request that cannot even start is still answered later, not inside get().
-    client->get("", "empty", [&](const HttpResponse& r) { ++calls; tags += r.tag; });
+    client->get("", "empty", [&](const HttpResponse& r) {
+        ++calls;
+        tags += r.tag;
+    });
     EXPECT_EQ(calls, 0);
     client->cancel(dropped);
     client->cancel(12345);

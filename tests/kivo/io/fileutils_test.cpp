@@ -89,8 +89,14 @@ TEST_F(FileUtilsTest, WritablePathFollowsXdgThenHomeAndIsCreated) {
     EXPECT_EQ(fu->getWritablePath(), dir / "custom/");
     EXPECT_TRUE(fu->isDirectoryExist(dir / "custom"));
 
-    if (oldXdg) ::setenv("XDG_DATA_HOME", savedXdg.c_str(), 1); else ::unsetenv("XDG_DATA_HOME");
-    if (oldHome) ::setenv("HOME", savedHome.c_str(), 1); else ::unsetenv("HOME");
+    if (oldXdg)
+        ::setenv("XDG_DATA_HOME", savedXdg.c_str(), 1);
+    else
+        ::unsetenv("XDG_DATA_HOME");
+    if (oldHome)
+        ::setenv("HOME", savedHome.c_str(), 1);
+    else
+        ::unsetenv("HOME");
 }
 
 TEST_F(FileUtilsTest, DocumentsRoundTripAndReplaceAtomically) {

@@ -64,9 +64,24 @@ TEST(Image, EveryColourTypeExpandsToStraightRgba8) {
         std::vector<uint8_t> png;
         Pixels expected;  // two pixels, RGBA
     };
-    auto gray8 = [] { PngBuilder b; b.ihdr(2, 1, 8, 0); b.idat({{0, 200}}); return b.finish(); };
-    auto gray1 = [] { PngBuilder b; b.ihdr(2, 1, 1, 0); b.idat({{0x40}}); return b.finish(); };
-    auto grayAlpha = [] { PngBuilder b; b.ihdr(2, 1, 8, 4); b.idat({{10, 20, 30, 40}}); return b.finish(); };
+    auto gray8 = [] {
+        PngBuilder b;
+        b.ihdr(2, 1, 8, 0);
+        b.idat({{0, 200}});
+        return b.finish();
+    };
+    auto gray1 = [] {
+        PngBuilder b;
+        b.ihdr(2, 1, 1, 0);
+        b.idat({{0x40}});
+        return b.finish();
+    };
+    auto grayAlpha = [] {
+        PngBuilder b;
+        b.ihdr(2, 1, 8, 4);
+        b.idat({{10, 20, 30, 40}});
+        return b.finish();
+    };
     auto rgb16 = [] {
         PngBuilder b;
         b.ihdr(2, 1, 16, 2);
@@ -253,8 +268,7 @@ TEST(Image, TexturePixelsArePremultipliedThenPackedToTheNearestStep) {
     EXPECT_EQ(shorts(image.texturePixels(PixelFormat::RGB565)),
               (std::vector<uint16_t>{31 << 11 | 32 << 5 | 0, 16 << 11 | 32 << 5 | 16, 1 << 11 | 2 << 5 | 1, 0}));
     // 4444 keeps colour no brighter than alpha, so the premultiplied convention holds.
-    EXPECT_EQ(shorts(image.texturePixels(PixelFormat::RGBA4444)),
-              (std::vector<uint16_t>{0xF80F, 0x8888, 0x011F, 0x0}));
+    EXPECT_EQ(shorts(image.texturePixels(PixelFormat::RGBA4444)), (std::vector<uint16_t>{0xF80F, 0x8888, 0x011F, 0x0}));
 }
 
 TEST(Image, PixelFormatsByTheirMetadataNames) {

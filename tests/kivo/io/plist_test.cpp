@@ -107,11 +107,11 @@ TEST(Plist, DamagedDocumentsReadAsEmpty) {
     const char* cases[] = {
         "",
         "not xml at all",
-        "<plist><dict><key>a</key><integer>1</integer>",          // truncated
-        "<plist><array><integer>1</integer></array></plist>",     // wrong root for a map
+        "<plist><dict><key>a</key><integer>1</integer>",       // truncated
+        "<plist><array><integer>1</integer></array></plist>",  // wrong root for a map
         "<plist><string>x</string></plist>",
         "<?xml version=\"1.0\"?><plist></plist>",
-        "<plist><dict><key>a</key></dict></plist>",               // key without value
+        "<plist><dict><key>a</key></dict></plist>",  // key without value
         "\xff\xfe<\0p\0l\0",
     };
     for (const char* xml : cases) {

@@ -64,9 +64,9 @@ protected:
                                       {"rotated", true},
                                       {"sourceColorRect", rect(1, 1, 30 * s, 50 * s)},
                                       {"sourceSize", pair(34 * s, 56 * s)}};
-        ValueMap doc{{"frames", frames},
-                     {"metadata", ValueMap{{"format", 2}, {"textureFileName", "alert.png"},
-                                           {"size", pair(128 * s, 64 * s)}}}};
+        ValueMap doc{
+            {"frames", frames},
+            {"metadata", ValueMap{{"format", 2}, {"textureFileName", "alert.png"}, {"size", pair(128 * s, 64 * s)}}}};
         ASSERT_TRUE(FileUtils::getInstance()->writeValueMapToFile(doc, path));
     }
 
@@ -141,9 +141,10 @@ TEST_F(SpriteSheetTest, MissingOrDamagedSheetsLoadNothing) {
     useScale(1);
     const std::string folder = dir / "1x/res/";
     std::ofstream(folder + "broken.plist") << "<plist><dict><key>frames</key><dict>";
-    FileUtils::getInstance()->writeValueMapToFile({{"frames", ValueMap{{"a.png", ValueMap{{"frame", "{{0,0},{4,4}}"}}}}},
-                                                   {"metadata", ValueMap{{"textureFileName", "missing.png"}}}},
-                                                  folder + "notexture.plist");
+    FileUtils::getInstance()->writeValueMapToFile(
+        {{"frames", ValueMap{{"a.png", ValueMap{{"frame", "{{0,0},{4,4}}"}}}}},
+         {"metadata", ValueMap{{"textureFileName", "missing.png"}}}},
+        folder + "notexture.plist");
     FileUtils::getInstance()->writeValueMapToFile({{"frames", ValueMap{}}, {"metadata", ValueMap{{"format", 9}}}},
                                                   folder + "format9.plist");
     // A format no int can hold (converting it was undefined).
@@ -159,20 +160,24 @@ TEST_F(SpriteSheetTest, MissingOrDamagedSheetsLoadNothing) {
 }
 
 TEST(SpriteSheetParse, ReadsEveryFormatAndSkipsNonsense) {
-    ValueMap format0{{"frames", ValueMap{{"old.png", ValueMap{{"x", 1}, {"y", 2}, {"width", 30}, {"height", 40},
-                                                             {"offsetX", 1.5}, {"offsetY", -2},
-                                                             {"originalWidth", -32}, {"originalHeight", 44}}}}}};
-    ValueMap format3{
-        {"frames", ValueMap{{"new.png", ValueMap{{"textureRect", "{{4,4},{10,12}}"},
-                                                 {"spriteSize", "{10,12}"},
-                                                 {"spriteOffset", "{1,-1}"},
-                                                 {"spriteSourceSize", "{12,14}"},
-                                                 {"textureRotated", true},
-                                                 {"aliases", ValueVector{Value("alias.png")}}}},
-                            {"bad.png", ValueMap{{"textureRect", "{{-5,0},{10,12}}"}}},
-                            {"huge.png", ValueMap{{"textureRect", "{{0,0},{1e30,12}}"}}},
-                            {"notamap.png", "string"}}},
-        {"metadata", ValueMap{{"format", 3}, {"textureFileName", "s.png"}}}};
+    ValueMap format0{{"frames", ValueMap{{"old.png", ValueMap{{"x", 1},
+                                                              {"y", 2},
+                                                              {"width", 30},
+                                                              {"height", 40},
+                                                              {"offsetX", 1.5},
+                                                              {"offsetY", -2},
+                                                              {"originalWidth", -32},
+                                                              {"originalHeight", 44}}}}}};
+    ValueMap format3{{"frames", ValueMap{{"new.png", ValueMap{{"textureRect", "{{4,4},{10,12}}"},
+                                                              {"spriteSize", "{10,12}"},
+                                                              {"spriteOffset", "{1,-1}"},
+                                                              {"spriteSourceSize", "{12,14}"},
+                                                              {"textureRotated", true},
+                                                              {"aliases", ValueVector{Value("alias.png")}}}},
+                                         {"bad.png", ValueMap{{"textureRect", "{{-5,0},{10,12}}"}}},
+                                         {"huge.png", ValueMap{{"textureRect", "{{0,0},{1e30,12}}"}}},
+                                         {"notamap.png", "string"}}},
+                     {"metadata", ValueMap{{"format", 3}, {"textureFileName", "s.png"}}}};
 
     SpriteSheetData sheet;
     ASSERT_TRUE(parseSpriteSheet(format0, sheet));

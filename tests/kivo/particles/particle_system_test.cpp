@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cmath>
 #include <filesystem>
 #include <limits>
-#include <unistd.h>
 
 #include "kivo/core/Director.h"
 #include "kivo/io/Codec.h"
@@ -26,12 +26,18 @@ namespace {
 
 // A quiet emitter: no motion, no variances, so counts and values are exact.
 ValueMap baseDict() {
-    return {{"maxParticles", Value(100)},     {"particleLifespan", Value(5.0)},
-            {"emissionRate", Value(10.0)},    {"duration", Value(-1.0)},
-            {"angle", Value(90.0)},           {"speed", Value(0.0)},
-            {"startParticleSize", Value(10.0)}, {"finishParticleSize", Value(30.0)},
-            {"startColorAlpha", Value(1.0)},  {"finishColorAlpha", Value(0.0)},
-            {"blendFuncSource", Value(770)},  {"blendFuncDestination", Value(1)}};
+    return {{"maxParticles", Value(100)},
+            {"particleLifespan", Value(5.0)},
+            {"emissionRate", Value(10.0)},
+            {"duration", Value(-1.0)},
+            {"angle", Value(90.0)},
+            {"speed", Value(0.0)},
+            {"startParticleSize", Value(10.0)},
+            {"finishParticleSize", Value(30.0)},
+            {"startColorAlpha", Value(1.0)},
+            {"finishColorAlpha", Value(0.0)},
+            {"blendFuncSource", Value(770)},
+            {"blendFuncDestination", Value(1)}};
 }
 
 std::vector<uint8_t> tinyPng(int w, int h) {
@@ -78,9 +84,13 @@ TEST_F(ParticleTest, EmissionCountsOverTime) {
         {"capped by maxParticles", {{"maxParticles", Value(20)}, {"emissionRate", Value(100.0)}}, 1.0f, 20},
         {"duration stops emission", {{"duration", Value(0.3)}}, 2.0f, 3},
         {"rate from max and life when absent",
-         {{"maxParticles", Value(30)}, {"particleLifespan", Value(3.0)}, {"emissionRate", Value()}}, 1.0f, 10},
+         {{"maxParticles", Value(30)}, {"particleLifespan", Value(3.0)}, {"emissionRate", Value()}},
+         1.0f,
+         10},
         {"particles die at the end of their life",
-         {{"particleLifespan", Value(0.5)}, {"duration", Value(0.3)}}, 1.0f, 0},
+         {{"particleLifespan", Value(0.5)}, {"duration", Value(0.3)}},
+         1.0f,
+         0},
         {"zero rate emits nothing", {{"emissionRate", Value(0.0)}}, 1.0f, 0},
     };
     for (const Case& c : cases) {
@@ -188,7 +198,8 @@ TEST_F(ParticleTest, TextureFromTheNamedFileOrTheEmbeddedData) {
         {"named file wins over data", "dot.png", true, kivo::base64Encode(gz), 8},
         {"missing file falls back to data", "gone.png", false, kivo::base64Encode(gz), 4},
         {"damaged base64", "", false, "@@not base64@@", 0},
-        {"gzip of garbage", "", false, kivo::base64Encode(kivo::gzipData(reinterpret_cast<const uint8_t*>("junk"), 4)), 0},
+        {"gzip of garbage", "", false, kivo::base64Encode(kivo::gzipData(reinterpret_cast<const uint8_t*>("junk"), 4)),
+         0},
         {"nothing", "", false, "", 0},
     };
     const auto bigger = tinyPng(8, 8);

@@ -21,9 +21,8 @@ struct Scene {
 
 // The wall in the stage node's own coordinates (origin at its lower-left corner).
 inline std::vector<kivo::Vec2> wallPoints(float w, float h) {
-    return {{0, h / 4},        {0, h},           {-250, h + 250}, {-250, 5.8f * h},
-            {w + 250, 5.8f * h}, {w + 250, h + 250}, {w, h},          {w, h / 4},
-            {3 * w / 4, h / 4 - 75}, {w / 2, 0},     {w / 4, h / 4 - 75}, {0, h / 4}};
+    return {{0, h / 4}, {0, h},     {-250, h + 250},         {-250, 5.8f * h}, {w + 250, 5.8f * h}, {w + 250, h + 250},
+            {w, h},     {w, h / 4}, {3 * w / 4, h / 4 - 75}, {w / 2, 0},       {w / 4, h / 4 - 75}, {0, h / 4}};
 }
 
 // `reversed` lists the wall the other way round, which must make no difference.
@@ -45,8 +44,8 @@ inline Scene build(float w = 360, float h = 420, bool reversed = false) {
     auto points = wallPoints(w, h);
     if (reversed) std::reverse(points.begin(), points.end());
     auto wall = kivo::PhysicsBody::createEdgeChain(
-        points, 30, {.density = 0.1f, .restitution = 0.5f, .friction = 0.5f,
-                               .categoryBitmask = 1, .contactTestBitmask = 4},
+        points, 30,
+        {.density = 0.1f, .restitution = 0.5f, .friction = 0.5f, .categoryBitmask = 1, .contactTestBitmask = 4},
         {-w / 2, -h / 2});
     s.world->addBody(wall, s.stage);
     return s;
@@ -60,10 +59,13 @@ inline kivo::Node* addCoin(Scene& s, float diameter, bool right) {
     coin->setPosition(right ? s.w + 225 : -225, 2 * s.h);
     coin->setRotation(static_cast<float>(s.coins.size() * 37 % 360));
     s.stage->addChild(coin);
-    auto body = kivo::PhysicsBody::createCircle(
-        diameter / 2, {.density = 1, .restitution = 0.1f, .friction = 0.25f,
-                       .linearDamping = 0, .angularDamping = 0.75f, .categoryBitmask = 2,
-                       .contactTestBitmask = 4});
+    auto body = kivo::PhysicsBody::createCircle(diameter / 2, {.density = 1,
+                                                               .restitution = 0.1f,
+                                                               .friction = 0.25f,
+                                                               .linearDamping = 0,
+                                                               .angularDamping = 0.75f,
+                                                               .categoryBitmask = 2,
+                                                               .contactTestBitmask = 4});
     s.world->addBody(body, coin);
     s.coins.push_back(coin);
     return coin;

@@ -85,9 +85,11 @@ TEST_F(PhysicsTest, MaskSemantics) {
         auto floor = PhysicsBody::createEdgeChain(
             {{-200, 0}, {200, 0}}, 2,
             {.restitution = 0, .categoryBitmask = c.catA, .collisionBitmask = c.colA, .contactTestBitmask = c.testA});
-        auto ball = PhysicsBody::createCircle(
-            10, {.density = 1, .restitution = 0, .categoryBitmask = c.catB,
-                 .collisionBitmask = c.colB, .contactTestBitmask = c.testB});
+        auto ball = PhysicsBody::createCircle(10, {.density = 1,
+                                                   .restitution = 0,
+                                                   .categoryBitmask = c.catB,
+                                                   .collisionBitmask = c.colB,
+                                                   .contactTestBitmask = c.testB});
         ball->setPosition({0, 80});
         world->addBody(floor);
         world->addBody(ball);
@@ -138,8 +140,11 @@ TEST_F(PhysicsTest, HandlersRunAfterTheStepAndMayRemoveBodiesAndNodes) {
         auto pellet = Node::create();
         pellet->setPosition(-100.0f + 40 * i, 30.0f + 10 * i);
         root->addChild(pellet);
-        world->addBody(PhysicsBody::createCircle(2, {.density = 10000, .restitution = 0.99f, .friction = 0,
-                                                     .categoryBitmask = 4, .collisionBitmask = 3,
+        world->addBody(PhysicsBody::createCircle(2, {.density = 10000,
+                                                     .restitution = 0.99f,
+                                                     .friction = 0,
+                                                     .categoryBitmask = 4,
+                                                     .collisionBitmask = 3,
                                                      .contactTestBitmask = 3}),
                        pellet);
         pellets.push_back(pellet);

@@ -60,7 +60,8 @@ TEST(DrawBatcher, JoinsAnEarlierBatchOnlyPastDrawsThatDoNotOverlap) {
         {"a label over its panel, then another panel", {{1, 0, 50}, {2, 10, 20}, {1, 60, 70}}, "1:0,60 2:10"},
         {"a picture over a label stays over it", {{1, 0, 5}, {2, 10, 20}, {1, 15, 25}}, "1:0 2:10 1:15"},
         {"touching edges count as overlapping", {{1, 0, 5}, {2, 10, 20}, {1, 20, 25}}, "1:0 2:10 1:20"},
-        {"the newest batch of the state is taken, not an older one", {{1, 0, 5}, {2, 10, 15}, {1, 12, 14}, {2, 30, 35}, {1, 40, 45}},
+        {"the newest batch of the state is taken, not an older one",
+         {{1, 0, 5}, {2, 10, 15}, {1, 12, 14}, {2, 30, 35}, {1, 40, 45}},
          "1:0 2:10,30 1:12,40"},
         {"one state throughout", {{1, 0, 5}, {1, 0, 5}, {1, 0, 5}}, "1:0,0,0"},
     };

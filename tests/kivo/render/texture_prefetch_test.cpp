@@ -28,8 +28,8 @@ protected:
         writePicture("big.png", 512, 512, 180);
         std::ofstream(dir / "broken.png") << "\x89PNG\r\n\x1a\n not really";
         // The folder keeps the opaque one in RGB565; the others stay RGBA8888.
-        ASSERT_TRUE(FileUtils::getInstance()->writeValueMapToFile({{"opaque.png", "RGB565"}},
-                                                                  dir / "pixelformats.plist"));
+        ASSERT_TRUE(
+            FileUtils::getInstance()->writeValueMapToFile({{"opaque.png", "RGB565"}}, dir / "pixelformats.plist"));
     }
     void TearDown() override {
         TextureCache::destroyInstance();
@@ -82,9 +82,9 @@ TEST_F(TexturePrefetch, DecodedAheadGivesWhatAPlainLoadGives) {
 // whichever way they differ, the texture is the one a plain load in the caller's format makes.
 TEST_F(TexturePrefetch, AFormatOtherThanTheFoldersGivesWhatAPlainLoadGives) {
     const std::pair<const char*, std::optional<PixelFormat>> cases[] = {
-        {"opaque.png", std::nullopt},            // packed on the worker as the folder says
-        {"opaque.png", PixelFormat::RGBA8888},   // packed RGB565 ahead: decoded again
-        {"glass.png", PixelFormat::RGBA4444},    // RGBA8 ahead, packed on loading
+        {"opaque.png", std::nullopt},           // packed on the worker as the folder says
+        {"opaque.png", PixelFormat::RGBA8888},  // packed RGB565 ahead: decoded again
+        {"glass.png", PixelFormat::RGBA4444},   // RGBA8 ahead, packed on loading
         {"glass.png", PixelFormat::RGB565},
     };
     for (const auto& [name, format] : cases) {

@@ -125,10 +125,12 @@ TEST_F(TextureResidency, SheetsAndFoldersNameTheFormatsOfTheirPictures) {
     ASSERT_TRUE(image.initWithRawData(std::vector<uint8_t>(4 * 4 * 4, 255), 4, 4));
     for (const char* name : {"flat.png", "plain.png", "odd.png", "sheet.png", "sheet2.png"})
         ASSERT_TRUE(image.saveToFile(_dir / name));
-    ASSERT_TRUE(files->writeValueMapToFile({{"flat.png", "RGB565"}, {"odd.png", "PVRTC4"}}, _dir / "pixelformats.plist"));
+    ASSERT_TRUE(
+        files->writeValueMapToFile({{"flat.png", "RGB565"}, {"odd.png", "PVRTC4"}}, _dir / "pixelformats.plist"));
     auto writeSheet = [&](const std::string& plist, const std::string& texture, const std::string& format) {
-        ValueMap frames{{"a.png", ValueMap{{"frame", "{{0,0},{4,4}}"}, {"offset", "{0,0}"}, {"rotated", false},
-                                           {"sourceSize", "{4,4}"}}}};
+        ValueMap frames{
+            {"a.png",
+             ValueMap{{"frame", "{{0,0},{4,4}}"}, {"offset", "{0,0}"}, {"rotated", false}, {"sourceSize", "{4,4}"}}}};
         ValueMap meta{{"format", 2}, {"textureFileName", texture}, {"pixelFormat", format}};
         ASSERT_TRUE(files->writeValueMapToFile({{"frames", frames}, {"metadata", meta}}, _dir / plist));
     };

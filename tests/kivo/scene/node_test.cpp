@@ -26,8 +26,8 @@ std::vector<std::string> names(const Node& parent) {
 
 TEST_F(NodeTest, ChildrenAreOrderedByZThenArrival) {
     RefPtr<Node> parent = Node::create();
-    const std::vector<std::pair<std::string, int>> adds = {
-        {"a0", 0}, {"b-1", -1}, {"c0", 0}, {"d2", 2}, {"e-1", -1}, {"f0", 0}};
+    const std::vector<std::pair<std::string, int>> adds = {{"a0", 0}, {"b-1", -1}, {"c0", 0},
+                                                           {"d2", 2}, {"e-1", -1}, {"f0", 0}};
     for (auto& [name, z] : adds) parent->addChild(Node::create(), z, name);
     EXPECT_EQ(names(*parent), (std::vector<std::string>{"b-1", "e-1", "a0", "c0", "f0", "d2"}));
 
@@ -198,8 +198,7 @@ TEST_F(NodeTest, LifeCycleFollowsTheRunningTree) {
     EXPECT_FALSE(child->isRunning());
 
     scene->addChild(parent);
-    EXPECT_EQ(log, (std::vector<std::string>{"child.onEnter", "parent.onEnter",
-                                             "child.onEnterTransitionDidFinish",
+    EXPECT_EQ(log, (std::vector<std::string>{"child.onEnter", "parent.onEnter", "child.onEnterTransitionDidFinish",
                                              "parent.onEnterTransitionDidFinish"}));
     EXPECT_TRUE(child->isRunning());
 
@@ -315,15 +314,17 @@ TEST_F(NodeTest, ScheduleCallbacksMayRemoveTheirOwnNode) {
     scene->addChild(doomed);
     log.clear();
     Node* raw = doomed;
-    doomed->schedule([&log, raw](float) {
-        log.push_back("tick");
-        raw->removeFromParent();
-        log.push_back("still here");
-    }, "bye");
+    doomed->schedule(
+        [&log, raw](float) {
+            log.push_back("tick");
+            raw->removeFromParent();
+            log.push_back("still here");
+        },
+        "bye");
     doomed = nullptr;
     steps(3);
-    EXPECT_EQ(log, (std::vector<std::string>{"tick", "doomed.onExitTransitionDidStart", "doomed.onExit",
-                                             "still here", "doomed.destroyed"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"tick", "doomed.onExitTransitionDidStart", "doomed.onExit", "still here",
+                                             "doomed.destroyed"}));
 }
 
 // A renderer that only records what the frame drew.
@@ -342,8 +343,7 @@ public:
         return n;
     }
     void draw(Renderer& renderer, const AffineTransform& nodeToWorld, uint32_t) override {
-        static_cast<RecordingRenderer&>(renderer).log.push_back(getName() + "@" +
-                                                                std::to_string(int(nodeToWorld.tx)));
+        static_cast<RecordingRenderer&>(renderer).log.push_back(getName() + "@" + std::to_string(int(nodeToWorld.tx)));
     }
 };
 

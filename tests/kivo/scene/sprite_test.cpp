@@ -65,10 +65,14 @@ TEST_F(SpriteTest, GeometryTable) {
         Geometry geometry;
     };
     const std::vector<Case> cases = {
-        {"whole texture", [&] { return Sprite::createWithTexture(sheet); }, {64, 32},
+        {"whole texture",
+         [&] { return Sprite::createWithTexture(sheet); },
+         {64, 32},
          {{0, 0}, {64, 32}, {0, 1}, {1, 1}, {0, 0}, {1, 0}}},
         // v runs down the picture: the rectangle's top edge is v = 8/32.
-        {"sub-rectangle", [&] { return Sprite::createWithTexture(sheet, Rect(16, 8, 16, 8)); }, {16, 8},
+        {"sub-rectangle",
+         [&] { return Sprite::createWithTexture(sheet, Rect(16, 8, 16, 8)); },
+         {16, 8},
          {{0, 0}, {16, 8}, {0.25f, 0.5f}, {0.5f, 0.5f}, {0.25f, 0.25f}, {0.5f, 0.25f}}},
         {"flipped x",
          [&] {
@@ -76,38 +80,52 @@ TEST_F(SpriteTest, GeometryTable) {
              s->setFlippedX(true);
              return s;
          },
-         {16, 8}, {{0, 0}, {16, 8}, {0.5f, 0.5f}, {0.25f, 0.5f}, {0.5f, 0.25f}, {0.25f, 0.25f}}},
+         {16, 8},
+         {{0, 0}, {16, 8}, {0.5f, 0.5f}, {0.25f, 0.5f}, {0.5f, 0.25f}, {0.25f, 0.25f}}},
         {"flipped y",
          [&] {
              auto s = Sprite::createWithTexture(sheet, Rect(16, 8, 16, 8));
              s->setFlippedY(true);
              return s;
          },
-         {16, 8}, {{0, 0}, {16, 8}, {0.25f, 0.25f}, {0.5f, 0.25f}, {0.25f, 0.5f}, {0.5f, 0.5f}}},
+         {16, 8},
+         {{0, 0}, {16, 8}, {0.25f, 0.25f}, {0.5f, 0.25f}, {0.25f, 0.5f}, {0.5f, 0.5f}}},
         // A 10 x 6 picture trimmed out of a 20 x 10 original, 2 points right of and 1 below centre.
         {"trimmed frame",
-         [&] { return Sprite::createWithSpriteFrame(SpriteFrame::create(sheet, Rect(0, 0, 10, 6), false, {2, -1}, {20, 10})); },
-         {20, 10}, {{7, 1}, {17, 7}, {0, 6.0f / 32}, {10.0f / 64, 6.0f / 32}, {0, 0}, {10.0f / 64, 0}}},
+         [&] {
+             return Sprite::createWithSpriteFrame(
+                 SpriteFrame::create(sheet, Rect(0, 0, 10, 6), false, {2, -1}, {20, 10}));
+         },
+         {20, 10},
+         {{7, 1}, {17, 7}, {0, 6.0f / 32}, {10.0f / 64, 6.0f / 32}, {0, 0}, {10.0f / 64, 0}}},
         // Flipping mirrors the trimmed picture's place too.
         {"trimmed frame flipped x",
          [&] {
-             auto s = Sprite::createWithSpriteFrame(SpriteFrame::create(sheet, Rect(0, 0, 10, 6), false, {2, -1}, {20, 10}));
+             auto s =
+                 Sprite::createWithSpriteFrame(SpriteFrame::create(sheet, Rect(0, 0, 10, 6), false, {2, -1}, {20, 10}));
              s->setFlippedX(true);
              return s;
          },
-         {20, 10}, {{3, 1}, {13, 7}, {10.0f / 64, 6.0f / 32}, {0, 6.0f / 32}, {10.0f / 64, 0}, {0, 0}}},
+         {20, 10},
+         {{3, 1}, {13, 7}, {10.0f / 64, 6.0f / 32}, {0, 6.0f / 32}, {10.0f / 64, 0}, {0, 0}}},
         // A 16 x 8 picture stored turned clockwise: it covers 8 x 16 pixels at (32, 0) in the
         // sheet, its top-left corner now at the top-right of that area.
         {"rotated frame",
-         [&] { return Sprite::createWithSpriteFrame(SpriteFrame::create(sheet, Rect(32, 0, 16, 8), true, {0, 0}, {16, 8})); },
-         {16, 8}, {{0, 0}, {16, 8}, {0.5f, 0}, {0.5f, 0.5f}, {40.0f / 64, 0}, {40.0f / 64, 0.5f}}},
+         [&] {
+             return Sprite::createWithSpriteFrame(
+                 SpriteFrame::create(sheet, Rect(32, 0, 16, 8), true, {0, 0}, {16, 8}));
+         },
+         {16, 8},
+         {{0, 0}, {16, 8}, {0.5f, 0}, {0.5f, 0.5f}, {40.0f / 64, 0}, {40.0f / 64, 0.5f}}},
         {"rotated frame flipped x",
          [&] {
-             auto s = Sprite::createWithSpriteFrame(SpriteFrame::create(sheet, Rect(32, 0, 16, 8), true, {0, 0}, {16, 8}));
+             auto s =
+                 Sprite::createWithSpriteFrame(SpriteFrame::create(sheet, Rect(32, 0, 16, 8), true, {0, 0}, {16, 8}));
              s->setFlippedX(true);
              return s;
          },
-         {16, 8}, {{0, 0}, {16, 8}, {0.5f, 0.5f}, {0.5f, 0}, {40.0f / 64, 0.5f}, {40.0f / 64, 0}}},
+         {16, 8},
+         {{0, 0}, {16, 8}, {0.5f, 0.5f}, {0.5f, 0}, {40.0f / 64, 0.5f}, {40.0f / 64, 0}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -14,8 +14,8 @@
 #include "kivo/render/TextureCache.h"
 
 inline std::string systemRoundedFont() {
-    for (const char* candidate : {"/usr/share/fonts/opentype/mplus/Mplus2-Bold.otf",
-                                  "/usr/share/fonts/truetype/mplus/mplus-2p-bold.ttf"}) {
+    for (const char* candidate :
+         {"/usr/share/fonts/opentype/mplus/Mplus2-Bold.otf", "/usr/share/fonts/truetype/mplus/mplus-2p-bold.ttf"}) {
         if (std::filesystem::exists(candidate)) return candidate;
     }
     return "";

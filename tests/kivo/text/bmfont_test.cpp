@@ -15,19 +15,28 @@ namespace {
 // The numbers font at 1x; the 2x copy doubles every number.
 std::string numbersFont(int s) {
     auto n = [s](int v) { return std::to_string(v * s); };
-    return "info face=\"Game Font Big\" size=" + n(32) + " bold=1 padding=0,0,0,0 spacing=1,1\r\n"
-           "common lineHeight=" + n(36) + " base=" + n(28) + " scaleW=" + n(128) + " scaleH=" + n(64) +
+    return "info face=\"Game Font Big\" size=" + n(32) +
+           " bold=1 padding=0,0,0,0 spacing=1,1\r\n"
+           "common lineHeight=" +
+           n(36) + " base=" + n(28) + " scaleW=" + n(128) + " scaleH=" + n(64) +
            " pages=1 packed=0\r\n"
            "page id=0 file=\"gamefontbig.png\"\r\n"
            "chars count=3\r\n"
-           "char id=48 x=" + n(0) + " y=" + n(0) + " width=" + n(20) + " height=" + n(30) + " xoffset=" + n(1) +
-           " yoffset=" + n(2) + " xadvance=" + n(22) + " page=0 chnl=15\r\n"
-           "char id=49 x=" + n(21) + " y=" + n(0) + " width=" + n(14) + " height=" + n(30) + " xoffset=" + n(3) +
-           " yoffset=" + n(2) + " xadvance=" + n(22) + " page=0 chnl=15\r\n"
-           "char id=35 x=" + n(36) + " y=" + n(0) + " width=" + n(24) + " height=" + n(30) +
-           " xoffset=0 yoffset=" + n(2) + " xadvance=" + n(24) + " page=0 chnl=15\r\n"
+           "char id=48 x=" +
+           n(0) + " y=" + n(0) + " width=" + n(20) + " height=" + n(30) + " xoffset=" + n(1) + " yoffset=" + n(2) +
+           " xadvance=" + n(22) +
+           " page=0 chnl=15\r\n"
+           "char id=49 x=" +
+           n(21) + " y=" + n(0) + " width=" + n(14) + " height=" + n(30) + " xoffset=" + n(3) + " yoffset=" + n(2) +
+           " xadvance=" + n(22) +
+           " page=0 chnl=15\r\n"
+           "char id=35 x=" +
+           n(36) + " y=" + n(0) + " width=" + n(24) + " height=" + n(30) + " xoffset=0 yoffset=" + n(2) +
+           " xadvance=" + n(24) +
+           " page=0 chnl=15\r\n"
            "kernings count=1\r\n"
-           "kerning first=49 second=48 amount=" + std::to_string(-2 * s) + "\r\n";
+           "kerning first=49 second=48 amount=" +
+           std::to_string(-2 * s) + "\r\n";
 }
 
 class BMFontTest : public TextTest {
@@ -88,7 +97,8 @@ TEST(BMFontParse, RefusesOrSkipsWhatIsBroken) {
         {"negative width skipped", common + good + "char id=66 x=0 y=0 width=-5 height=5 xadvance=6\n", 1},
         {"page out of range skipped", common + good + "char id=66 x=0 y=0 width=5 height=5 xadvance=6 page=99\n", 1},
         {"huge coordinate skipped", common + good + "char id=66 x=99999999999 y=0 width=5 height=5 xadvance=6\n", 1},
-        {"code point beyond unicode skipped", common + good + "char id=1114112 x=0 y=0 width=5 height=5 xadvance=6\n", 1},
+        {"code point beyond unicode skipped", common + good + "char id=1114112 x=0 y=0 width=5 height=5 xadvance=6\n",
+         1},
         {"not a number skipped", common + good + "char id=abc x=0 y=0 width=5 height=5 xadvance=6\n", 1},
         {"unterminated quote", "common lineHeight=10 base=8\npage id=0 file=\"p.png\n" + good, 1},
         {"no newline at end", common + "char id=65 x=0 y=0 width=5 height=5 xadvance=6", 1},

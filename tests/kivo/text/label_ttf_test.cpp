@@ -38,7 +38,8 @@ TEST_F(LabelTTF, MeasuresHeadlessAndTheSameAtEveryScale) {
     EXPECT_NEAR(sharp->getContentSize().height, at1.height, 1);
 
     // No font: an empty label that keeps its text and measures nothing.
-    for (RefPtr<Label> empty : {Label::createWithTTF("x", "/no/such/font.ttf", 24), Label::createWithTTF("x", font, 0)}) {
+    for (RefPtr<Label> empty :
+         {Label::createWithTTF("x", "/no/such/font.ttf", 24), Label::createWithTTF("x", font, 0)}) {
         ASSERT_TRUE(empty);
         EXPECT_FALSE(empty->hasFont());
         EXPECT_EQ(empty->getString(), "x");
@@ -82,8 +83,8 @@ TEST_F(LabelTTF, WrapsJapaneseAndMixedText) {
 }
 
 TEST_F(LabelTTF, FixedBoxAlignsAndShrinksToFit) {
-    RefPtr<Label> label = Label::createWithTTF("まもなく開始します", font, 30, Size(200, 100),
-                                               TextHAlignment::CENTER, TextVAlignment::CENTER);
+    RefPtr<Label> label = Label::createWithTTF("まもなく開始します", font, 30, Size(200, 100), TextHAlignment::CENTER,
+                                               TextVAlignment::CENTER);
     ASSERT_TRUE(label);
     EXPECT_EQ(label->getContentSize(), Size(200, 100));
     EXPECT_EQ(label->getStringNumLines(), 2);
@@ -170,7 +171,10 @@ TEST_F(LabelTTF, GlyphQuadsComeFromTheCpuAtlas) {
 }
 
 TEST_F(LabelTTF, MissingGlyphsAndBrokenUtf8DrawNothingButDoNotFail) {
-    RefPtr<Label> label = Label::createWithTTF("a\xff\xfe" "b\U0010FFFF", font, 20);
+    RefPtr<Label> label = Label::createWithTTF(
+        "a\xff\xfe"
+        "b\U0010FFFF",
+        font, 20);
     ASSERT_TRUE(label);
     EXPECT_EQ(label->getVisibleGlyphCount(), 2);
     label->setString("");

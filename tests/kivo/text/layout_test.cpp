@@ -147,11 +147,17 @@ TEST(FontLayout, Utf8DecodingReplacesBrokenSequences) {
     const Case cases[] = {
         {"a\xE3\x81\x82z", U"a\u3042z"},
         {"\xF0\x9F\x92\xB0", U"\U0001F4B0"},
-        {"\xE3\x81", U"\uFFFD"},            // cut short
-        {"\xC0\xAF", U"\uFFFD"},            // overlong
-        {"\xED\xA0\x80", U"\uFFFD"},        // a surrogate
-        {"\xFF" "a", U"\uFFFD" "a"},
-        {"\xE3" "ab", U"\uFFFD" "ab"},      // the letters after a broken lead survive
+        {"\xE3\x81", U"\uFFFD"},      // cut short
+        {"\xC0\xAF", U"\uFFFD"},      // overlong
+        {"\xED\xA0\x80", U"\uFFFD"},  // a surrogate
+        {"\xFF"
+         "a",
+         U"\uFFFD"
+         "a"},
+        {"\xE3"
+         "ab",
+         U"\uFFFD"
+         "ab"},  // the letters after a broken lead survive
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bytes);

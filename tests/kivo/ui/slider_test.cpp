@@ -59,9 +59,7 @@ protected:
 };
 
 TEST_F(SliderTest, SetPercentClampsAndPlacesTheThumbAndTheCut) {
-    const struct {
-        int set, expected;
-    } cases[] = {{0, 0}, {50, 50}, {100, 100}, {-5, 0}, {140, 100}};
+    const struct { int set, expected; } cases[] = {{0, 0}, {50, 50}, {100, 100}, {-5, 0}, {140, 100}};
     for (const auto& c : cases) {
         slider->setPercent(c.set);
         EXPECT_EQ(slider->getPercent(), c.expected) << c.set;

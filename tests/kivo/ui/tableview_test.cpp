@@ -21,7 +21,9 @@ public:
     std::vector<size_t> touched;
     size_t numberOfCellsInTableView(TableView*) override { return count; }
     Size cellSizeForTable(TableView*) override { return Size(100, 20); }
-    RefPtr<Node> tableCellAtIndex(TableView*, size_t) override { return LayerColor::create(Color4B(0, 0, 0, 0), 100, 20); }
+    RefPtr<Node> tableCellAtIndex(TableView*, size_t) override {
+        return LayerColor::create(Color4B(0, 0, 0, 0), 100, 20);
+    }
     void tableCellTouched(TableView*, Node*, size_t index) override { touched.push_back(index); }
 };
 

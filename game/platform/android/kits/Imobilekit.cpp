@@ -34,14 +34,15 @@ void Nativead::onClickNativeAd() {
     Adsmodule::calls.push_back("onClickNativeAd " + _title);
 }
 
-void Adsmodule::registerSpotInline(const std::string& publisherid, const std::string& mediaid, const std::string& spotid) {
+void Adsmodule::registerSpotInline(const std::string& publisherid, const std::string& mediaid,
+                                   const std::string& spotid) {
     calls.push_back("registerSpotInline " + publisherid + " " + mediaid + " " + spotid);
     registered().insert(spotid);
 }
 
 int Adsmodule::show(const std::string& spotid, int adtype, float x, float y, bool flag) {
-    calls.push_back("show " + spotid + " " + std::to_string(adtype) + " " + std::to_string(static_cast<int>(x)) +
-                    " " + std::to_string(static_cast<int>(y)) + " " + (flag ? "1" : "0"));
+    calls.push_back("show " + spotid + " " + std::to_string(adtype) + " " + std::to_string(static_cast<int>(x)) + " " +
+                    std::to_string(static_cast<int>(y)) + " " + (flag ? "1" : "0"));
     return ++lastid();
 }
 

@@ -48,7 +48,8 @@ class Adsmodule {
 public:
     using Completion = std::function<void(Nativeadanswer&)>;
 
-    static void registerSpotInline(const std::string& publisherid, const std::string& mediaid, const std::string& spotid);
+    static void registerSpotInline(const std::string& publisherid, const std::string& mediaid,
+                                   const std::string& spotid);
     // The view id of the new banner.
     static int show(const std::string& spotid, int adtype, float x, float y, bool flag);
     static void setVisibility(int viewid, bool visible);

@@ -12,7 +12,9 @@ std::unique_ptr<rankers::Delegate>& installed() {
 std::vector<std::string> RankersBridge::calls;
 std::vector<std::shared_ptr<rankers::Apihandler>> RankersBridge::handlers;
 
-void RankersBridge::setup(const std::string& /*appkey*/, const std::string& appid) { calls.push_back("setup " + appid); }
+void RankersBridge::setup(const std::string& /*appkey*/, const std::string& appid) {
+    calls.push_back("setup " + appid);
+}
 
 void RankersBridge::set_delegate(std::unique_ptr<rankers::Delegate> delegate) {
     calls.push_back("set_delegate");
@@ -26,7 +28,8 @@ void RankersBridge::update_competition_with_handler(std::shared_ptr<rankers::Api
 
 void RankersBridge::show_competition() { calls.push_back("show_competition"); }
 
-void RankersBridge::post_score(int score, const std::string& displaytext, std::shared_ptr<rankers::Apihandler> handler) {
+void RankersBridge::post_score(int score, const std::string& displaytext,
+                               std::shared_ptr<rankers::Apihandler> handler) {
     calls.push_back("post_score " + std::to_string(score) + " " + displaytext);
     handlers.push_back(std::move(handler));
 }
