@@ -1,6 +1,7 @@
 #include "RenderFixture.h"
 
 #include <GLES2/gl2.h>
+#include <SDL2/SDL.h>
 
 #include <string>
 
@@ -17,7 +18,11 @@ void RenderTest::SetUpTestSuite() {
     ASSERT_TRUE(s_gl) << error;
 }
 
-void RenderTest::TearDownTestSuite() {}
+// The context is kept for the next suite of render tests, but not left current: a host test
+// that follows checks that its application starts before any GL context exists.
+void RenderTest::TearDownTestSuite() {
+    if (s_gl) SDL_GL_MakeCurrent(s_gl.window->sdlWindow(), nullptr);
+}
 
 void RenderTest::SetUp() {
     ASSERT_TRUE(s_gl);
