@@ -3,13 +3,10 @@
 // and saved before its capsule shows, so that a game killed during the show loses nothing.
 #include "game/collection/SceneGacha.h"
 
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include "Collectionworld.h"
 #include "game/widget/Nksound.h"
 #include "kivo/render/SpriteFrameCache.h"
+#include "tests/kivo/io/Killedchild.h"
 
 using namespace kivo;
 
@@ -180,30 +177,21 @@ TEST_F(Gacha, TenDrawsArePaidAtOnceAndShowInTwoColumnsFromTheTopLeft) {
 }
 
 TEST_F(Gacha, AGameKilledDuringTheShowKeepsTheCoinsPaidAndTheCoinDrawn) {
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        // Never outlive a parent that died.
-        ::alarm(30);
-        SceneGacha* gacha = open(50000);
-        drawnext(1);
-        gacha->pull(1);
-        pressalert(gacha, true);
-        // The capsule is on its way out of the machine.
-        run(1.5f);
-        char mid = gacha->iswaitingfortap() ? 'n' : 'y';
-        (void)!::write(ready[1], &mid, 1);
-        for (;;) run(1);
-    }
-    char mid = 0;
-    ASSERT_EQ(::read(ready[0], &mid, 1), 1);
-    ::kill(child, SIGKILL);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFSIGNALED(status));
-    EXPECT_EQ(mid, 'y') << "killed during the show";
+    Killedchild killed = forkandkill(
+        [&] {
+            SceneGacha* gacha = open(50000);
+            drawnext(1);
+            gacha->pull(1);
+            pressalert(gacha, true);
+            // The capsule is on its way out of the machine.
+            run(1.5f);
+            return gacha->iswaitingfortap() ? 'n' : 'y';
+        },
+        [&] {
+            for (;;) run(1);
+        });
+    ASSERT_TRUE(killed.gotbyte && killed.killedbysignal);
+    EXPECT_EQ(killed.byte, 'y') << "killed during the show";
     Engine::resetfortesting();
     EXPECT_EQ(user()->getProperty(Userproperty::coins), 30000);
     EXPECT_TRUE(user()->ownsmycoin(1));

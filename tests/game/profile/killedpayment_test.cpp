@@ -3,13 +3,8 @@
 // the game that starts again on what it left must hold exactly what its records say was paid.
 #include "Profilefixture.h"
 
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <random>
-#include <thread>
 
 #include "game/collection/SceneGacha.h"
 #include "game/platform/Nkosplugindesktop.h"
@@ -17,6 +12,7 @@
 #include "game/session/Tinksession.h"
 #include "game/shop/Purchaseledger.h"
 #include "kivo/io/DocumentWriter.h"
+#include "tests/kivo/io/Killedchild.h"
 
 namespace {
 
@@ -155,36 +151,18 @@ TEST_F(Killedpayment, WhatIsHeldEqualsWhatWasRecordedAfterEveryKill) {
             action.prepare();
             Nksaves::resetfortesting();
 
-            int ready[2];
-            ASSERT_EQ(::pipe(ready), 0);
-            pid_t child = ::fork();
-            ASSERT_GE(child, 0);
-            if (child == 0) {
-                // Never outlive a parent that died.
-                ::alarm(30);
-                ::close(ready[0]);
-                freshstart();
-                if (writerthread) kivo::DocumentWriter::shared().start();
-                char go = 1;
-                if (::write(ready[1], &go, 1) != 1) ::_exit(3);
-                for (int n = 1;; ++n) {
+            Killedchild killed = forkandkill(
+                [&] {
+                    freshstart();
+                    if (writerthread) kivo::DocumentWriter::shared().start();
+                    return char(1);
+                },
+                [&] {
                     // A few hundred payments at most, then idle until the kill.
-                    if (n < 300)
-                        action.payonce(n);
-                    else
-                        ::pause();
-                }
-            }
-            ::close(ready[1]);
-            char go = 0;
-            ASSERT_EQ(::read(ready[0], &go, 1), 1);
-            ::close(ready[0]);
-            std::this_thread::sleep_for(
+                    for (int n = 1; n < 300; ++n) action.payonce(n);
+                },
                 std::chrono::microseconds(std::uniform_int_distribution<int>(0, 40000)(moments)));
-            ::kill(child, SIGKILL);
-            int status = 0;
-            ::waitpid(child, &status, 0);
-            ASSERT_TRUE(WIFSIGNALED(status));
+            ASSERT_TRUE(killed.gotbyte && killed.killedbysignal);
 
             freshstart();
             auto [held, recorded] = action.heldandrecorded(*user());

@@ -3,25 +3,18 @@
 // leaves must always load whole.
 #include "Profilefixture.h"
 
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <set>
-#include <thread>
+
+#include "tests/kivo/io/Killedchild.h"
 
 namespace {
 
-[[noreturn]] void saveforever() {
-    // Never outlive a parent that died.
-    ::alarm(30);
+void saveonce(int i) {
     User* u = Engine::sharedInstance()->user();
-    for (int i = 1;; ++i) {
-        u->setProperty(Userproperty::coins, i);
-        u->addxptomycoin(5, 1, true);
-        Engine::sharedInstance()->addToInterstitialCounter();
-    }
+    u->setProperty(Userproperty::coins, i);
+    u->addxptomycoin(5, 1, true);
+    Engine::sharedInstance()->addToInterstitialCounter();
 }
 
 }  // namespace
@@ -34,19 +27,17 @@ TEST_F(Profiletest, AKilledSaveNeverLeavesADamagedDocument) {
     restart();
     int lastcoins = 0;
     for (int round = 0; round < 12; ++round) {
-        pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) saveforever();
-
-        // Let it get going, then kill it at a different moment each round.
-        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!fileexists("e") && std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        std::this_thread::sleep_for(std::chrono::microseconds(1500 + 2700 * round));
-        ::kill(child, SIGKILL);
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        ASSERT_TRUE(WIFSIGNALED(status)) << "round " << round;
+        // Once "e" and "u" are on disk, killed at a different moment each round.
+        Killedchild killed = forkandkill(
+            [] {
+                saveonce(1);
+                return char(1);
+            },
+            [] {
+                for (int i = 2;; ++i) saveonce(i);
+            },
+            std::chrono::microseconds(1500 + 2700 * round));
+        ASSERT_TRUE(killed.gotbyte && killed.killedbysignal) << "round " << round;
 
         kivo::ValueMap doc = readdocument("u");
         std::set<std::string> keys;
