@@ -24,7 +24,7 @@
 #include "game/collection/SceneStats.h"
 #include "game/collection/SceneZukancollector.h"
 #include "game/collection/SceneZukanmycoin.h"
-#include "game/platform/Nkospluginrecorder.h"
+#include "game/platform/desktop/Nkospluginrecorder.h"
 #include "game/profile/Engine.h"
 #include "game/scenes/SceneTitle.h"
 #include "kivo/core/Director.h"

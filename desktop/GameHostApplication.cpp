@@ -13,7 +13,7 @@
 #include "game/bot/Playerbot.h"
 #include "game/frame/Masterscene.h"
 #include "game/frame/Nkalertpopup.h"
-#include "game/platform/Nkosplugindesktop.h"
+#include "game/platform/desktop/Nkosplugindesktop.h"
 #include "game/profile/Engine.h"
 #include "game/profile/User.h"
 #include "game/promo/NkpromoKivo2dxtools.h"

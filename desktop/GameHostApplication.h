@@ -12,7 +12,7 @@
 #include "desktop/Report.h"
 #include "game/app/Gameapplication.h"
 #include "game/bot/Playerbot.h"
-#include "game/platform/Desktopopener.h"
+#include "game/platform/desktop/Desktopopener.h"
 #include "game/profile/User.h"
 #include "game/session/Tinksession.h"
 

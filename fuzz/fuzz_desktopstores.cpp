@@ -7,8 +7,8 @@
 #include <string>
 
 #include "Gamefuzzsetup.h"
-#include "game/platform/Desktopstore.h"
-#include "game/platform/Securestore.h"
+#include "game/platform/desktop/Desktopstore.h"
+#include "game/platform/desktop/Securestore.h"
 #include "kivo/io/FileUtils.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include "Gamefuzzsetup.h"
 #include "game/app/Testworld.h"
-#include "game/platform/Nkospluginrecorder.h"
+#include "game/platform/desktop/Nkospluginrecorder.h"
 #include "game/profile/Engine.h"
 #include "game/profile/Nksettings.h"
 #include "game/profile/User.h"

@@ -4,7 +4,8 @@
 
 #include "game/app/Gameapplication.h"
 #include "game/app/Sceneregistry.h"
-#include "game/platform/Nkospluginrecorder.h"
+#include "game/platform/desktop/Nkosplugindesktop.h"
+#include "game/platform/desktop/Nkospluginrecorder.h"
 #include "game/profile/Engine.h"
 #include "game/profile/Nkourtime.h"
 #include "game/profile/Nksaves.h"
@@ -30,7 +31,10 @@ void resetgamesingletons() {
     Engine::resetfortesting();
     Nkourtime::resetfortesting();
     Sessionitems::resetsharedinstancefortesting();
+    // The platform layer cannot build its desktop answer (it lies above): the next use gets one
+    // from here, as the desktop host would install it.
     Nkosplugin::setinstancefortesting(nullptr);
+    Nkosplugin::setfactory([] { return std::make_unique<Nkosplugindesktop>(); });
     Nkrandom::setsourcefortesting(nullptr);
     Appconfig::resetfortesting();
 }

@@ -10,8 +10,9 @@ class Nkospluginrecorder;
 namespace Testworld {
 
 // Every game singleton back to "not built yet" (the promotion client, the saves and their
-// retries, `Engine` with its profile, server time, the item offer, the platform side, the
-// random source, the build-time settings). The next use builds each afresh from the files.
+// retries, `Engine` with its profile, server time, the item offer, the platform side (the next
+// use builds the desktop one), the random source, the build-time settings). The next use builds
+// each afresh from the files.
 // Scenes must be gone first: they remove themselves from these when they are destroyed.
 void resetgamesingletons();
 

@@ -1,8 +1,8 @@
 #include "game/platform/Nkosplugin.h"
 
 #include <cstdio>
+#include <cstdlib>
 
-#include "game/platform/Nkosplugindesktop.h"
 #include "game/util/Nkrandom.h"
 
 namespace {
@@ -20,9 +20,12 @@ std::function<std::unique_ptr<Nkosplugin>()>& factory() {
 }  // namespace
 
 Nkosplugin* Nkosplugin::sharedInstance() {
+    if (!instance() && factory()) instance() = factory()();
     if (!instance()) {
-        instance() = factory() ? factory()() : nullptr;
-        if (!instance()) instance() = std::make_unique<Nkosplugindesktop>();
+        // The platform side sits below everything that can build one, so a host that forgot to
+        // install it is found here, on its first use, rather than as a null pointer later.
+        std::fprintf(stderr, "tinktink: no platform side installed (Nkosplugin::setfactory)\n");
+        std::abort();
     }
     return instance().get();
 }

@@ -66,7 +66,8 @@ class Nkosplugin {
 public:
     virtual ~Nkosplugin() = default;
 
-    // Created on first use: the platform side installed by the host, or the built-in desktop one.
+    // Created on first use by the factory the host installed (the desktop one lives in
+    // platform/desktop, above this layer); with none installed the run stops with a message.
     static Nkosplugin* sharedInstance();
 
     void addListener(Protocol_nkosplugin* listener) { _listeners.insert(listener); }
@@ -163,7 +164,8 @@ public:
     void notestartcompetitiongame();
 
     // The host installs its platform side before the first use; tests install a double and
-    // reset with nullptr (the next use creates the built-in one again).
+    // reset with nullptr (the next use asks the factory again; the test world installs the
+    // desktop one).
     static void setfactory(std::function<std::unique_ptr<Nkosplugin>()> factory);
     static void setinstancefortesting(std::unique_ptr<Nkosplugin> instance);
 

@@ -14,7 +14,7 @@
 
 #include "game/app/Gameapplication.h"
 #include "game/app/Testworld.h"
-#include "game/platform/Nkospluginrecorder.h"
+#include "game/platform/desktop/Nkospluginrecorder.h"
 #include "game/profile/Engine.h"
 #include "game/profile/Nkourtime.h"
 #include "game/promo/Nkpromoclientx.h"

@@ -2,14 +2,14 @@
 
 #include <algorithm>
 
-#include "game/platform/Nkosplugindesktop.h"
-#include "game/platform/Zucksnative.h"
 #include "game/platform/android/Mainthreadqueue.h"
 #include "game/platform/android/Nativeplugin.h"
 #include "game/platform/android/Rankershandlers.h"
 #include "game/platform/android/kits/Imobilekit.h"
 #include "game/platform/android/kits/Nendkit.h"
 #include "game/platform/android/kits/Rankerskit.h"
+#include "game/platform/desktop/Nkosplugindesktop.h"
+#include "game/platform/desktop/Zucksnative.h"
 #include "game/util/Appconfig.h"
 #include "kivo/core/Director.h"
 #include "kivo/core/Scheduler.h"

@@ -5,7 +5,7 @@
 #include "Collectionworld.h"
 #include "game/collection/SceneStamprally1.h"
 #include "game/collection/SceneStamprally2.h"
-#include "game/platform/Nkosplugindesktop.h"
+#include "game/platform/desktop/Nkosplugindesktop.h"
 
 using namespace kivo;
 

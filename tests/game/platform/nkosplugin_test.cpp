@@ -1,5 +1,5 @@
 #include "game/platform/Nkosplugin.h"
-#include "game/platform/Nkospluginrecorder.h"
+#include "game/platform/desktop/Nkospluginrecorder.h"
 #include "game/profile/Engine.h"
 #include "game/util/Appconfig.h"
 #include "game/util/Nkrandom.h"
@@ -85,6 +85,18 @@ TEST_F(PlatformTest, ListenersHearEveryNoteAndMayLeaveWhileBeingTold) {
     EXPECT_EQ(first.endtimes, std::vector<std::string>{"1970/01/01 0:00:00"});
     EXPECT_TRUE(second.endtimes.empty());
     plugin->removeListener(&first);
+}
+
+// The interface cannot build its desktop answer (it lies above it): a run with nothing
+// installed stops at the first use, saying why, instead of handing out a null platform side.
+TEST(PlatformDeathTest, AFirstUseWithNothingInstalledStopsSayingWhy) {
+    EXPECT_DEATH(
+        {
+            Nkosplugin::setfactory(nullptr);
+            Nkosplugin::setinstancefortesting(nullptr);
+            Nkosplugin::sharedInstance();
+        },
+        "no platform side installed");
 }
 
 TEST(Nkosplugindesktop, AnswersAsAMissingPlatformWouldButKeepsItsStore) {

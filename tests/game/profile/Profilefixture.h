@@ -15,7 +15,7 @@
 #include <string>
 
 #include "game/app/Testworld.h"
-#include "game/platform/Nkospluginrecorder.h"
+#include "game/platform/desktop/Nkospluginrecorder.h"
 #include "game/profile/Engine.h"
 #include "game/profile/Nkourtime.h"
 #include "game/profile/Nksaves.h"

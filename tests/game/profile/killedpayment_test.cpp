@@ -7,7 +7,7 @@
 #include <random>
 
 #include "game/collection/SceneGacha.h"
-#include "game/platform/Nkosplugindesktop.h"
+#include "game/platform/desktop/Nkosplugindesktop.h"
 #include "game/profile/Paidrecord.h"
 #include "game/session/Tinksession.h"
 #include "game/shop/Purchaseledger.h"

@@ -6,7 +6,7 @@
 #include <climits>
 
 #include "game/collection/SceneGacha.h"
-#include "game/platform/Nkosplugindesktop.h"
+#include "game/platform/desktop/Nkosplugindesktop.h"
 #include "game/session/Tinksession.h"
 #include "game/shop/Purchaseledger.h"
 

@@ -4,7 +4,7 @@
 // of the desktop platform side.
 #include "Profilefixture.h"
 
-#include "game/platform/Nkosplugindesktop.h"
+#include "game/platform/desktop/Nkosplugindesktop.h"
 #include "game/profile/Paidrecord.h"
 #include "game/shop/Purchaseledger.h"
 #include "kivo/io/DocumentWriter.h"

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "game/platform/Nkospluginrecorder.h"
+#include "game/platform/desktop/Nkospluginrecorder.h"
 #include "game/session/Tinksession.h"
 
 class User;

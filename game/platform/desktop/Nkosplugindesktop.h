@@ -10,9 +10,9 @@
 // is credited through the game's ledger, as the phone's store answers would be.
 #pragma once
 
-#include "game/platform/Desktopstore.h"
 #include "game/platform/Nkosplugin.h"
-#include "game/platform/Securestore.h"
+#include "game/platform/desktop/Desktopstore.h"
+#include "game/platform/desktop/Securestore.h"
 
 class Nkosplugindesktop : public Nkosplugin {
 public:

@@ -1,4 +1,4 @@
-#include "game/platform/Desktopopener.h"
+#include "game/platform/desktop/Desktopopener.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,4 +1,4 @@
-#include "game/platform/Zucksnative.h"
+#include "game/platform/desktop/Zucksnative.h"
 
 #include "game/promo/Nkpromoclientx.h"
 #include "game/promo/Telopx.h"

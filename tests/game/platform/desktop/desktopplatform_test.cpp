@@ -9,13 +9,14 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <thread>
 
-#include "game/platform/Desktopopener.h"
-#include "game/platform/Desktopstore.h"
-#include "game/platform/Nkosplugindesktop.h"
-#include "game/platform/Securestore.h"
+#include "game/platform/desktop/Desktopopener.h"
+#include "game/platform/desktop/Desktopstore.h"
+#include "game/platform/desktop/Nkosplugindesktop.h"
+#include "game/platform/desktop/Securestore.h"
 #include "game/profile/Engine.h"
 #include "game/profile/Nksaves.h"
 #include "game/util/Appconfig.h"
@@ -35,6 +36,7 @@ protected:
     }
     void TearDown() override {
         Desktopopener::setcommandfortesting("");
+        Nkosplugin::setinstancefortesting(nullptr);
         Engine::resetfortesting();
         Appconfig::resetfortesting();
         kivo::FileUtils::destroyInstance();
@@ -315,7 +317,10 @@ TEST_F(DesktopPlatform, SharingLeavesTheMessageAndPictureInANewFolder) {
 }
 
 TEST_F(DesktopPlatform, OnlyAPurchaseThatVerifiesCreditsAndOnlyOnce) {
-    Nkosplugindesktop platform;
+    // The shared one: the ledger keeps the credited tokens in its secure store.
+    auto owned = std::make_unique<Nkosplugindesktop>();
+    Nkosplugindesktop& platform = *owned;
+    Nkosplugin::setinstancefortesting(std::move(owned));
     User* user = Engine::sharedInstance()->user();
     const std::string product = Appconfig::shared().productprefix + "_candy_1";
     const std::string dearer = Appconfig::shared().productprefix + "_candy_8";

@@ -1,7 +1,7 @@
 // The ticker's native adverts: what each kind of endpoint reply becomes.
 #include <gtest/gtest.h>
 
-#include "game/platform/Zucksnative.h"
+#include "game/platform/desktop/Zucksnative.h"
 
 TEST(Zucksnative, RepliesBecomeALineAfterTheCurrentOneOrNothing) {
     Nkpromotextoftelopx entry;

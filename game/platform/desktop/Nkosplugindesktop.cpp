@@ -1,12 +1,12 @@
-#include "game/platform/Nkosplugindesktop.h"
+#include "game/platform/desktop/Nkosplugindesktop.h"
 
 #include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
 
-#include "game/platform/Desktopopener.h"
-#include "game/platform/Zucksnative.h"
+#include "game/platform/desktop/Desktopopener.h"
+#include "game/platform/desktop/Zucksnative.h"
 #include "game/profile/Engine.h"
 #include "game/profile/User.h"
 #include "game/shop/Purchaseledger.h"

@@ -1,4 +1,4 @@
-#include "game/platform/Desktopstore.h"
+#include "game/platform/desktop/Desktopstore.h"
 
 #include <fcntl.h>
 #include <openssl/evp.h>

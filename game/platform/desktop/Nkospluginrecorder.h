@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "game/platform/Nkosplugindesktop.h"
+#include "game/platform/desktop/Nkosplugindesktop.h"
 
 class Nkospluginrecorder : public Nkosplugindesktop {
 public:

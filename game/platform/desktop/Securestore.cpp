@@ -1,4 +1,4 @@
-#include "game/platform/Securestore.h"
+#include "game/platform/desktop/Securestore.h"
 
 #include <fcntl.h>
 #include <openssl/evp.h>
