@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "game/util/Nkrandom.h"
+
 namespace {
 
 struct Mycoinrow {
@@ -230,6 +232,14 @@ const std::map<int, int>& drawweights() {
         return out;
     }();
     return weights;
+}
+
+int draw() { return Nkrandom::random_weighted(drawweights()); }
+
+std::vector<int> indexes() {
+    std::vector<int> all;
+    for (int index = first; index <= last; ++index) all.push_back(index);
+    return all;
 }
 
 std::string title1(int index) { return isindex(index) ? collectlines[(index - 1) % collectlines.size()] : "?"; }

@@ -1,5 +1,6 @@
-// Fixed rules data: the 94 my-coins and the 147 collector coins, with their display titles.
-// Pure lookups; an index out of range answers the documented fallback.
+// Fixed rules data: the 94 my-coins and the 147 collector coins, with their display titles,
+// rarities and draw weights. Pure lookups and draws; an index out of range answers the
+// documented fallback.
 #pragma once
 
 #include <map>
@@ -36,6 +37,10 @@ int value(int index);
 // 100, 35, 15, 3 by rarity (all 147 sum to 10,837); 0 out of range.
 int drawweight(int index);
 const std::map<int, int>& drawweights();
+// One index drawn by its weight: the collector coin that falls next on the stage.
+int draw();
+// first..last in order.
+std::vector<int> indexes();
 // "?" out of range.
 std::string title1(int index);
 std::string title2(int index);

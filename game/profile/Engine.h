@@ -1,10 +1,13 @@
-// Engine: the game-wide singleton next to the profile. It owns the one User, holds the rules data
-// that is not about the player (stamp rally 1, collector coins, login bonus), grants the login
-// bonus and the free lives due by server time, keeps the application's own flags (document "e")
-// and watches the news page for changes.
+// Engine: the game-wide singleton next to the profile. It owns the one User, keeps the
+// application's own flags and review-prompt count (document "e"), and composes the rest: it
+// tells its listeners, grants the free lives when server time arrives and the login bonus, pays
+// stamp-rally-1 stages into its profile, and watches the news page. The rules themselves
+// live in plain tables beside it (Freelives, Loginbonusrules, Stamprally1rules,
+// Collectcoincatalogue); the declarations below keep the names the game calls them by and
+// forward there.
 //
-// Sections: listener and result records · instance · server time and lives · login bonus ·
-// stamp rally 1 · collector coins · flags · review prompt · news page · persistence.
+// Sections: listener · instance · server time and lives · login bonus · stamp rally 1 ·
+// collector coins · flags · review prompt · news page · persistence.
 #pragma once
 
 #include <map>
@@ -12,13 +15,16 @@
 #include <string>
 #include <vector>
 
+#include "game/profile/Catalogues.h"
+#include "game/profile/Freelives.h"
+#include "game/profile/Loginbonusrules.h"
 #include "game/profile/Nkdate.h"
 #include "game/profile/Nkourtime.h"
 #include "game/profile/Nksavable.h"
+#include "game/profile/Stamprally1rules.h"
 #include "game/profile/User.h"
 #include "game/profile/Userproperty.h"
 
-class Resultofgame;
 namespace kivo {
 struct HttpResponse;
 }
@@ -30,17 +36,6 @@ public:
     virtual void productisavailable(const std::string& /*productid*/) {}
     virtual void worldrankingauthenticationstateupdated() {}
     virtual void achievementsloaded() {}
-};
-
-struct Loginbonus {
-    bool got = false;
-    Prizes prizes;
-};
-
-struct Stagemissionresult {
-    // 0 not cleared, 1 cleared now, 2 the whole rally was already cleared.
-    int status = 0;
-    Prizes prizes;
 };
 
 class Engine : public Nksavable, public Protocol_nkourtime {
@@ -65,37 +60,39 @@ public:
     void updatedRealtime() override;
     void lostRealtime() override {}
     void failedGettingTime() override {}
-    void checkIfWeShouldReceiveTimelives();
+    void checkIfWeShouldReceiveTimelives() { Freelives::checkIfWeShouldReceiveTimelives(_user); }
 
-    // --- Login bonus (secure-store key "dailyearnings") ---
-    Loginbonus checkIfWeShouldReceiveLoginBonus();
-    // 1..14 by weight.
-    static int getRandomDailybonusindex();
-    static Prizes prizesfordailybonusindex(int entry);
-    // "%Y-%m-%d" in local time; "" for a date that is not valid.
-    static std::string yearAndDayFordate(const Nkdate& date);
+    // --- Login bonus (Loginbonusrules; secure-store key "dailyearnings") ---
+    Loginbonus checkIfWeShouldReceiveLoginBonus() {
+        return Loginbonusrules::checkIfWeShouldReceiveLoginBonus(_user, getRealDate());
+    }
+    static int getRandomDailybonusindex() { return Loginbonusrules::getRandomDailybonusindex(); }
+    static Prizes prizesfordailybonusindex(int entry) { return Loginbonusrules::prizesfordailybonusindex(entry); }
+    static std::string yearAndDayFordate(const Nkdate& date) { return Loginbonusrules::yearAndDayFordate(date); }
     // Appends `text` and answers true when it is not in the list yet.
     static bool isNewElementAndInsertIfNot(const std::string& text, std::vector<std::string>& list);
-    static std::string dailyearningskey() { return "dailyearnings"; }
+    static std::string dailyearningskey() { return Loginbonusrules::dailyearningskey(); }
 
-    // --- Stamp rally 1 (60 stages) ---
-    // "" for 61, "?" for other numbers outside 1..60.
-    static std::string textForStage(int stage);
-    static Prizes prizesforstage(int stage);
-    static bool wouldcompletecurrentstamprallymissionwithresultofgame(const Resultofgame& result, int stage);
-    // At most one stage per game.
-    Stagemissionresult trytocompletecurrentstamprallymissionwithresultofgame(const Resultofgame& result);
+    // --- Stamp rally 1 (Stamprally1rules) ---
+    static std::string textForStage(int stage) { return Stamprally1rules::textForStage(stage); }
+    static Prizes prizesforstage(int stage) { return Stamprally1rules::prizesforstage(stage); }
+    static bool wouldcompletecurrentstamprallymissionwithresultofgame(const Resultofgame& result, int stage) {
+        return Stamprally1rules::wouldcompletecurrentstamprallymissionwithresultofgame(result, stage);
+    }
+    Stagemissionresult trytocompletecurrentstamprallymissionwithresultofgame(const Resultofgame& result) {
+        return Stamprally1rules::trytocompletecurrentstamprallymissionwithresultofgame(_user, result);
+    }
 
-    // --- Collector coins (1..147) ---
-    static int getRandomCollectcoinIndex();
-    static std::vector<int> getAllCollectcoinIndexes();
+    // --- Collector coins (Collectcoincatalogue, 1..147) ---
+    static int getRandomCollectcoinIndex() { return Collectcoincatalogue::draw(); }
+    static std::vector<int> getAllCollectcoinIndexes() { return Collectcoincatalogue::indexes(); }
     // 0 out of range.
-    static int valueForCollectcoinIndex(int index);
+    static int valueForCollectcoinIndex(int index) { return Collectcoincatalogue::value(index); }
     // 1 out of range.
-    static int rareForCollectcoinIndex(int index);
-    static std::string title1OfCollectcoin(int index);
-    static std::string title2OfCollectcoin(int index);
-    static std::string title3OfCollectcoin(int index);
+    static int rareForCollectcoinIndex(int index) { return Collectcoincatalogue::rarity(index); }
+    static std::string title1OfCollectcoin(int index) { return Collectcoincatalogue::title1(index); }
+    static std::string title2OfCollectcoin(int index) { return Collectcoincatalogue::title2(index); }
+    static std::string title3OfCollectcoin(int index) { return Collectcoincatalogue::title3(index); }
 
     // --- Flags (every setter saves) ---
     bool isFirstLaunch() const { return !_notfirstlaunch; }

@@ -179,6 +179,12 @@ void User::addtoproperty(Userproperty property, int amount, bool unclamped) {
     setProperty(property, saturatingsum(getProperty(property), amount), unclamped);
 }
 
+void User::payprizes(const Prizes& prizes) {
+    for (const auto& [property, amount] : prizes) {
+        if (amount > 0) addtoproperty(property, amount);
+    }
+}
+
 int User::maxofproperty(Userproperty property) {
     const Propertyrow* row = rowfor(property);
     return row ? row->maximum : -1;
@@ -425,11 +431,7 @@ Stamprally2reward User::trytogetrewardsforstamprally2mission() {
         if (record.ispaid(std::to_string(mission))) continue;
         Prizes prizes = prizesforstamprally2mission(mission);
         // The prizes and the mark in one save; false when the record cannot be trusted now.
-        bool paid = record.pay(std::to_string(mission), [this, &prizes] {
-            for (const auto& [property, amount] : prizes) {
-                if (amount > 0) addtoproperty(property, amount);
-            }
-        });
+        bool paid = record.pay(std::to_string(mission), [this, &prizes] { payprizes(prizes); });
         if (!paid) break;
         reward.got = true;
         reward.mission = mission;

@@ -53,6 +53,8 @@ public:
     // get + amount + set without overflow: the sum saturates at the property's limits (or,
     // unclamped, at the limits of an int) however large either side is.
     void addtoproperty(Userproperty property, int amount, bool unclamped = false);
+    // Adds every amount above 0 (each addition saves, unless inside a Profilechange).
+    void payprizes(const Prizes& prizes);
     // -1 outside 1..8.
     static int maxofproperty(Userproperty property);
     static int minofproperty(Userproperty property);

@@ -38,3 +38,7 @@ public:
 
 // Property -> amount; every reward of the game in one form (only coins, candies and paid lives).
 using Prizes = std::map<Userproperty, int>;
+// The three prizes at 0: what a table row that gives nothing, or an unknown row, pays.
+inline Prizes noprizes() {
+    return Prizes{{Userproperty::coins, 0}, {Userproperty::candies, 0}, {Userproperty::livespaid, 0}};
+}
