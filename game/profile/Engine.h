@@ -1,10 +1,10 @@
 // Engine: the game-wide singleton next to the profile. It owns the one User, keeps the
 // application's own flags and review-prompt count (document "e"), and composes the rest: it
 // tells its listeners, grants the free lives when server time arrives and the login bonus, pays
-// stamp-rally-1 stages into its profile, and watches the news page. The rules themselves
+// stamp-rally-1 stages into its profile, and owns the news page's watch. The rules themselves
 // live in plain tables beside it (Freelives, Loginbonusrules, Stamprally1rules,
-// Collectcoincatalogue); the declarations below keep the names the game calls them by and
-// forward there.
+// Collectcoincatalogue, Newspagewatch); the declarations below keep the names the game calls
+// them by and forward there.
 //
 // Sections: listener · instance · server time and lives · login bonus · stamp rally 1 ·
 // collector coins · flags · review prompt · news page · persistence.
@@ -18,16 +18,13 @@
 #include "game/profile/Catalogues.h"
 #include "game/profile/Freelives.h"
 #include "game/profile/Loginbonusrules.h"
+#include "game/profile/Newspagewatch.h"
 #include "game/profile/Nkdate.h"
 #include "game/profile/Nkourtime.h"
 #include "game/profile/Nksavable.h"
 #include "game/profile/Stamprally1rules.h"
 #include "game/profile/User.h"
 #include "game/profile/Userproperty.h"
-
-namespace kivo {
-struct HttpResponse;
-}
 
 class Protocol_engine {
 public:
@@ -113,14 +110,18 @@ public:
     // True on every 31st call, at most twice per app version.
     bool increaseReviewTickCountWithVersion(const std::string& version);
 
-    // --- News page ---
-    void checkchangedtimeofhtmlaturl(const std::string& url);
+    // --- News page (Newspagewatch; the tap times are saved in "e") ---
+    void checkchangedtimeofhtmlaturl(const std::string& url) { _newspage.checkchangedtimeofhtmlaturl(url); }
+    // Saves and tells the listeners when there was a change time to take.
     void storeTaptimeForUrl(const std::string& url);
-    bool hasTaptimeForUrl(const std::string& url) const;
-    bool hasNewerContentForUrl(const std::string& url) const;
-    // The change time (ms since the epoch) of a page body, false when the page has none.
-    static bool changedtimeofhtml(const std::string& body, long long& milliseconds);
-    void handlenewspageanswer(const std::string& url, const kivo::HttpResponse& response);
+    bool hasTaptimeForUrl(const std::string& url) const { return _newspage.hasTaptimeForUrl(url); }
+    bool hasNewerContentForUrl(const std::string& url) const { return _newspage.hasNewerContentForUrl(url); }
+    static bool changedtimeofhtml(const std::string& body, long long& milliseconds) {
+        return Newspagewatch::changedtimeofhtml(body, milliseconds);
+    }
+    void handlenewspageanswer(const std::string& url, const kivo::HttpResponse& response) {
+        _newspage.handlenewspageanswer(url, response);
+    }
     static std::string helpurl();
 
     // --- Persistence (document "e") ---
@@ -136,8 +137,8 @@ private:
     Engine();
     template <class Call>
     void notifyall(Call call);
+    void noteurltaptimesupdated();
 
-    std::map<std::string, kivo::Value> _taptimes;
     int _laststamprally = 1;
     int _lastzukan = 1;
     int _interstitialcounter = 0;
@@ -147,8 +148,6 @@ private:
     int _reviewtick = 0;
     std::map<std::string, int> _reviewprompts;
     User _user;
-    std::map<std::string, kivo::Value> _latestchangetimes;
     std::vector<Protocol_engine*> _listeners;
-    // Answers of page requests check it, so none reaches a dropped instance.
-    std::shared_ptr<int> _alive = std::make_shared<int>(0);
+    Newspagewatch _newspage;
 };

@@ -149,7 +149,7 @@ bool Stamprally1rules::wouldcompletecurrentstamprallymissionwithresultofgame(con
 }
 
 Stagemissionresult Stamprally1rules::trytocompletecurrentstamprallymissionwithresultofgame(User& user,
-                                                                                        const Resultofgame& result) {
+                                                                                           const Resultofgame& result) {
     Stagemissionresult outcome;
     if (user.clearedstamprally1()) {
         outcome.status = 2;

@@ -29,5 +29,5 @@ public:
     // Judges `result` on the player's current stage and, when it is met, pays its prizes and
     // moves on in one save. At most one stage per game.
     static Stagemissionresult trytocompletecurrentstamprallymissionwithresultofgame(User& user,
-                                                                                   const Resultofgame& result);
+                                                                                    const Resultofgame& result);
 };

@@ -2,6 +2,10 @@
 #include "Localserver.h"
 #include "Profilefixture.h"
 
+#include <memory>
+
+#include "game/profile/Newspagewatch.h"
+
 namespace {
 
 struct Enginelistener : Protocol_engine {
@@ -141,4 +145,26 @@ TEST_F(Profiletest, NewsPageFailuresChangeNothing) {
     engine()->storeTaptimeForUrl(url);
     EXPECT_FALSE(fileexists("e"));
     engine()->removeListener(&listener);
+}
+
+// The watch is its own object now: an answer that arrives after it is gone (the profile was
+// reset while the page was loading) reaches no one, and one that arrives while it lives is told.
+TEST_F(Profiletest, NewsPageAnswerAfterTheWatchIsGoneReachesNoOne) {
+    Localserver server;
+    server.page("/news.html", page("<meta name=\"changed\" content=\"2016-05-02 09:00:00\"/>"));
+    const std::string url = server.base() + "/news.html";
+    int told = 0;
+    auto watch = std::make_unique<Newspagewatch>([&told] { ++told; });
+    watch->checkchangedtimeofhtmlaturl(url);
+    watch.reset();
+    ASSERT_TRUE(pumpuntil([] { return kivo::HttpClient::getInstance()->pendingCount() == 0; }));
+    EXPECT_EQ(told, 0);
+
+    Newspagewatch living([&told] { ++told; });
+    living.checkchangedtimeofhtmlaturl(url);
+    ASSERT_TRUE(pumpuntil([&] { return told == 1; }));
+    EXPECT_TRUE(living.hasNewerContentForUrl(url));
+    EXPECT_TRUE(living.storeTaptimeForUrl(url));
+    EXPECT_EQ(living.taptimes().at(url).asString(), "1462179600000");
+    EXPECT_FALSE(living.hasNewerContentForUrl(url));
 }
