@@ -1,5 +1,5 @@
-// The scene-graph half of Nkkivohelper: layout, blinking and the falling snacks.
-#include "game/util/Nkkivohelper.h"
+// Nkkivohelper, nodes: layout, drawing to pictures, blinking and the falling snacks.
+#include "game/util/Nkkivohelpernodes.h"
 
 #include <algorithm>
 
