@@ -28,8 +28,7 @@ void adjustwidthofnodetoholdchildrencentered(kivo::Node* node, float spacing);
 void adjustwidthofnodetoholdchildrenfloored(kivo::Node* node, float spacing);
 // Children stacked upwards from y = `start`, `spacing` apart, horizontally centred (the
 // last child at the bottom when `reverse`); the node's height becomes the stack's + `bottom`.
-void adjustheightofnodetoholdchildrencentered(kivo::Node* node, float spacing, bool reverse, float bottom,
-                                                     float start);
+void adjustheightofnodetoholdchildrencentered(kivo::Node* node, float spacing, bool reverse, float bottom, float start);
 // Spreads the children over the node's height with equal gaps, top down.
 void alignchildrenvertically(kivo::Node* node);
 // Shrinks the node's scale by `step` from 1.0 until its box is no wider than `maxwidth`.
@@ -42,7 +41,7 @@ void rendernodetospriteframecache(kivo::Node* node, const std::string& name);
 // the picture (anchor and position are restored) and saves it as a PNG with alpha in the
 // writable directory; the full path, or "" when it could not be written.
 std::string rendernodetopng(kivo::Node* node, const kivo::Size& size, const kivo::Vec2& origin,
-                                   const std::string& filename);
+                            const std::string& filename);
 
 // ---- blinking ----
 inline int tagblink() { return 3242346; }

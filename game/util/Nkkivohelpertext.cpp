@@ -1,6 +1,8 @@
 #include "game/util/Nkkivohelpertext.h"
 
+#include <iterator>
 #include <sstream>
+#include <string>
 
 std::string Nkkivohelper::urlescape(const std::string& text) {
     static const char kHex[] = "0123456789ABCDEF";
@@ -27,7 +29,9 @@ std::vector<std::string>& Nkkivohelper::split(const std::string& text, char deli
     int taken = 0;
     while (true) {
         if (max >= 2 && taken == max - 1) {
-            if (std::getline(stream, piece)) list.push_back(piece);
+            // The whole rest: a getline without a delimiter would stop at a line break.
+            if (stream.peek() != std::char_traits<char>::eof())
+                list.emplace_back(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
             break;
         }
         if (!std::getline(stream, piece, delimiter)) break;

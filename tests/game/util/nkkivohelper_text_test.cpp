@@ -39,6 +39,10 @@ TEST(Nkkivohelper, SplitAndImplode) {
         {"", 0, {}},
         {"a::b", 0, {"a", "", "b"}},
         {"solo", 2, {"solo"}},
+        {"a:", 2, {"a"}},
+        // The rest is the whole rest, line breaks and all.
+        {"a:b\nc:d", 2, {"a", "b\nc:d"}},
+        {"a\nb:c", 0, {"a\nb", "c"}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Nkkivohelper::split(c.text, ':', c.max), c.pieces) << c.text << " max " << c.max;
