@@ -13,6 +13,7 @@
 #include "game/stage/EffectSprite.h"
 #include "game/stage/LightEffect.h"
 #include "game/stage/Mycoin.h"
+#include "game/stage/Stageskills.h"
 #include "game/stage/Tinkcoin.h"
 #include "game/util/Nkkivohelper.h"
 #include "game/util/Nkrandom.h"
@@ -184,6 +185,11 @@ bool SceneGame::init() {
     // 7-9. Basket, stage and wall.
     buildbasket(_backlayer);
     buildwall();
+    // The skill runner, on the layers now built (its pictures join below).
+    _skills = std::make_unique<Stageskills>(
+        *this, _session,
+        Stageskills::Layers{
+            .backlayer = _backlayer, .frontlayer = _frontlayer, .coinlayer = _coinlayer, .basket = _basket});
 
     // 10. Contacts.
     _world->setContactBeginCallback([this](const PhysicsContact& contact) { oncontactbegin(contact); });
@@ -201,12 +207,12 @@ bool SceneGame::init() {
     }
 
     // The skill mark and the skill's pictures.
-    buildskillpictures();
+    _skills->buildskillpictures();
 
     // 12. The feed.
     playprecachedsound("tink_1st.ogg");
     startaddingcoinsifneededrepetition();
-    if (_session.addmycoinatstart()) _pendingmycoins += 1;
+    if (_session.addmycoinatstart()) _skills->addpendingmycoin();
 
     // 13. One light over the whole stage, lighting the basket (and the coins a skill lights).
     // The oldest phone the game knew could not afford it.
@@ -340,7 +346,7 @@ int SceneGame::countcoinsonstage(Stagetype type) const {
 }
 
 void SceneGame::addcoinsifneeded() {
-    if (_pendingmycoins < 1) {
+    if (_skills->pendingmycoins() < 1) {
         if (countcoinsonstage(Stagetype_tinkcoin) < _session.minimumamountofcoins()) addonecoinofrandomvalue();
         return;
     }
@@ -348,7 +354,7 @@ void SceneGame::addcoinsifneeded() {
     RefPtr<Mycoin> mycoin = Mycoin::create(user->mycoin(), user->levelForMycoin(user->mycoin()), _lights, true);
     mycoin->setTag(Stagetype_mycoin);
     addcointostage(mycoin, randompositionfornewcoin(), 1, defaultlocalzorderforstagetype(Stagetype_mycoin));
-    _pendingmycoins -= 1;
+    _skills->takependingmycoin();
 }
 
 void SceneGame::addonecoinofrandomvalue() {
@@ -470,7 +476,7 @@ void SceneGame::update(float dt) {
     if (clockruns(state)) {
         if (Tobbguyband* mascot = tobbguy()) mascot->notetimesincecoinremoval(_session.timesincecoinremoval());
         // The clock stands still while the stick sweeps: its time is the skill's, not the play's.
-        if (sweepwithstick()) return;
+        if (_skills->sweepwithstick()) return;
         refreshsegmentsinupdate();
         _session.tick(dt);
         refreshcountdownafterstart();
@@ -604,4 +610,21 @@ void SceneGame::doyoidonandthen(std::function<void()> then) {
         })));
 }
 
-void SceneGame::extrascorethroughskillended() { refreshskillmark(false); }
+void SceneGame::extrascorethroughskillended() { _skills->refreshskillmark(false); }
+
+// ---- the skill runner ----
+
+void SceneGame::setstandinskill(int skill) { Stageskills::setstandinskill(skill); }
+
+void SceneGame::setskilluseobserver(std::function<void(int)> observer) {
+    Stageskills::setskilluseobserver(std::move(observer));
+}
+
+const Skillpictures& SceneGame::skillpictures() const {
+    static const Skillpictures none;
+    return _skills ? _skills->skillpictures() : none;
+}
+
+int SceneGame::mycoinmeter() const { return _skills ? _skills->mycoinmeter() : 0; }
+
+int SceneGame::pendingmycoins() const { return _skills ? _skills->pendingmycoins() : 0; }

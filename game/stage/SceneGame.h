@@ -2,7 +2,7 @@
 //
 // Sections: stage tags · building · physics and the coin feed · per-frame update and pause ·
 // shuffle · chains (touch, release, chain line) · cash-in, conversion and splits · removal
-// animations and score pop-ups · my-coin skills · session flow · reading the stage (tests, the
+// animations and score pop-ups · the skill runner · session flow · reading the stage (tests, the
 // bot, the report).
 //
 // The scene keeps its own copy of the session and drives it every frame. Coins are children of
@@ -10,10 +10,10 @@
 // layer beneath it; removal animations and pop-ups play on the effects layer above it, and the
 // chain is drawn on the chain-line layer above that. All four share one geometry, so a position
 // means the same on each. Building is in SceneGame.cpp, the chain and its cash-in in
-// SceneGamechain.cpp, the my-coin's meter, use and skills in SceneGameskills.cpp, the heads-up
-// display and the play's flow with the last bonus in SceneGameflow.cpp. The rules they apply
-// are plain tables without a scene: Chainrules (chains, conversions, splits, the last bonus)
-// and Skillrules (the skills).
+// SceneGamechain.cpp, the heads-up display and the play's flow with the last bonus in
+// SceneGameflow.cpp; the my-coin's meter, use and skills are a part of their own (Stageskills).
+// The rules they apply are plain tables without a scene: Chainrules (chains, conversions,
+// splits, the last bonus) and Skillrules (the skills).
 #pragma once
 
 #include <functional>
@@ -40,6 +40,7 @@ class Sprite;
 }  // namespace kivo
 
 class Mycoin;
+class Stageskills;
 class Tinkcoin;
 
 class SceneGame : public Masterscene,
@@ -151,37 +152,16 @@ public:
     void showtinkscoresat(const kivo::Vec2& point, int chainlength, int score);
     void shownegativetinkscoresat(const kivo::Vec2& point, int amount);
 
-    // ---- my-coin skills (SceneGameskills.cpp) ----
-    void refreshskillmark(bool on);
-    void dobasketbackgroundeffect(bool on);
-    void domycoincutinifavailableandthen(std::function<void()> then);
-    void doskillbigmarkandthen(std::function<void()> then);
-    // The skill's effect, once the intro is over; gives the my-coin back when it is done.
-    void tappedmycoin(Mycoin* mycoin);
-    void sumupcoinsofvalue(int value, int level, Mycoin* mycoin);
-    void dotobbelskill(Mycoin* mycoin, int level, kivo::Sprite* stick, const kivo::Vec2& start, const kivo::Vec2& end);
-    // Flings and cashes in `coins` one by one, 0.15 s apart, each hit from (hitterx, its y), or
-    // from a random x below `range`; then `then`.
-    void removecoinsthroughskillinsequenceandthen(const std::vector<Tinkcoin*>& coins, float hitterx,
-                                                  std::function<void()> then);
-    void removecoinsthroughskillinsequencewithrandomandthen(const std::vector<Tinkcoin*>& coins, float range,
-                                                            std::function<void()> then);
-    void returnmycoin(Mycoin* mycoin);
-    void stopglowingmycoins();
-    void resettinkcoinsdensities();
-    // A bright light over `point` (stage points) for `seconds`, when the stage is lit.
-    void addlightatpositionwithlifetime(const kivo::Vec2& point, float seconds);
-    static kivo::RefPtr<kivo::Sprite> gimmeOneTobbel();
-    // The skill sound of the profile's current my-coin at its level.
-    static std::string getsoundeffectformycoin();
-    // "game_skill_mark_" + n + ".png".
-    static std::string skillmarkname(int n);
-    // Stands in for the catalogue's skill on every stage built from now on (0: the catalogue's
-    // again). Tests and the desktop's debug start use it for skills no my-coin carries.
+    // ---- the skill runner (Stageskills): the my-coin's meter, use and skills ----
+    // Null only while the scene is being built.
+    Stageskills* skills() const { return _skills.get(); }
+    // Stands in for the catalogue's skill on every stage built from now on (Stageskills).
     static void setstandinskill(int skill);
     // Told the skill of every use of a my-coin, in order (the desktop's report lists them).
     static void setskilluseobserver(std::function<void(int skill)> observer);
-    const Skillpictures& skillpictures() const { return _skillpictures; }
+    const Skillpictures& skillpictures() const;
+    int mycoinmeter() const;
+    int pendingmycoins() const;
 
     // ---- session flow ----
     void stateUpdated() override { refreshforstate(); }
@@ -233,8 +213,6 @@ public:
     const std::vector<kivo::RefPtr<Streakcoin>>& streak() const { return _streak; }
     // Coins on the stage of one tag that are not about to disappear.
     int countcoinsonstage(Stagetype type) const;
-    int mycoinmeter() const { return _mycoinmeter; }
-    int pendingmycoins() const { return _pendingmycoins; }
     // The running stage, or null when another scene runs.
     static SceneGame* running();
 
@@ -253,35 +231,6 @@ private:
     // Sets every stage child moving: velocity (random(span) − span/2, lift + random(liftspan)).
     void kick(int span, float lift, int liftspan);
     void finishchainwithmycoin(Streakcoin* mycoin);
-    // my-coin skills
-    void buildskillpictures();
-    void showskilllogo();
-    // Logo, cut-in, big mark, sound, then the effect.
-    void startskillsequence(bool physicswason, bool interfacewason, Streakcoin* mycoin);
-    // Per frame while the clock runs: the stick takes every ordinary or collector coin it
-    // touches. True while a stick is out, when the rest of the frame's play waits.
-    bool sweepwithstick();
-    // Half-paused already: a particle flies from the my-coin to each coin, and when they are
-    // there the coins are cashed in, the half-pause ends and the my-coin goes.
-    void cashinwhenparticlesarrive(
-        Mycoin* mycoin, const std::vector<Tinkcoin*>& coins, const std::string& particlefile, float seconds,
-        const std::function<kivo::RefPtr<kivo::ActionInterval>(const kivo::Vec2& to)>& flight, bool physicswason,
-        bool interfacewason);
-    void removecoinsinsequence(const std::vector<Tinkcoin*>& coins, std::function<float()> hitterx,
-                               std::function<void()> then);
-    void skillblast(Mycoin* mycoin, int level);
-    void skillextratime(Mycoin* mycoin, int level);
-    void skillextrascore(Mycoin* mycoin, int level);
-    void skillsplit(Mycoin* mycoin, int level);
-    void skillremovevalue(Mycoin* mycoin, int level);
-    void skillsweep(Mycoin* mycoin, int level);
-    void skillcentreblast(Mycoin* mycoin, int level);
-    void skillverticalband(Mycoin* mycoin, int level);
-    void skilldiagonals(Mycoin* mycoin, int level);
-    void skillnothing(Mycoin* mycoin, int level);
-    void skillrandom(Mycoin* mycoin, int level);
-    void skillgather(Mycoin* mycoin, int level);
-    void noteremovedcoinsformycoinmeter(int count);
     // Cashes in coins without a chain (length 0) and flings them off the stage.
     void flingandcashin(const std::vector<Tinkcoin*>& coins);
     // Takes a coin off the stage into the effects layer, keeping its place on screen.
@@ -326,14 +275,12 @@ private:
     bool _gameinterfaceon = false;
     bool _paused = false;
     bool _halfpaused = false;
-    int _pendingmycoins = 0;
-    int _mycoinmeter = 0;
-    float _elapsedtime = 0;        // seconds since building
-    float _lastnoticerefresh = 0;  // elapsed time of the last half-second refresh
-    float _physicsstep = 0;        // seconds, the smoothed sub-step
-    Skillpictures _skillpictures;
+    float _elapsedtime = 0;                 // seconds since building
+    float _lastnoticerefresh = 0;           // elapsed time of the last half-second refresh
+    float _physicsstep = 0;                 // seconds, the smoothed sub-step
     kivo::RefPtr<Streakcoin> _lasttapcoin;  // retained, so no new coin can take its address
     float _lasttaptime = 0;
+    std::unique_ptr<Stageskills> _skills;
     // The heads-up display, the pause popup and the mascot (SceneGameflow.cpp).
     struct Display;
     struct Displaydeleter {

@@ -8,6 +8,7 @@
 #include "game/stage/Chainrules.h"
 #include "game/stage/Collectcoin.h"
 #include "game/stage/SceneGame.h"
+#include "game/stage/Stageskills.h"
 #include "game/stage/Tinkcoin.h"
 #include "game/util/Nkkivohelper.h"
 #include "game/util/Nkrandom.h"
@@ -159,12 +160,12 @@ void SceneGame::touchended() {
 void SceneGame::finishchainwithmycoin(Streakcoin* mycoin) {
     mycoin->setabouttodisappear();
     _session.usedMycoinInSession();
-    refreshskillmark(true);
+    _skills->refreshskillmark(true);
     bool physicswason = _physicsrunning;
     bool interfacewason = _gameinterfaceon;
     semipause();
-    showskilllogo();
-    startskillsequence(physicswason, interfacewason, mycoin);
+    _skills->showskilllogo();
+    _skills->startskillsequence(physicswason, interfacewason, mycoin);
 }
 
 void SceneGame::refreshsegmentsinupdate() {
@@ -214,20 +215,10 @@ int SceneGame::cashinoncoinvalues_normal(const std::vector<int>& values, int cha
     if (values.empty()) return 0;
     if (allsame) sum *= Chainrules::chainmultiplier(values.front(), chainlength);
     int added = _session.addScore(sum);
-    noteremovedcoinsformycoinmeter(static_cast<int>(values.size()));
+    _skills->noteremovedcoinsformycoinmeter(static_cast<int>(values.size()));
     if (Tobbguyband* mascot = tobbguy())
         mascot->notecashin(static_cast<int>(std::count(values.begin(), values.end(), 500)));
     return added;
-}
-
-void SceneGame::noteremovedcoinsformycoinmeter(int count) {
-    if (_pendingmycoins > 0 || _stagenode->getChildByTag(Stagetype_mycoin)) return;
-    _mycoinmeter += count;
-    if (_mycoinmeter >= Chainrules::mycoinmeterfull) {
-        _mycoinmeter = 0;
-        _pendingmycoins += 1;
-    }
-    refreshmycoinmeter(true);
 }
 
 int SceneGame::cashinoncoinvalues_lastbonus(const std::vector<int>& values) {
@@ -337,7 +328,7 @@ void SceneGame::exploderemoveandcashinoncoinsatpositionwithradius(const Vec2& po
         ring->runAction(Sequence::create(DelayTime::create(3), RemoveSelf::create()));
         _effectslayer->addChild(ring);
     }
-    addlightatpositionwithlifetime(point, 0.5f);
+    _skills->addlightatpositionwithlifetime(point, 0.5f);
 }
 
 // ---- removal animations ----

@@ -394,7 +394,7 @@ void SceneGame::refreshreverseconversionicons() {
 
 void SceneGame::refreshmycoinmeter(bool animated) {
     if (!_display) return;
-    float share = std::clamp(static_cast<float>(_mycoinmeter) / Chainrules::mycoinmeterfull, 0.0f, 1.0f);
+    float share = std::clamp(static_cast<float>(mycoinmeter()) / Chainrules::mycoinmeterfull, 0.0f, 1.0f);
     Node* meter = _display->meter;
     meter->stopAllActions();
     if (!animated) {

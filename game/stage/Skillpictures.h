@@ -1,5 +1,5 @@
 // Skillpictures: what the stage builds once for its my-coin's skill, and the state of a use
-// while it runs. Built and driven in SceneGameskills.cpp.
+// while it runs. Built and driven by Stageskills.
 #pragma once
 
 #include <string>

@@ -1,5 +1,5 @@
 // Skillrules: what each my-coin skill is on the stage, as a table, and the level-scaled numbers
-// of the effects. No scene here: the stage (SceneGameskills.cpp) reads the table and the
+// of the effects. No scene here: the stage (Stageskills.cpp) reads the table and the
 // numbers, tests check them directly.
 //
 // L is always the level of the my-coin that was used (the level it had when it dropped).

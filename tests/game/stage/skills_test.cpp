@@ -67,6 +67,7 @@ TEST(Skillrules, EveryNumberHasARow) {
 #include "Stagefixture.h"
 #include "game/stage/Collectcoin.h"
 #include "game/stage/Mycoin.h"
+#include "game/stage/Stageskills.h"
 #include "kivo/render/CountingRenderer.h"
 #include "kivo/scene/ParticleSystem.h"
 
@@ -295,7 +296,7 @@ TEST_F(Skillstage, ACoinTakenMeanwhileIsNotCashedInAgainBySequence) {
     std::vector<Tinkcoin*> coins;
     for (Streakcoin* coin : row) coins.push_back(static_cast<Tinkcoin*>(coin));
     bool done = false;
-    stage->removecoinsthroughskillinsequenceandthen(coins, 0, [&] { done = true; });
+    stage->skills()->removecoinsthroughskillinsequenceandthen(coins, 0, [&] { done = true; });
     stage->cashinonspecifictinkcoinsandremovethemfromstageandresetstreak({coins[2]});
     run(0.5f);
     EXPECT_TRUE(done);

@@ -1,13 +1,17 @@
-// SceneGame: the my-coin's use and the skills.
+// Stageskills: the skill runner — the my-coin's meter, its use and the skills' effects. Apart
+// from the scene so a skill's pictures and state live with the sequence that drives them.
 //
-// Sections: building (the mark, the skill's pictures) · the mark · the use sequence
+// Sections: building (the mark, the skill's pictures) · the meter · the mark · the use sequence
 // (logo, cut-in, big mark, sound) · the effects, one per skill row · removing coins for a skill ·
 // giving the my-coin back, glow and densities.
 //
 // Every use runs the same sequence; only the intro and the effect differ, both chosen from the
 // skill's row in Skillrules. The stage is half-paused from the tap until the intro is over, and
 // again while an effect takes its time, so the clock never runs out in the middle of one (the
-// sweeping stick holds the clock itself, in the per-frame update).
+// sweeping stick holds the clock itself, in the per-frame update). Timed steps run as actions
+// of the scene, so they stop with it.
+#include "game/stage/Stageskills.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -110,37 +114,40 @@ void sorthighestfirst(std::vector<Tinkcoin*>& coins) {
 
 // ---- building ----
 
-void SceneGame::setstandinskill(int skill) { gStandinskill = skill; }
+Stageskills::Stageskills(SceneGame& stage, Tinksession& session, const Layers& layers)
+    : _stage(stage), _session(session), _layers(layers) {}
 
-void SceneGame::setskilluseobserver(std::function<void(int)> observer) { gSkilluseobserver = std::move(observer); }
+void Stageskills::setstandinskill(int skill) { gStandinskill = skill; }
 
-std::string SceneGame::skillmarkname(int n) { return "game_skill_mark_" + std::to_string(n) + ".png"; }
+void Stageskills::setskilluseobserver(std::function<void(int)> observer) { gSkilluseobserver = std::move(observer); }
 
-std::string SceneGame::getsoundeffectformycoin() {
+std::string Stageskills::skillmarkname(int n) { return "game_skill_mark_" + std::to_string(n) + ".png"; }
+
+std::string Stageskills::getsoundeffectformycoin() {
     User* user = Engine::sharedInstance()->user();
     int skill = gStandinskill != 0 ? gStandinskill : User::skillOfMycoin(user->mycoin());
     return Skillinfo::soundfileforskill(static_cast<Skill>(skill), user->levelForMycoin(user->mycoin()));
 }
 
-RefPtr<Sprite> SceneGame::gimmeOneTobbel() {
+RefPtr<Sprite> Stageskills::gimmeOneTobbel() {
     RefPtr<Sprite> stick = Sprite::createWithSpriteFrameName("game_tobbelhorizontal.png");
     return stick ? stick : Sprite::create();
 }
 
-void SceneGame::buildskillpictures() {
+void Stageskills::buildskillpictures() {
     User* user = Engine::sharedInstance()->user();
     int mycoin = user->mycoin();
     Skillpictures& p = _skillpictures;
     p.skill = gStandinskill != 0 ? gStandinskill : User::skillOfMycoin(mycoin);
     p.level = user->levelForMycoin(mycoin);
     p.soundfile = getsoundeffectformycoin();
-    precachesound(p.soundfile);
+    _stage.precachesound(p.soundfile);
 
     // The mark blinks in its frame while the skill works.
     RefPtr<Sprite> frame = Sprite::createWithSpriteFrameName(skillmarkname(0));
     if (!frame) frame = Sprite::create();
     frame->setPosition(kMarkframeposition);
-    _backlayer->addChild(frame, 1);
+    _layers.backlayer->addChild(frame, 1);
     p.mark =
         Sprite::createWithSpriteFrameName(skillmarkname(Skillinfo::marknumberforskill(static_cast<Skill>(p.skill))));
     if (!p.mark) p.mark = Sprite::create();
@@ -151,20 +158,20 @@ void SceneGame::buildskillpictures() {
     p.logo = standalone("game_skill_logo_" + std::to_string(p.skill) + ".png");
     if (p.logo) {
         p.logo->setVisible(false);
-        _frontlayer->addChild(p.logo, 10);
+        _layers.frontlayer->addChild(p.logo, 10);
     }
     if (p.skill == Skill_sweepfrombelow || p.skill == Skill_sweepfromside) {
         p.attention = Sprite::createWithSpriteFrameName("game_skill_attention.png");
         if (p.attention) {
             p.attention->setPosition(kAttentionposition);
             p.attention->setOpacity(0);
-            _frontlayer->addChild(p.attention, 10);
+            _layers.frontlayer->addChild(p.attention, 10);
         }
         if (p.level > 14) {
             p.bigsnack = standalone("game_keshikeshi.png");
             if (p.bigsnack) {
                 p.bigsnack->setVisible(false);
-                _frontlayer->addChild(p.bigsnack, 10);
+                _layers.frontlayer->addChild(p.bigsnack, 10);
             }
         }
     }
@@ -177,29 +184,49 @@ void SceneGame::buildskillpictures() {
         p.cutinright = Skillrules::cutinisrightformycoin(mycoin);
         for (Sprite* picture : {p.cutin1.get(), p.cutin2.get()}) {
             picture->setVisible(false);
-            _frontlayer->addChild(picture, 11);
+            _layers.frontlayer->addChild(picture, 11);
         }
     }
     // Behind the coins, over the basket picture.
     if (p.level >= 7) {
         p.basketeffect = Node::create();
         p.basketeffect->setAnchorPoint(Vec2::ANCHOR_MIDDLE);
-        p.basketeffect->setContentSize(_basket->getContentSize());
-        p.basketeffect->setPosition(_coinlayer->getContentSize().width / 2, _coinlayer->getContentSize().height / 2);
+        p.basketeffect->setContentSize(_layers.basket->getContentSize());
+        p.basketeffect->setPosition(_layers.coinlayer->getContentSize().width / 2,
+                                    _layers.coinlayer->getContentSize().height / 2);
         p.basketeffect->setVisible(false);
-        _coinlayer->addChild(p.basketeffect, -1);
+        _layers.coinlayer->addChild(p.basketeffect, -1);
     }
     p.bigmarkoverlay = Node::create();
     p.bigmarkoverlay->setAnchorPoint(Vec2::ANCHOR_MIDDLE);
-    p.bigmarkoverlay->setContentSize(_frontlayer->getContentSize());
-    p.bigmarkoverlay->setPosition(_frontlayer->getContentSize().width / 2, _frontlayer->getContentSize().height / 2);
+    p.bigmarkoverlay->setContentSize(_layers.frontlayer->getContentSize());
+    p.bigmarkoverlay->setPosition(_layers.frontlayer->getContentSize().width / 2,
+                                  _layers.frontlayer->getContentSize().height / 2);
     p.bigmarkoverlay->setVisible(false);
-    _frontlayer->addChild(p.bigmarkoverlay, 12);
+    _layers.frontlayer->addChild(p.bigmarkoverlay, 12);
+}
+
+// ---- the meter ----
+
+void Stageskills::noteremovedcoinsformycoinmeter(int count) {
+    if (_pendingmycoins > 0 || _stage.stagenode()->getChildByTag(SceneGame::Stagetype_mycoin)) return;
+    _mycoinmeter += count;
+    if (_mycoinmeter >= Chainrules::mycoinmeterfull) {
+        _mycoinmeter = 0;
+        _pendingmycoins += 1;
+    }
+    _stage.refreshmycoinmeter(true);
+}
+
+bool Stageskills::takependingmycoin() {
+    if (_pendingmycoins < 1) return false;
+    _pendingmycoins -= 1;
+    return true;
 }
 
 // ---- the mark ----
 
-void SceneGame::refreshskillmark(bool on) {
+void Stageskills::refreshskillmark(bool on) {
     if (_skillpictures.basketeffect) dobasketbackgroundeffect(on);
     Sprite* mark = _skillpictures.mark;
     mark->stopAllActions();
@@ -217,7 +244,7 @@ void SceneGame::refreshskillmark(bool on) {
     }
 }
 
-void SceneGame::dobasketbackgroundeffect(bool on) {
+void Stageskills::dobasketbackgroundeffect(bool on) {
     Node* node = _skillpictures.basketeffect;
     node->stopAllActions();
     node->removeAllChildren();
@@ -233,7 +260,7 @@ void SceneGame::dobasketbackgroundeffect(bool on) {
 
 // ---- the use sequence ----
 
-void SceneGame::showskilllogo() {
+void Stageskills::showskilllogo() {
     Skillpictures& p = _skillpictures;
     if (p.logo) {
         p.logo->stopAllActions();
@@ -245,28 +272,28 @@ void SceneGame::showskilllogo() {
     if (p.attention) p.attention->runAction(FadeIn::create(0.25f));
 }
 
-void SceneGame::startskillsequence(bool physicswason, bool interfacewason, Streakcoin* mycoin) {
+void Stageskills::startskillsequence(bool physicswason, bool interfacewason, Streakcoin* mycoin) {
     RefPtr<Mycoin> coin = static_cast<Mycoin*>(mycoin);
     if (gSkilluseobserver) gSkilluseobserver(_skillpictures.skill);
     domycoincutinifavailableandthen([this, physicswason, interfacewason, coin] {
         doskillbigmarkandthen([this, physicswason, interfacewason, coin] {
             // The whistle's sound was its intro.
-            if (_skillpictures.skill != Skill_gather) playprecachedsound(_skillpictures.soundfile);
-            semipauseoff(physicswason, interfacewason);
+            if (_skillpictures.skill != Skill_gather) _stage.playprecachedsound(_skillpictures.soundfile);
+            _stage.semipauseoff(physicswason, interfacewason);
             tappedmycoin(coin);
-            resetstreak();
+            _stage.resetstreak();
         });
     });
 }
 
-void SceneGame::domycoincutinifavailableandthen(std::function<void()> then) {
+void Stageskills::domycoincutinifavailableandthen(std::function<void()> then) {
     Skillpictures& p = _skillpictures;
     if (!p.cutin1) {
         then();
         return;
     }
-    playprecachedsound("cutin.ogg");
-    float w = _frontlayer->getContentSize().width, y = _frontlayer->getContentSize().height / 2;
+    _stage.playprecachedsound("cutin.ogg");
+    float w = _layers.frontlayer->getContentSize().width, y = _layers.frontlayer->getContentSize().height / 2;
     float a = p.cutin1->getContentSize().width, b = p.cutin2->getContentSize().width;
     // Picture 1 crosses the screen; picture 2 crosses it the other way, resting at the far edge.
     auto run = [](Sprite* picture, Vec2 from, Vec2 middle, Vec2 exit, RefPtr<FiniteTimeAction> after) {
@@ -284,7 +311,7 @@ void SceneGame::domycoincutinifavailableandthen(std::function<void()> then) {
     run(p.cutin2, Vec2(x2from, y), Vec2(p.cutinright ? w - b / 2 : b / 2, y), Vec2(w - x2from, y), nullptr);
 }
 
-void SceneGame::doskillbigmarkandthen(std::function<void()> then) {
+void Stageskills::doskillbigmarkandthen(std::function<void()> then) {
     Skillpictures& p = _skillpictures;
     const Skillrules::Skill_row& row = Skillrules::row(p.skill);
     if (row.intro == Skillrules::Intro_none) {
@@ -319,7 +346,7 @@ void SceneGame::doskillbigmarkandthen(std::function<void()> then) {
             RefPtr<Sprite> hand = add(row.bigmark, 2, Vec2(160, 247));
             hand->setAnchorPoint(Vec2(0.5f, 0.2949f));
             hand->runAction(RotateBy::create(Skillrules::introseconds, -90));
-            p.introsound = playprecachedsound("time.ogg");
+            p.introsound = _stage.playprecachedsound("time.ogg");
             break;
         }
         case Skillrules::Intro_scoreup: {
@@ -338,10 +365,10 @@ void SceneGame::doskillbigmarkandthen(std::function<void()> then) {
                     overlay->addChild(popcorn);
                 }
             }
-            p.introsound = playprecachedsound("popcorn.ogg");
+            p.introsound = _stage.playprecachedsound("popcorn.ogg");
             break;
         case Skillrules::Intro_bird: {
-            p.introsound = playprecachedsound("bird.ogg");
+            p.introsound = _stage.playprecachedsound("bird.ogg");
             RefPtr<Sprite> bird = add(row.bigmark, 1, Vec2());
             // From just below one lower corner up to the middle, growing as it comes nearer.
             bool left = Nkrandom::randomfromzero(2) == 0;
@@ -377,7 +404,7 @@ void SceneGame::doskillbigmarkandthen(std::function<void()> then) {
             add(row.bigmark, 1, kBigmarkcentre);
             RefPtr<Sprite> notes = add(row.bigmark, 2, kBigmarkcentre);
             notes->runAction(shake(kBigmarkcentre, 2));
-            p.introsound = playprecachedsound(p.soundfile);
+            p.introsound = _stage.playprecachedsound(p.soundfile);
             break;
         }
         case Skillrules::Intro_none: break;
@@ -394,40 +421,40 @@ void SceneGame::doskillbigmarkandthen(std::function<void()> then) {
 
 // ---- the effects ----
 
-void SceneGame::tappedmycoin(Mycoin* mycoin) {
-    using Skilleffect = void (SceneGame::*)(Mycoin*, int);
+void Stageskills::tappedmycoin(Mycoin* mycoin) {
+    using Skilleffect = void (Stageskills::*)(Mycoin*, int);
     // Skill -> effect; the skill's row says whether it is over at once.
     static const std::map<int, Skilleffect> effects = {
-        {Skill_blast, &SceneGame::skillblast},
-        {Skill_extratime, &SceneGame::skillextratime},
-        {Skill_extrascore, &SceneGame::skillextrascore},
-        {Skill_convert, &SceneGame::skillsplit},
-        {Skill_remove1, &SceneGame::skillremovevalue},
-        {Skill_remove5, &SceneGame::skillremovevalue},
-        {Skill_remove10, &SceneGame::skillremovevalue},
-        {Skill_remove50, &SceneGame::skillremovevalue},
-        {Skill_remove100, &SceneGame::skillremovevalue},
-        {Skill_remove500, &SceneGame::skillremovevalue},
-        {Skill_sweepfrombelow, &SceneGame::skillsweep},
-        {Skill_sweepfromside, &SceneGame::skillsweep},
-        {Skill_removecentre, &SceneGame::skillcentreblast},
-        {Skill_crossupright, &SceneGame::skillverticalband},
-        {Skill_crossdiagonal, &SceneGame::skilldiagonals},
-        {Skill_removerandom, &SceneGame::skillrandom},
-        {Skill_gather, &SceneGame::skillgather},
+        {Skill_blast, &Stageskills::skillblast},
+        {Skill_extratime, &Stageskills::skillextratime},
+        {Skill_extrascore, &Stageskills::skillextrascore},
+        {Skill_convert, &Stageskills::skillsplit},
+        {Skill_remove1, &Stageskills::skillremovevalue},
+        {Skill_remove5, &Stageskills::skillremovevalue},
+        {Skill_remove10, &Stageskills::skillremovevalue},
+        {Skill_remove50, &Stageskills::skillremovevalue},
+        {Skill_remove100, &Stageskills::skillremovevalue},
+        {Skill_remove500, &Stageskills::skillremovevalue},
+        {Skill_sweepfrombelow, &Stageskills::skillsweep},
+        {Skill_sweepfromside, &Stageskills::skillsweep},
+        {Skill_removecentre, &Stageskills::skillcentreblast},
+        {Skill_crossupright, &Stageskills::skillverticalband},
+        {Skill_crossdiagonal, &Stageskills::skilldiagonals},
+        {Skill_removerandom, &Stageskills::skillrandom},
+        {Skill_gather, &Stageskills::skillgather},
     };
     RefPtr<Mycoin> keep = mycoin;
     int skill = _skillpictures.skill;
     auto it = effects.find(skill);
-    (this->*(it == effects.end() ? &SceneGame::skillnothing : it->second))(mycoin, mycoin->level());
+    (this->*(it == effects.end() ? &Stageskills::skillnothing : it->second))(mycoin, mycoin->level());
     if (Skillrules::row(skill).immediate) returnmycoin(mycoin);
 }
 
-void SceneGame::skillnothing(Mycoin*, int) { refreshskillmark(false); }
+void Stageskills::skillnothing(Mycoin*, int) { refreshskillmark(false); }
 
-void SceneGame::skillblast(Mycoin* mycoin, int level) {
+void Stageskills::skillblast(Mycoin* mycoin, int level) {
     Vec2 at = mycoin->getPosition();
-    exploderemoveandcashinoncoinsatpositionwithradius(at, Skillrules::blastradius(level));
+    _stage.exploderemoveandcashinoncoinsatpositionwithradius(at, Skillrules::blastradius(level));
     float speed = Skillrules::pelletspeed(level);
     for (int i = 0; i < Skillrules::pellets; ++i) {
         float angle = static_cast<float>(i) * 12 * static_cast<float>(M_PI) / 180;
@@ -435,30 +462,31 @@ void SceneGame::skillblast(Mycoin* mycoin, int level) {
         pellet->setContentSize(Size(4, 4));
         pellet->setVisible(false);
         pellet->setPosition(at);
-        _stagenode->addChild(pellet, 0, Stagetype_blastpellet);
-        RefPtr<PhysicsBody> body = PhysicsBody::createCircle(2, {.density = 10000,
-                                                                 .restitution = 0.99f,
-                                                                 .friction = 0,
-                                                                 .rotationEnabled = false,
-                                                                 .gravityEnabled = false,
-                                                                 .linearDamping = 10,
-                                                                 .categoryBitmask = categoryprojectile,
-                                                                 .collisionBitmask = categorywall | categorycoin,
-                                                                 .contactTestBitmask = categorywall | categorycoin});
-        _world->addBody(body, pellet);
+        _stage.stagenode()->addChild(pellet, 0, SceneGame::Stagetype_blastpellet);
+        RefPtr<PhysicsBody> body =
+            PhysicsBody::createCircle(2, {.density = 10000,
+                                          .restitution = 0.99f,
+                                          .friction = 0,
+                                          .rotationEnabled = false,
+                                          .gravityEnabled = false,
+                                          .linearDamping = 10,
+                                          .categoryBitmask = SceneGame::categoryprojectile,
+                                          .collisionBitmask = SceneGame::categorywall | SceneGame::categorycoin,
+                                          .contactTestBitmask = SceneGame::categorywall | SceneGame::categorycoin});
+        _stage.physicsworld()->addBody(body, pellet);
         body->setVelocity(Vec2(std::sin(angle), std::cos(angle)) * speed);
         pellet->runAction(Sequence::create(DelayTime::create(Skillrules::pelletseconds), RemoveSelf::create()));
     }
 }
 
-void SceneGame::skillextratime(Mycoin*, int level) { _session.addtimefromskill(Skillrules::extratime(level)); }
+void Stageskills::skillextratime(Mycoin*, int level) { _session.addtimefromskill(Skillrules::extratime(level)); }
 
-void SceneGame::skillextrascore(Mycoin*, int level) {
+void Stageskills::skillextrascore(Mycoin*, int level) {
     _session.startextrascorethroughskillwithmultiplier(Skillrules::extrascoremultiplier(level));
 }
 
-void SceneGame::skillsplit(Mycoin*, int level) {
-    std::vector<Tinkcoin*> candidates = ordinarycoins(_stagenode);
+void Stageskills::skillsplit(Mycoin*, int level) {
+    std::vector<Tinkcoin*> candidates = ordinarycoins(_stage.stagenode());
     candidates.erase(
         std::remove_if(candidates.begin(), candidates.end(),
                        [](const Tinkcoin* coin) { return Chainrules::splitpiecevalue(coin->value()) == 0; }),
@@ -468,17 +496,17 @@ void SceneGame::skillsplit(Mycoin*, int level) {
     int count = std::min(Skillrules::splitcount(static_cast<int>(candidates.size()), level),
                          static_cast<int>(candidates.size()));
     candidates.resize(static_cast<size_t>(count));
-    splitupthesecoins(candidates, false);
+    _stage.splitupthesecoins(candidates, false);
 }
 
-void SceneGame::skillremovevalue(Mycoin* mycoin, int level) {
+void Stageskills::skillremovevalue(Mycoin* mycoin, int level) {
     sumupcoinsofvalue(Skillrules::valueremovedbyskill(_skillpictures.skill), level, mycoin);
 }
 
-void SceneGame::sumupcoinsofvalue(int value, int level, Mycoin* mycoin) {
-    bool physicswason = _physicsrunning, interfacewason = _gameinterfaceon;
-    semipause();
-    std::vector<Tinkcoin*> candidates = ordinarycoins(_stagenode);
+void Stageskills::sumupcoinsofvalue(int value, int level, Mycoin* mycoin) {
+    bool physicswason = _stage.isphysicsrunning(), interfacewason = _stage.isgameinterfaceon();
+    _stage.semipause();
+    std::vector<Tinkcoin*> candidates = ordinarycoins(_stage.stagenode());
     candidates.erase(std::remove_if(candidates.begin(), candidates.end(),
                                     [value](const Tinkcoin* coin) { return coin->value() != value; }),
                      candidates.end());
@@ -486,10 +514,10 @@ void SceneGame::sumupcoinsofvalue(int value, int level, Mycoin* mycoin) {
     candidates.resize(static_cast<size_t>(Skillrules::keptcount(static_cast<int>(candidates.size()), level)));
     if (candidates.empty()) {
         returnmycoin(mycoin);
-        semipauseoff(physicswason, interfacewason);
+        _stage.semipauseoff(physicswason, interfacewason);
         return;
     }
-    const Size& size = _effectslayer->getContentSize();
+    const Size& size = _stage.effectslayer()->getContentSize();
     // Its two control points at corners of the effects layer, a bottom one and a top one.
     cashinwhenparticlesarrive(
         mycoin, candidates, "particles/particle_sumupcoins.plist", kHunterseconds,
@@ -501,42 +529,41 @@ void SceneGame::sumupcoinsofvalue(int value, int level, Mycoin* mycoin) {
         physicswason, interfacewason);
 }
 
-void SceneGame::cashinwhenparticlesarrive(Mycoin* mycoin, const std::vector<Tinkcoin*>& coins,
-                                          const std::string& particlefile, float seconds,
-                                          const std::function<RefPtr<ActionInterval>(const Vec2& to)>& flight,
-                                          bool physicswason, bool interfacewason) {
+void Stageskills::cashinwhenparticlesarrive(Mycoin* mycoin, const std::vector<Tinkcoin*>& coins,
+                                            const std::string& particlefile, float seconds,
+                                            const std::function<RefPtr<ActionInterval>(const Vec2& to)>& flight,
+                                            bool physicswason, bool interfacewason) {
     std::vector<RefPtr<Tinkcoin>> kept;
     for (Tinkcoin* coin : coins) {
         kept.push_back(coin);
         RefPtr<ParticleSystem> trail = particles(particlefile);
         if (!trail) continue;
         trail->setPosition(mycoin->getPosition());
-        _effectslayer->addChild(trail, 5);
+        _stage.effectslayer()->addChild(trail, 5);
         trail->runAction(Sequence::create(flight(coin->getPosition()), RemoveSelf::create()));
     }
     RefPtr<Mycoin> keepmycoin = mycoin;
-    runAction(Sequence::create(DelayTime::create(seconds),
-                               CallFunc::create([this, kept, keepmycoin, physicswason, interfacewason] {
-                                   // Something else may have taken one meanwhile; a coin is cashed in once.
-                                   std::vector<Tinkcoin*> still;
-                                   for (const RefPtr<Tinkcoin>& coin : kept)
-                                       if (!coin->abouttodisappear()) still.push_back(coin);
-                                   if (!still.empty())
-                                       cashinonspecifictinkcoinsandremovethemfromstageandresetstreak(still);
-                                   semipauseoff(physicswason, interfacewason);
-                                   returnmycoin(keepmycoin);
-                               })));
+    _stage.runAction(Sequence::create(
+        DelayTime::create(seconds), CallFunc::create([this, kept, keepmycoin, physicswason, interfacewason] {
+            // Something else may have taken one meanwhile; a coin is cashed in once.
+            std::vector<Tinkcoin*> still;
+            for (const RefPtr<Tinkcoin>& coin : kept)
+                if (!coin->abouttodisappear()) still.push_back(coin);
+            if (!still.empty()) _stage.cashinonspecifictinkcoinsandremovethemfromstageandresetstreak(still);
+            _stage.semipauseoff(physicswason, interfacewason);
+            returnmycoin(keepmycoin);
+        })));
 }
 
-void SceneGame::skillsweep(Mycoin* mycoin, int level) {
+void Stageskills::skillsweep(Mycoin* mycoin, int level) {
     RefPtr<Sprite> stick = gimmeOneTobbel();
     bool frombelow = _skillpictures.skill == Skill_sweepfrombelow;
     if (frombelow) stick->setRotation(90);
     Size box = stick->getBoundingBox().size;
-    const Size& stage = _stagenode->getContentSize();
+    const Size& stage = _stage.stagenode()->getContentSize();
     Vec2 start, end;
     if (frombelow) {
-        start = Vec2(stage.width / 2, -box.height / 2 - _stagenode->getPositionY());
+        start = Vec2(stage.width / 2, -box.height / 2 - _stage.stagenode()->getPositionY());
         end = Vec2(stage.width / 2, level >= kToplevel
                                         ? stage.height + box.height / 2
                                         : 30 + static_cast<float>(level) * (stage.height - 30) / 30 - box.height / 2);
@@ -549,7 +576,7 @@ void SceneGame::skillsweep(Mycoin* mycoin, int level) {
     dotobbelskill(mycoin, level, stick, start, end);
 }
 
-void SceneGame::dotobbelskill(Mycoin* mycoin, int level, Sprite* stick, const Vec2& start, const Vec2& end) {
+void Stageskills::dotobbelskill(Mycoin* mycoin, int level, Sprite* stick, const Vec2& start, const Vec2& end) {
     Skillpictures& p = _skillpictures;
     if (p.bigsnack) {
         float width = p.bigsnack->getContentSize().width;
@@ -557,21 +584,21 @@ void SceneGame::dotobbelskill(Mycoin* mycoin, int level, Sprite* stick, const Ve
         p.bigsnack->setPosition(-width, kBigsnacky);
         p.bigsnack->setVisible(true);
         p.bigsnack->runAction(Sequence::create(MoveTo::create(0.5f, Vec2(kBigsnackx, kBigsnacky)),
-                                               CallFunc::create([this] { playprecachedsound("tobbel1.ogg"); })));
+                                               CallFunc::create([this] { _stage.playprecachedsound("tobbel1.ogg"); })));
     }
-    stick->setTag(Stagetype_mycoin);
+    stick->setTag(SceneGame::Stagetype_mycoin);
     stick->setPosition(start);
-    _effectslayer->addChild(stick, 1000, Stagetype_mycoin);
+    _stage.effectslayer()->addChild(stick, 1000, SceneGame::Stagetype_mycoin);
     p.stick = stick;
     // Coins stand still while the stick passes.
-    togglegameinterfaceon(false);
-    togglephysics(false);
+    _stage.togglegameinterfaceon(false);
+    _stage.togglephysics(false);
 
     std::vector<RefPtr<FiniteTimeAction>> moves;
     if (level < kToplevel) {
         moves = {MoveTo::create(kStickmove, end), DelayTime::create(kStickpause), MoveTo::create(kStickmove, start)};
     } else {
-        const Size& size = _effectslayer->getContentSize();
+        const Size& size = _stage.effectslayer()->getContentSize();
         float turn = Nkrandom::randomfromzero(2) == 0 ? 360.0f : -360.0f;
         moves = {MoveTo::create(kStickmove, Vec2(size.width / 2, size.height / 2)),
                  EaseElasticOut::create(RotateBy::create(kStickturn, turn), 2), MoveTo::create(kStickmove, end)};
@@ -582,7 +609,7 @@ void SceneGame::dotobbelskill(Mycoin* mycoin, int level, Sprite* stick, const Ve
         pictures.stick = nullptr;
         // Half-pause or not, this is the moment play goes on; the interface only while the
         // clock still runs.
-        semipauseoff(true, true);
+        _stage.semipauseoff(true, true);
         returnmycoin(keepmycoin);
         refreshskillmark(false);
         if (pictures.attention) pictures.attention->runAction(FadeOut::create(0.25f));
@@ -598,12 +625,12 @@ void SceneGame::dotobbelskill(Mycoin* mycoin, int level, Sprite* stick, const Ve
     stick->runAction(Sequence::create(moves));
 }
 
-bool SceneGame::sweepwithstick() {
+bool Stageskills::sweepwithstick() {
     // Pellets that got out of the basket go at once.
-    const Size& size = _stagenode->getContentSize();
+    const Size& size = _stage.stagenode()->getContentSize();
     std::vector<Node*> stray;
-    for (const RefPtr<Node>& child : _stagenode->getChildren()) {
-        if (child->getTag() != Stagetype_blastpellet) continue;
+    for (const RefPtr<Node>& child : _stage.stagenode()->getChildren()) {
+        if (child->getTag() != SceneGame::Stagetype_blastpellet) continue;
         Vec2 at = child->getPosition();
         if (at.x < 0 || at.y < 0 || at.x > size.width || at.y > size.height) stray.push_back(child);
     }
@@ -614,9 +641,10 @@ bool SceneGame::sweepwithstick() {
     Rect reach = stick->getBoundingBox();
     std::vector<int> values;
     std::vector<Streakcoin*> touched;
-    for (const RefPtr<Node>& child : _stagenode->getChildren()) {
+    for (const RefPtr<Node>& child : _stage.stagenode()->getChildren()) {
         auto* coin = dynamic_cast<Streakcoin*>(child.get());
-        bool takeable = child->getTag() == Stagetype_tinkcoin || child->getTag() == Stagetype_collectcoin;
+        bool takeable =
+            child->getTag() == SceneGame::Stagetype_tinkcoin || child->getTag() == SceneGame::Stagetype_collectcoin;
         if (!coin || !takeable || coin->abouttodisappear() || !reach.intersectsRect(coin->getBoundingBox())) continue;
         values.push_back(coin->value());
         touched.push_back(coin);
@@ -624,23 +652,23 @@ bool SceneGame::sweepwithstick() {
     if (touched.empty()) return true;
     // Knocked away by the stick itself: physics is off while it passes, so a flung coin would
     // hang where it was hit.
-    animateremovalofcoinshitbysomething(touched, kHitseconds, stick->getPosition());
-    cashinoncoinvalues_normal(values, 0);
-    resetstreak();
+    _stage.animateremovalofcoinshitbysomething(touched, kHitseconds, stick->getPosition());
+    _stage.cashinoncoinvalues_normal(values, 0);
+    _stage.resetstreak();
     return true;
 }
 
-void SceneGame::skillcentreblast(Mycoin* mycoin, int level) {
-    const Size& stage = _stagenode->getContentSize();
+void Stageskills::skillcentreblast(Mycoin* mycoin, int level) {
+    const Size& stage = _stage.stagenode()->getContentSize();
     std::vector<Tinkcoin*> candidates =
-        getcoinswithinradiusfrompoint(Vec2(stage.width / 2, stage.height / 2), Skillrules::centreradius(level));
+        _stage.getcoinswithinradiusfrompoint(Vec2(stage.width / 2, stage.height / 2), Skillrules::centreradius(level));
     if (candidates.empty()) {
         returnmycoin(mycoin);
         return;
     }
-    bool physicswason = _physicsrunning, interfacewason = _gameinterfaceon;
-    semipause();
-    const Size& size = _effectslayer->getContentSize();
+    bool physicswason = _stage.isphysicsrunning(), interfacewason = _stage.isgameinterfaceon();
+    _stage.semipause();
+    const Size& size = _stage.effectslayer()->getContentSize();
     // A corner of the effects layer, moved inwards by up to 30 points on each axis.
     auto nearcorner = [size] {
         float inx = static_cast<float>(Nkrandom::randomfromzero(31)),
@@ -659,30 +687,30 @@ void SceneGame::skillcentreblast(Mycoin* mycoin, int level) {
         physicswason, interfacewason);
 }
 
-void SceneGame::skillverticalband(Mycoin* mycoin, int level) {
-    bool physicswason = _physicsrunning, interfacewason = _gameinterfaceon;
-    semipause();
-    float middle = _stagenode->getContentSize().width / 2;
-    float d = getvalueforlevel(level, 50, _basket->getContentSize().width / 2);
-    std::vector<Tinkcoin*> band = ordinarycoins(_stagenode);
+void Stageskills::skillverticalband(Mycoin* mycoin, int level) {
+    bool physicswason = _stage.isphysicsrunning(), interfacewason = _stage.isgameinterfaceon();
+    _stage.semipause();
+    float middle = _stage.stagenode()->getContentSize().width / 2;
+    float d = SceneGame::getvalueforlevel(level, 50, _layers.basket->getContentSize().width / 2);
+    std::vector<Tinkcoin*> band = ordinarycoins(_stage.stagenode());
     band.erase(std::remove_if(band.begin(), band.end(),
                               [&](const Tinkcoin* coin) { return std::fabs(coin->getPositionX() - middle) > d; }),
                band.end());
     sorthighestfirst(band);
     RefPtr<Mycoin> keepmycoin = mycoin;
-    removecoinsthroughskillinsequencewithrandomandthen(band, _effectslayer->getContentSize().width,
+    removecoinsthroughskillinsequencewithrandomandthen(band, _stage.effectslayer()->getContentSize().width,
                                                        [this, keepmycoin, physicswason, interfacewason] {
-                                                           semipauseoff(physicswason, interfacewason);
+                                                           _stage.semipauseoff(physicswason, interfacewason);
                                                            returnmycoin(keepmycoin);
                                                        });
 }
 
-void SceneGame::skilldiagonals(Mycoin* mycoin, int level) {
-    bool physicswason = _physicsrunning, interfacewason = _gameinterfaceon;
-    semipause();
-    const Size& stage = _stagenode->getContentSize();
-    float d = getvalueforlevel(level, 25, stage.width / 4);
-    std::vector<Tinkcoin*> rest = ordinarycoins(_stagenode);
+void Stageskills::skilldiagonals(Mycoin* mycoin, int level) {
+    bool physicswason = _stage.isphysicsrunning(), interfacewason = _stage.isgameinterfaceon();
+    _stage.semipause();
+    const Size& stage = _stage.stagenode()->getContentSize();
+    float d = SceneGame::getvalueforlevel(level, 25, stage.width / 4);
+    std::vector<Tinkcoin*> rest = ordinarycoins(_stage.stagenode());
     // The coins within d (measured across) of the line whose x at height y is `line(y)`; they
     // leave `rest`.
     auto takenear = [&](auto line) {
@@ -700,21 +728,21 @@ void SceneGame::skilldiagonals(Mycoin* mycoin, int level) {
     coins.insert(coins.end(), second.begin(), second.end());
     RefPtr<Mycoin> keepmycoin = mycoin;
     removecoinsthroughskillinsequenceandthen(coins, 0, [this, keepmycoin, physicswason, interfacewason] {
-        semipauseoff(physicswason, interfacewason);
+        _stage.semipauseoff(physicswason, interfacewason);
         returnmycoin(keepmycoin);
     });
 }
 
-void SceneGame::skillrandom(Mycoin*, int level) {
-    std::vector<Tinkcoin*> coins = ordinarycoins(_stagenode);
+void Stageskills::skillrandom(Mycoin*, int level) {
+    std::vector<Tinkcoin*> coins = ordinarycoins(_stage.stagenode());
     std::shuffle(coins.begin(), coins.end(), Nkrandom::randomengine());
     coins.resize(static_cast<size_t>(Skillrules::randomremovecount(static_cast<int>(coins.size()), level)));
-    if (!coins.empty()) cashinonspecifictinkcoinsandremovethemfromstageandresetstreak(coins);
+    if (!coins.empty()) _stage.cashinonspecifictinkcoinsandremovethemfromstageandresetstreak(coins);
 }
 
-void SceneGame::skillgather(Mycoin*, int level) {
+void Stageskills::skillgather(Mycoin*, int level) {
     std::map<int, std::vector<Tinkcoin*>> byvalue;
-    for (Tinkcoin* coin : ordinarycoins(_stagenode)) byvalue[coin->value()].push_back(coin);
+    for (Tinkcoin* coin : ordinarycoins(_stage.stagenode())) byvalue[coin->value()].push_back(coin);
     if (byvalue.empty()) {
         refreshskillmark(false);
         return;
@@ -734,45 +762,45 @@ void SceneGame::skillgather(Mycoin*, int level) {
         if (coin->glow()) coin->glow()->resetSystem();
         coin->setLocalZOrder(2);
     }
-    shufflefree(0.1f);
+    _stage.shufflefree(0.1f);
     RefPtr<Action> end = Sequence::create(DelayTime::create(Skillrules::gatherseconds), CallFunc::create([this] {
                                               resettinkcoinsdensities();
                                               refreshskillmark(false);
                                           }));
     end->setTag(Skillrules::taggathering);
-    runAction(end);
+    _stage.runAction(end);
     refreshskillmark(true);
 }
 
 // ---- removing coins for a skill ----
 
-void SceneGame::addlightatpositionwithlifetime(const Vec2& point, float seconds) {
-    if (!_lightingon || _lights.empty()) return;
-    LightEffect* light = _lights.front();
-    Vec2 at = _effectslayer->convertToWorldSpace(point);
+void Stageskills::addlightatpositionwithlifetime(const Vec2& point, float seconds) {
+    if (!_stage.islightingon() || _stage.lights().empty()) return;
+    LightEffect* light = _stage.lights().front();
+    Vec2 at = _stage.effectslayer()->convertToWorldSpace(point);
     light->setBrightness(kFlashbrightness);
     light->setLightPos(Vec3{at.x, at.y, kFlashheight});
-    runAction(Sequence::create(DelayTime::create(seconds), CallFunc::create([this] {
-                                   _lights.front()->setBrightness(kLightbrightness);
-                                   _lights.front()->setLightPos(defaultpositionforlight());
-                               })));
+    _stage.runAction(Sequence::create(DelayTime::create(seconds), CallFunc::create([this] {
+                                          _stage.lights().front()->setBrightness(kLightbrightness);
+                                          _stage.lights().front()->setLightPos(_stage.defaultpositionforlight());
+                                      })));
 }
 
-void SceneGame::removecoinsthroughskillinsequenceandthen(const std::vector<Tinkcoin*>& coins, float hitterx,
-                                                         std::function<void()> then) {
+void Stageskills::removecoinsthroughskillinsequenceandthen(const std::vector<Tinkcoin*>& coins, float hitterx,
+                                                           std::function<void()> then) {
     removecoinsinsequence(
         coins, [hitterx] { return hitterx; }, std::move(then));
 }
 
-void SceneGame::removecoinsthroughskillinsequencewithrandomandthen(const std::vector<Tinkcoin*>& coins, float range,
-                                                                   std::function<void()> then) {
+void Stageskills::removecoinsthroughskillinsequencewithrandomandthen(const std::vector<Tinkcoin*>& coins, float range,
+                                                                     std::function<void()> then) {
     removecoinsinsequence(
         coins, [range] { return static_cast<float>(Nkrandom::randomfromzero(static_cast<int>(range))); },
         std::move(then));
 }
 
-void SceneGame::removecoinsinsequence(const std::vector<Tinkcoin*>& coins, std::function<float()> hitterx,
-                                      std::function<void()> then) {
+void Stageskills::removecoinsinsequence(const std::vector<Tinkcoin*>& coins, std::function<float()> hitterx,
+                                        std::function<void()> then) {
     std::vector<RefPtr<FiniteTimeAction>> steps;
     for (Tinkcoin* coin : coins) {
         if (!steps.empty()) steps.push_back(DelayTime::create(Skillrules::sequencegapseconds));
@@ -781,38 +809,39 @@ void SceneGame::removecoinsinsequence(const std::vector<Tinkcoin*>& coins, std::
             // Something else may have taken it meanwhile; a coin is cashed in once.
             if (keep->abouttodisappear()) return;
             int value = keep->value();
-            animateremovalofcoinshitbysomething({keep.get()}, kHitseconds, Vec2(hitterx(), keep->getPositionY()));
-            cashinoncoinvalues_normal({value}, 0);
+            _stage.animateremovalofcoinshitbysomething({keep.get()}, kHitseconds,
+                                                       Vec2(hitterx(), keep->getPositionY()));
+            _stage.cashinoncoinvalues_normal({value}, 0);
         }));
     }
     steps.push_back(CallFunc::create(std::move(then)));
-    runAction(Sequence::create(steps));
+    _stage.runAction(Sequence::create(steps));
 }
 
 // ---- giving the my-coin back, glow and densities ----
 
-void SceneGame::returnmycoin(Mycoin* mycoin) {
+void Stageskills::returnmycoin(Mycoin* mycoin) {
     if (!mycoin->getParent()) return;
     // It flies off over the basket's top; its body would hold it back.
     if (mycoin->body()) mycoin->body()->removeFromWorld();
     mycoin->stopAllActions();
     mycoin->runAction(RepeatForever::create(RotateBy::create(0.05f, 360)));
     mycoin->runAction(Sequence::create(
-        MoveTo::create(
-            0.1f, Vec2(mycoin->getPositionX(), _stagenode->getContentSize().height + mycoin->getContentSize().height)),
+        MoveTo::create(0.1f, Vec2(mycoin->getPositionX(),
+                                  _stage.stagenode()->getContentSize().height + mycoin->getContentSize().height)),
         RemoveSelf::create()));
 }
 
-void SceneGame::stopglowingmycoins() {
-    for (const RefPtr<Node>& child : _stagenode->getChildren()) {
-        if (child->getTag() != Stagetype_mycoin) continue;
+void Stageskills::stopglowingmycoins() {
+    for (const RefPtr<Node>& child : _stage.stagenode()->getChildren()) {
+        if (child->getTag() != SceneGame::Stagetype_mycoin) continue;
         if (auto* mycoin = dynamic_cast<Mycoin*>(child.get())) mycoin->stopGlow();
     }
 }
 
-void SceneGame::resettinkcoinsdensities() {
-    stopActionByTag(Skillrules::taggathering);
-    for (Tinkcoin* coin : ordinarycoins(_stagenode)) {
+void Stageskills::resettinkcoinsdensities() {
+    _stage.stopActionByTag(Skillrules::taggathering);
+    for (Tinkcoin* coin : ordinarycoins(_stage.stagenode())) {
         if (coin->glow()) coin->glow()->stopSystem();
         coin->setLocalZOrder(0);
         if (coin->body()) coin->body()->setDensity(1);
