@@ -1,5 +1,5 @@
 // Chainrules: the rules of chains, conversions, splits and the last bonus as tables and pure
-// functions. No scene here: the stage (SceneGamechain.cpp, SceneGameflow.cpp) and the bot read
+// functions. No scene here: the stage (SceneGamechain.cpp, Lastbonustour.cpp) and the bot read
 // them, tests check them directly.
 #pragma once
 

@@ -11,6 +11,7 @@
 #include "game/stage/Chainrules.h"
 #include "game/stage/Collectcoin.h"
 #include "game/stage/EffectSprite.h"
+#include "game/stage/Lastbonustour.h"
 #include "game/stage/LightEffect.h"
 #include "game/stage/Mycoin.h"
 #include "game/stage/Stageskills.h"
@@ -185,11 +186,12 @@ bool SceneGame::init() {
     // 7-9. Basket, stage and wall.
     buildbasket(_backlayer);
     buildwall();
-    // The skill runner, on the layers now built (its pictures join below).
+    // The parts, on the layers now built (the skill's pictures join below).
     _skills = std::make_unique<Stageskills>(
         *this, _session,
         Stageskills::Layers{
             .backlayer = _backlayer, .frontlayer = _frontlayer, .coinlayer = _coinlayer, .basket = _basket});
+    _lastbonus = std::make_unique<Lastbonustour>(*this, _session);
 
     // 10. Contacts.
     _world->setContactBeginCallback([this](const PhysicsContact& contact) { oncontactbegin(contact); });

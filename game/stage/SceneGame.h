@@ -10,10 +10,10 @@
 // layer beneath it; removal animations and pop-ups play on the effects layer above it, and the
 // chain is drawn on the chain-line layer above that. All four share one geometry, so a position
 // means the same on each. Building is in SceneGame.cpp, the chain and its cash-in in
-// SceneGamechain.cpp, the heads-up display and the play's flow with the last bonus in
-// SceneGameflow.cpp; the my-coin's meter, use and skills are a part of their own (Stageskills).
-// The rules they apply are plain tables without a scene: Chainrules (chains, conversions,
-// splits, the last bonus) and Skillrules (the skills).
+// SceneGamechain.cpp, the heads-up display and the play's flow in SceneGameflow.cpp; the
+// my-coin's meter, use and skills (Stageskills) and the last bonus (Lastbonustour) are parts of
+// their own. The rules they apply are plain tables without a scene: Chainrules (chains,
+// conversions, splits, the last bonus) and Skillrules (the skills).
 #pragma once
 
 #include <functional>
@@ -39,6 +39,7 @@ class DrawNode;
 class Sprite;
 }  // namespace kivo
 
+class Lastbonustour;
 class Mycoin;
 class Stageskills;
 class Tinkcoin;
@@ -240,10 +241,6 @@ private:
     void refreshdisplayforstate(Tinksession::State state);
     void refreshdisplayforpause(bool paused);
     void requestendofgamead();
-    void startlastbonus();
-    void finishlastbonus(int value);
-    // Collector coins and my-coins show their lit pictures, or their plain ones again.
-    void togglespecialcoinslighting(bool on);
     void handovertoresult();
 
     Tinksession _session;
@@ -281,6 +278,7 @@ private:
     kivo::RefPtr<Streakcoin> _lasttapcoin;  // retained, so no new coin can take its address
     float _lasttaptime = 0;
     std::unique_ptr<Stageskills> _skills;
+    std::unique_ptr<Lastbonustour> _lastbonus;
     // The heads-up display, the pause popup and the mascot (SceneGameflow.cpp).
     struct Display;
     struct Displaydeleter {

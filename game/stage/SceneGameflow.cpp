@@ -1,10 +1,10 @@
 // The stage's display and the play's flow: the heads-up display, the clock and its
 // last-seconds countdown, score milestones, the collector notice, time up, the extended-time
-// offer, the last bonus, the pause popup, the mascot's triggers, the end-of-game advert and the
-// hand-over to the result scene.
+// offer, the pause popup, the mascot's triggers, the end-of-game advert and the hand-over to the
+// result scene. The last bonus is a part of its own (Lastbonustour).
 //
 // Sections: the display's parts · building · state reactions · clock and labels · extended time ·
-// last bonus · pause and the way to the title · mascot · advert · hand-over.
+// pause and the way to the title · mascot · advert · hand-over.
 #include <algorithm>
 #include <cfloat>
 #include <cstdio>
@@ -13,6 +13,7 @@
 #include "game/profile/User.h"
 #include "game/stage/Chainrules.h"
 #include "game/stage/Collectcoin.h"
+#include "game/stage/Lastbonustour.h"
 #include "game/stage/LightEffect.h"
 #include "game/stage/Mycoin.h"
 #include "game/stage/SceneGame.h"
@@ -44,11 +45,6 @@ constexpr const char* kClockredfont = "fonts/timered.fnt";
 constexpr float kRedseconds = 4;
 // The coin label never grows wider than this (points), shrunk in steps of 0.05.
 constexpr float kCoinlabelwidth = 132;
-// Seconds between the stops of the last bonus's light, and the stops of the tour.
-constexpr float kTourstep = 0.25f;
-constexpr int kTourlength = 20;
-// The tour's light hangs this low over the coins (points), so it lights one coin, not the basket.
-constexpr float kTourlightheight = 10;
 
 std::function<void(const SceneGame&)>& endedobserver() {
     static std::function<void(const SceneGame&)> observer;
@@ -95,7 +91,6 @@ struct SceneGame::Display {
     std::vector<int> voicedmilestones;
     std::vector<Tinksession::State> states;
     int adtag = 0;
-    unsigned drum = 0;
     bool handedover = false;
 
     ~Display() {
@@ -298,7 +293,7 @@ void SceneGame::refreshdisplayforstate(Tinksession::State state) {
             dotobbguyaction(Tobbguyaction_leave);
             _session.noteafterextendedtimeFinished();
             break;
-        case Tinksession::State_lastbonus: startlastbonus(); break;
+        case Tinksession::State_lastbonus: _lastbonus->startlastbonus(); break;
         case Tinksession::State_ended: handovertoresult(); break;
     }
 }
@@ -462,116 +457,6 @@ void SceneGame::trytogowithextendedtime() {
                                                      askforextendedtime();
                                                  }
                                              });
-}
-
-// ---- last bonus ----
-
-void SceneGame::startlastbonus() {
-    Display& d = *_display;
-    // The coin nearest to the middle of the basket's floor decides the value.
-    Vec2 floor(_stagenode->getContentSize().width / 2, 0);
-    Node* nearest = nullptr;
-    float best = FLT_MAX;
-    for (const RefPtr<Node>& child : _stagenode->getChildren()) {
-        float distance = child->getPosition().distance(floor);
-        if (distance < best) {
-            best = distance;
-            nearest = child;
-        }
-    }
-    auto* coin = dynamic_cast<Streakcoin*>(nearest);
-    if (!coin || nearest->getTag() != Stagetype_tinkcoin) {
-        _session.notelastbonusended();
-        return;
-    }
-    int value = coin->value();
-    playprecachedsound("omake0.ogg");
-    Size parent = d.lastbonus->getParent()->getContentSize();
-    Vec2 start(d.lastbonus->getPosition().x, -_stagenode->getPosition().y - d.lastbonus->getContentSize().height / 2);
-    d.lastbonus->stopAllActions();
-    d.lastbonus->setPosition(start);
-    d.lastbonus->setVisible(true);
-    d.lastbonus->runAction(EaseInOut::create(MoveTo::create(0.5f, Vec2(start.x, parent.height / 2)), 2));
-
-    std::vector<RefPtr<Tinkcoin>> ordinary, ofvalue;
-    for (const RefPtr<Node>& child : _stagenode->getChildren()) {
-        auto* tink = dynamic_cast<Tinkcoin*>(child.get());
-        if (!tink || child->getTag() != Stagetype_tinkcoin || tink->abouttodisappear()) continue;
-        tink->setEffectSprite();
-        ordinary.push_back(tink);
-    }
-    std::vector<int> candidatesofvalue;
-    for (size_t i = 0; i < ordinary.size(); ++i) {
-        if (ordinary[i]->value() == value) candidatesofvalue.push_back(static_cast<int>(i));
-    }
-    int last = candidatesofvalue[Nkrandom::randomfromzero(static_cast<int>(candidatesofvalue.size()))];
-    std::vector<int> tour = Chainrules::lastbonustour(static_cast<int>(ordinary.size()), kTourlength, last);
-
-    if (_lightingon) {
-        // A small, bright light held low over the coins, so only the one under it shines.
-        _lights.front()->setLightCutoffRadius(90);
-        _lights.front()->setBrightness(5);
-        Vec3 light = _lights.front()->getLightPos();
-        light.z = kTourlightheight;
-        _lights.front()->setLightPos(light);
-        _lightfollower->setPosition(ordinary[tour.front()]->getPosition());
-        _lightfollower->setVisible(true);
-        togglespecialcoinslighting(true);
-    }
-    std::vector<RefPtr<FiniteTimeAction>> steps;
-    steps.push_back(CallFunc::create([this] { _display->drum = playprecachedsound("drum1.ogg", true); }));
-    for (int stop : tour) {
-        RefPtr<Tinkcoin> target = ordinary[stop];
-        steps.push_back(Sequence::create(CallFunc::create([this, target] {
-                                             _lightfollower->stopAllActions();
-                                             _lightfollower->runAction(
-                                                 MoveTo::create(kTourstep, target->getPosition()));
-                                         }),
-                                         DelayTime::create(kTourstep)));
-    }
-    steps.push_back(CallFunc::create([this, start] {
-        Nksound::stopeffect(_display->drum);
-        _display->drum = 0;
-        playprecachedsound("drum2.ogg");
-        _display->lastbonus->runAction(EaseInOut::create(MoveTo::create(0.5f, start), 2));
-    }));
-    steps.push_back(DelayTime::create(1.9f));
-    steps.push_back(CallFunc::create([this, value] { finishlastbonus(value); }));
-    runAction(Sequence::create(steps));
-}
-
-void SceneGame::togglespecialcoinslighting(bool on) {
-    for (const RefPtr<Node>& child : _stagenode->getChildren()) {
-        if (auto* collector = dynamic_cast<Collectcoin*>(child.get())) collector->toggleLighting(on);
-        if (auto* mycoin = dynamic_cast<Mycoin*>(child.get())) mycoin->toggleLighting(on);
-    }
-}
-
-void SceneGame::finishlastbonus(int value) {
-    playprecachedsound("doon.ogg");
-    _lightfollower->setVisible(false);
-    if (_lightingon) {
-        _lights.front()->setLightCutoffRadius(1000);
-        _lights.front()->setBrightness(1.2f);
-        _lights.front()->setLightPos(defaultpositionforlight());
-        togglespecialcoinslighting(false);
-    }
-    std::vector<Streakcoin*> coins;
-    std::vector<int> values;
-    for (const RefPtr<Node>& child : _stagenode->getChildren()) {
-        auto* coin = dynamic_cast<Streakcoin*>(child.get());
-        if (!coin || child->getTag() != Stagetype_tinkcoin || coin->abouttodisappear() || coin->value() != value) {
-            continue;
-        }
-        coins.push_back(coin);
-        values.push_back(value);
-    }
-    int added = cashinoncoinvalues_lastbonus(values);
-    animateremovalofcoinsnormal(coins);
-    runAction(Sequence::create(DelayTime::create(1), CallFunc::create([this, added] {
-                                   if (added >= 500) playprecachedsound("lucky.ogg");
-                               }),
-                               DelayTime::create(3), CallFunc::create([this] { _session.notelastbonusended(); })));
 }
 
 // ---- pause and the way to the title ----
