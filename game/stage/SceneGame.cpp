@@ -1,5 +1,6 @@
-// SceneGame: building, the coin feed, physics, the per-frame update, pause, shuffle and the
-// session flow. The chain and its cash-in are in SceneGamechain.cpp.
+// SceneGame: building (and composing its parts), the coin feed, physics, the per-frame update,
+// pause, shuffle and the scene's own part of each state. The chain and its cash-in are in
+// SceneGamechain.cpp, the rest of the play's flow in SceneGameflow.cpp.
 #include "game/stage/SceneGame.h"
 
 #include <cfloat>
@@ -14,6 +15,7 @@
 #include "game/stage/Lastbonustour.h"
 #include "game/stage/LightEffect.h"
 #include "game/stage/Mycoin.h"
+#include "game/stage/Stagedisplay.h"
 #include "game/stage/Stageskills.h"
 #include "game/stage/Tinkcoin.h"
 #include "game/util/Nkkivohelper.h"
@@ -186,7 +188,7 @@ bool SceneGame::init() {
     // 7-9. Basket, stage and wall.
     buildbasket(_backlayer);
     buildwall();
-    // The parts, on the layers now built (the skill's pictures join below).
+    // The parts, on the layers now built (their pictures join in the steps below).
     _skills = std::make_unique<Stageskills>(
         *this, _session,
         Stageskills::Layers{
@@ -199,14 +201,10 @@ bool SceneGame::init() {
     // 11. The front layer: the heads-up display, the mascot and the pause popup, and the start
     // pictures of the countdown. (The cut-ins join here.)
     canvas()->addChild(_frontlayer);
-    builddisplay();
-    _startpicture1 = Sprite::createWithSpriteFrameName("game_game_start01.png");
-    _startpicture2 = Sprite::createWithSpriteFrameName("game_game_start02.png");
-    for (RefPtr<Sprite>* picture : {&_startpicture1, &_startpicture2}) {
-        if (!*picture) *picture = Sprite::create();
-        (*picture)->setVisible(false);
-        _frontlayer->addChild(*picture);
-    }
+    _display = std::make_unique<Stagedisplay>(
+        *this, Stagedisplay::Layers{.frontlayer = _frontlayer, .backlayer = _backlayer, .basket = _basket});
+    _display->builddisplay();
+    listenforendofgamead();
 
     // The skill mark and the skill's pictures.
     _skills->buildskillpictures();
@@ -458,8 +456,8 @@ void SceneGame::update(float dt) {
     Masterscene::update(dt);
     if (_elapsedtime - _lastnoticerefresh > kNoticeinterval) {
         _lastnoticerefresh = _elapsedtime;
-        refreshcollectorcoinnotice();
-        refreshtobbguyaction();
+        _display->refreshcollectorcoinnotice();
+        _display->refreshtobbguyaction();
     }
     if (_lightingon && _lightfollower->isVisible()) {
         // The light trails the follower a little to the left and above, as if cast from
@@ -481,7 +479,7 @@ void SceneGame::update(float dt) {
         if (_skills->sweepwithstick()) return;
         refreshsegmentsinupdate();
         _session.tick(dt);
-        refreshcountdownafterstart();
+        _display->refreshcountdownafterstart();
     } else if (state == Tinksession::State_timesup || state == Tinksession::State_endedextendedtime) {
         _session.tick(dt);
     }
@@ -492,7 +490,7 @@ void SceneGame::settinkpause(bool paused) {
     _paused = paused;
     _physicsrunning = !paused;
     togglegameinterfaceon(!paused);
-    refreshdisplayforpause(paused);
+    _display->refreshdisplayforpause(paused);
     if (paused) {
         _stagenode->pause();
     } else {
@@ -554,7 +552,8 @@ void SceneGame::refreshforstate() {
                 lid->runAction(Sequence::create(FadeOut::create(3.75f), RemoveSelf::create()));
             }
             runAction(Sequence::create(DelayTime::create(3.0f), CallFunc::create([this] {
-                                           doyoidonandthen([this] { _session.notepreparationsbeforestartended(); });
+                                           _display->doyoidonandthen(
+                                               [this] { _session.notepreparationsbeforestartended(); });
                                        })));
             break;
         case Tinksession::State_started:
@@ -573,7 +572,7 @@ void SceneGame::refreshforstate() {
             break;
         case Tinksession::State_countdowntoextendedtime:
             startaddingcoinsifneededrepetition();
-            doyoidonandthen([this] { _session.notecountdowntoextendedtimeended(); });
+            _display->doyoidonandthen([this] { _session.notecountdowntoextendedtimeended(); });
             break;
         case Tinksession::State_afterextendedtime:
             Nksound::bgmstop();
@@ -588,33 +587,9 @@ void SceneGame::refreshforstate() {
     refreshdisplayforstate(_session.state());
 }
 
-void SceneGame::doyoidonandthen(std::function<void()> then) {
-    float width = _startpicture1->getParent()->getContentSize().width;
-    float x0 = width + _startpicture1->getContentSize().width / 2;
-    _startpicture1->stopAllActions();
-    _startpicture1->setOpacity(255);
-    _startpicture1->setPosition(x0, 320);
-    _startpicture1->setVisible(true);
-    playprecachedsound("yohi.ogg");
-    BezierConfig curve{Vec2(102 + 0.55f * (x0 - 102), 320), Vec2(102 + 0.45f * (x0 - 102), 320), Vec2(102, 300)};
-    _startpicture1->runAction(Sequence::create(
-        EaseOut::create(BezierTo::create(0.5f, curve), 2), DelayTime::create(0.45f), CallFunc::create([this, then] {
-            _startpicture2->stopAllActions();
-            _startpicture2->setOpacity(255);
-            _startpicture2->setPosition(194, 247);
-            _startpicture2->setScale(0);
-            _startpicture2->setVisible(true);
-            playprecachedsound("don.ogg");
-            _startpicture2->runAction(
-                Sequence::create(EaseElasticOut::create(ScaleTo::create(0.25f, 1), 2), DelayTime::create(0.5f),
-                                 CallFunc::create([this] { _startpicture1->runAction(FadeOut::create(0.125f)); }),
-                                 FadeOut::create(0.125f), CallFunc::create([then] { then(); })));
-        })));
-}
-
 void SceneGame::extrascorethroughskillended() { _skills->refreshskillmark(false); }
 
-// ---- the skill runner ----
+// ---- the parts it composes ----
 
 void SceneGame::setstandinskill(int skill) { Stageskills::setstandinskill(skill); }
 
@@ -630,3 +605,7 @@ const Skillpictures& SceneGame::skillpictures() const {
 int SceneGame::mycoinmeter() const { return _skills ? _skills->mycoinmeter() : 0; }
 
 int SceneGame::pendingmycoins() const { return _skills ? _skills->pendingmycoins() : 0; }
+
+void SceneGame::refreshmycoinmeter(bool animated) {
+    if (_display) _display->refreshmycoinmeter(animated);
+}

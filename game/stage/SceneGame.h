@@ -2,18 +2,19 @@
 //
 // Sections: stage tags · building · physics and the coin feed · per-frame update and pause ·
 // shuffle · chains (touch, release, chain line) · cash-in, conversion and splits · removal
-// animations and score pop-ups · the skill runner · session flow · reading the stage (tests, the
-// bot, the report).
+// animations and score pop-ups · the parts it composes · session flow · reading the stage
+// (tests, the bot, the report).
 //
 // The scene keeps its own copy of the session and drives it every frame. Coins are children of
 // the stage node (a Swipablenode inside the basket picture); their pictures lie on the coin
 // layer beneath it; removal animations and pop-ups play on the effects layer above it, and the
 // chain is drawn on the chain-line layer above that. All four share one geometry, so a position
-// means the same on each. Building is in SceneGame.cpp, the chain and its cash-in in
-// SceneGamechain.cpp, the heads-up display and the play's flow in SceneGameflow.cpp; the
-// my-coin's meter, use and skills (Stageskills) and the last bonus (Lastbonustour) are parts of
-// their own. The rules they apply are plain tables without a scene: Chainrules (chains,
-// conversions, splits, the last bonus) and Skillrules (the skills).
+// means the same on each. Building, physics and the feed are in SceneGame.cpp, the chain and its
+// cash-in in SceneGamechain.cpp, the play's flow in SceneGameflow.cpp. Three jobs are parts of
+// their own, owned by the scene and reaching it through its public methods: the skill runner
+// (Stageskills), the heads-up display (Stagedisplay) and the last bonus (Lastbonustour). The
+// rules they apply are plain tables without a scene: Chainrules (chains, conversions, splits,
+// the last bonus) and Skillrules (the skills).
 #pragma once
 
 #include <functional>
@@ -41,15 +42,11 @@ class Sprite;
 
 class Lastbonustour;
 class Mycoin;
+class Stagedisplay;
 class Stageskills;
 class Tinkcoin;
 
-class SceneGame : public Masterscene,
-                  public Protocol_swipablenode,
-                  public Protocol_tinksession,
-                  public Protocol_user,
-                  public Protocol_nkosplugin,
-                  public Protocol_sessiongamepausepopup {
+class SceneGame : public Masterscene, public Protocol_swipablenode, public Protocol_tinksession {
 public:
     // Node tags of what lies on the stage node.
     enum Stagetype : int {
@@ -153,9 +150,11 @@ public:
     void showtinkscoresat(const kivo::Vec2& point, int chainlength, int score);
     void shownegativetinkscoresat(const kivo::Vec2& point, int amount);
 
-    // ---- the skill runner (Stageskills): the my-coin's meter, use and skills ----
-    // Null only while the scene is being built.
+    // ---- the parts it composes ----
+    // The skill runner (the my-coin's meter, use and skills), the heads-up display and the last
+    // bonus; null only while the scene is being built.
     Stageskills* skills() const { return _skills.get(); }
+    Stagedisplay* display() const { return _display.get(); }
     // Stands in for the catalogue's skill on every stage built from now on (Stageskills).
     static void setstandinskill(int skill);
     // Told the skill of every use of a my-coin, in order (the desktop's report lists them).
@@ -163,35 +162,22 @@ public:
     const Skillpictures& skillpictures() const;
     int mycoinmeter() const;
     int pendingmycoins() const;
-
-    // ---- session flow ----
-    void stateUpdated() override { refreshforstate(); }
-    void extrascorethroughskillended() override;
-    void refreshforstate();
-    // The two-picture start countdown; `then` runs at its end.
-    void doyoidonandthen(std::function<void()> then);
-
-    // ---- the display and the play's flow (SceneGameflow.cpp) ----
-    void scoreUpdated() override { refreshscore(); }
-    void sessionPropertyUpdated(Sessionproperty property) override;
-    void userPropertyUpdated(Userproperty property) override;
-    void refreshcountdownafterstart();
-    void refreshscore();
-    void refreshcoins();
-    void refreshcandies();
-    void refreshlives();
-    void refreshcollectorcoinnotice();
-    void refreshreverseconversionicons();
     // The panel's bar shows meter / 30, growing over 0.5 s when animated.
     void refreshmycoinmeter(bool animated);
+
+    // ---- session flow (SceneGameflow.cpp) ----
+    void stateUpdated() override { refreshforstate(); }
+    void scoreUpdated() override;
+    void sessionPropertyUpdated(Sessionproperty property) override;
+    void extrascorethroughskillended() override;
+    void refreshforstate();
     void askforextendedtime();
     void trytogowithextendedtime();
     void refreshvolumeforpausedstate(bool paused) { Gamepausepopup::refreshvolumeforpausedstate(paused); }
-    void closinggamepausepopup() override { settinkpause(false); }
-    void pausewantstogototitle() override;
-    void adnativeresult(const Adnativeresult& result) override;
-    void dotobbguyaction(Tobbguyaction action);
-    void refreshtobbguyaction();
+    // The pause popup's "back to the title": asks, then abandons the play.
+    void pausewantstogototitle();
+    // The platform side's answer to the end-of-game advert (heard by the scene's ad listener).
+    void adnativeresult(const Adnativeresult& result);
     kivo::Label* clocklabel() const;
     kivo::Label* bigcountdownlabel() const;
     kivo::Label* scorelabel() const;
@@ -236,10 +222,11 @@ private:
     void flingandcashin(const std::vector<Tinkcoin*>& coins);
     // Takes a coin off the stage into the effects layer, keeping its place on screen.
     void movetoeffectslayer(Streakcoin* coin);
-    // The display's part of building and of each state (SceneGameflow.cpp).
-    void builddisplay();
+    // What each state starts beyond the scene's own part: the display, the offer, the last
+    // bonus, the result (SceneGameflow.cpp).
     void refreshdisplayforstate(Tinksession::State state);
-    void refreshdisplayforpause(bool paused);
+    // From building on, the platform side's answer to the advert is heard.
+    void listenforendofgamead();
     void requestendofgamead();
     void handovertoresult();
 
@@ -257,8 +244,6 @@ private:
     kivo::RefPtr<kivo::Sprite> _basketfront;
     kivo::RefPtr<kivo::Sprite> _shufflebanner;
     kivo::RefPtr<kivo::Button> _shufflebutton;
-    kivo::RefPtr<kivo::Sprite> _startpicture1;
-    kivo::RefPtr<kivo::Sprite> _startpicture2;
     kivo::Vec2 _stagenodehome;
     Stagelights _lights;
     bool _lightingon = false;
@@ -277,12 +262,15 @@ private:
     float _physicsstep = 0;                 // seconds, the smoothed sub-step
     kivo::RefPtr<Streakcoin> _lasttapcoin;  // retained, so no new coin can take its address
     float _lasttaptime = 0;
+    std::vector<Tinksession::State> _statesentered;
+    bool _handedover = false;
+    // The parts (built in init, in this order of need: the display reads the meter).
     std::unique_ptr<Stageskills> _skills;
+    std::unique_ptr<Stagedisplay> _display;
     std::unique_ptr<Lastbonustour> _lastbonus;
-    // The heads-up display, the pause popup and the mascot (SceneGameflow.cpp).
-    struct Display;
-    struct Displaydeleter {
-        void operator()(Display* display) const;
+    struct Adlistener;
+    struct Adlistenerdeleter {
+        void operator()(Adlistener* listener) const;
     };
-    std::unique_ptr<Display, Displaydeleter> _display;
+    std::unique_ptr<Adlistener, Adlistenerdeleter> _adlistener;
 };

@@ -1,5 +1,6 @@
 // SceneGame: the chain under the finger, its release, cash-in, conversion and splits, the
-// removal animations and the score pop-ups.
+// removal animations and the score pop-ups. The scene's own job, not a part: every other part
+// (the skills, the last bonus) cashes in and removes coins through these.
 #include <algorithm>
 #include <cmath>
 
