@@ -105,7 +105,7 @@ bool Masterscene::initWithColorback(const Color4B& colour, const std::vector<Pop
         popup->setListener(this);
         popup->setVisible(false);
         addChild(popup);
-        _purchasepopups[type] = popup;
+        _purchasepopups[static_cast<int>(type)] = popup;
     }
 
     _alertpopup = Nkalertpopup::createWithSize(full);
@@ -234,20 +234,22 @@ void Masterscene::closingnkalert() { refreshnkalerts(); }
 
 // ---- purchase popups ----
 
-Purchasepopupbase* Masterscene::purchasepopup(Popuptype type) const { return _purchasepopups[type]; }
+Purchasepopupbase* Masterscene::purchasepopup(Popuptype type) const { return _purchasepopups[static_cast<int>(type)]; }
 
 void Masterscene::openlifepurchase() {
-    if (_purchasepopups[Popuptype::life]) _purchasepopups[Popuptype::life]->setVisible(true);
+    if (_purchasepopups[static_cast<int>(Popuptype::life)])
+        _purchasepopups[static_cast<int>(Popuptype::life)]->setVisible(true);
 }
 
 void Masterscene::opencoinpurchase() {
-    if (_purchasepopups[Popuptype::coin]) _purchasepopups[Popuptype::coin]->setVisible(true);
+    if (_purchasepopups[static_cast<int>(Popuptype::coin)])
+        _purchasepopups[static_cast<int>(Popuptype::coin)]->setVisible(true);
 }
 
 void Masterscene::opencandypurchase(std::function<void()> then) {
-    if (!_purchasepopups[Popuptype::candy]) return;
-    _purchasepopups[Popuptype::candy]->setafterclosing(std::move(then));
-    _purchasepopups[Popuptype::candy]->setVisible(true);
+    if (!_purchasepopups[static_cast<int>(Popuptype::candy)]) return;
+    _purchasepopups[static_cast<int>(Popuptype::candy)]->setafterclosing(std::move(then));
+    _purchasepopups[static_cast<int>(Popuptype::candy)]->setVisible(true);
 }
 
 void Masterscene::closingpurchasepopup(Purchasepopupbase* popup) {

@@ -25,31 +25,25 @@ class Sprite;
 
 class Resultofgame;
 
-// The scene base's kinds, always written with their type (Namedscene::title,
-// Popuptype::coin). They live outside the class: declared in it, `title`, `coin`
-// and `candy` would be names of every scene, hiding the scenes' own.
-namespace Masterscenekinds {
-enum Namedscene : int {
-    title = 1,  // the title, plain
-    stamprally1 = 2,
-    stamprally2 = 3,
-    zukanmycoin = 4,     // the my-coin book (back stacks only)
-    titlewithintro = 5,  // the title playing its opening animation
-    prepare = 6,         // the prepare scene, normal mode (back stacks only)
-};
-enum Popuptype : int { candy = 0, life = 1, coin = 2 };
-enum Masteradtype : int {
-    topspace = 0,     // 44 points kept free at the top
-    bottomspace = 1,  // 44 points at the bottom
-    banner = 2,       // 50 points at the bottom
-};
-}  // namespace Masterscenekinds
-
 class Masterscene : public NkpromoLayer, public Protocol_nkalertpopup, public Protocol_purchasepopupbase {
 public:
-    using Namedscene = Masterscenekinds::Namedscene;
-    using Popuptype = Masterscenekinds::Popuptype;
-    using Masteradtype = Masterscenekinds::Masteradtype;
+    // The scene base's kinds, scoped (Namedscene::title, Popuptype::coin): `title`, `coin` and
+    // `candy` never become names of every scene, hiding the scenes' own.
+    enum class Namedscene : int {
+        title = 1,  // the title, plain
+        stamprally1 = 2,
+        stamprally2 = 3,
+        zukanmycoin = 4,     // the my-coin book (back stacks only)
+        titlewithintro = 5,  // the title playing its opening animation
+        prepare = 6,         // the prepare scene, normal mode (back stacks only)
+    };
+    // Also the index of the scene's purchase popup.
+    enum class Popuptype : int { candy = 0, life = 1, coin = 2 };
+    enum class Masteradtype : int {
+        topspace = 0,     // 44 points kept free at the top
+        bottomspace = 1,  // 44 points at the bottom
+        banner = 2,       // 50 points at the bottom
+    };
 
     // ---- building and layout ----
     virtual bool initWithColorback(const kivo::Color4B& colour, const std::vector<Popuptype>& popups,

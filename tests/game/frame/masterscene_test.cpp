@@ -418,9 +418,9 @@ TEST_F(MastersceneTest, PurchasePanelsLieInsideTheScreenWithEveryBand) {
                 for (Node* part : parts) {
                     Rect box = worldbox(part);
                     EXPECT_GE(box.getMinY(), 0)
-                        << height << " " << type << " " << adtypes.size() << " " << part->getName();
+                        << height << " " << static_cast<int>(type) << " " << adtypes.size() << " " << part->getName();
                     EXPECT_LE(box.getMaxY(), height)
-                        << height << " " << type << " " << adtypes.size() << " " << part->getName();
+                        << height << " " << static_cast<int>(type) << " " << adtypes.size() << " " << part->getName();
                 }
                 // A running countdown keeps clear of the coin count above it.
                 Node* countdown = popup->panel()->getChildByName("lifecountdown");
@@ -430,7 +430,8 @@ TEST_F(MastersceneTest, PurchasePanelsLieInsideTheScreenWithEveryBand) {
                 for (const RefPtr<Node>& piece : countdown->getChildren()) {
                     if (auto* label = dynamic_cast<Label*>(piece.get())) label->setString("09:43");
                     Rect a = worldbox(piece), b = worldbox(coins);
-                    EXPECT_FALSE(a.getMaxY() > b.getMinY() && a.getMinX() < b.getMaxX()) << height << " " << type;
+                    EXPECT_FALSE(a.getMaxY() > b.getMinY() && a.getMinX() < b.getMaxX())
+                        << height << " " << static_cast<int>(type);
                 }
             }
         }
