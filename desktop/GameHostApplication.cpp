@@ -77,9 +77,9 @@ std::map<int, int> chainsoftwoormore(const Resultofgame& result) {
 // Reads the running stage for the report.
 Stagesummary summarisestage(SceneGame* stage) {
     Stagesummary summary;
-    summary.ordinary = stage->countcoinsonstage(SceneGame::Stagetype_tinkcoin);
-    summary.collector = stage->countcoinsonstage(SceneGame::Stagetype_collectcoin);
-    summary.mycoin = stage->countcoinsonstage(SceneGame::Stagetype_mycoin);
+    summary.ordinary = stage->countcoinsonstage(SceneGame::Stagetype::Stagetype_tinkcoin);
+    summary.collector = stage->countcoinsonstage(SceneGame::Stagetype::Stagetype_collectcoin);
+    summary.mycoin = stage->countcoinsonstage(SceneGame::Stagetype::Stagetype_mycoin);
     summary.state = Tinksession::stringFromState(stage->session().state());
     summary.score = stage->session().score();
     summary.chains = chainsoftwoormore(stage->session().result());

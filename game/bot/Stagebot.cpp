@@ -28,9 +28,10 @@ std::vector<Streakcoin*> chainablecoins(SceneGame* stage) {
     for (const RefPtr<Node>& child : stage->stagenode()->getChildren()) {
         auto* coin = dynamic_cast<Streakcoin*>(child.get());
         if (!coin || coin->abouttodisappear() || !coin->isVisible() || coin->getPositionY() > top) continue;
-        if (child->getTag() == SceneGame::Stagetype_collectcoin) {
+        if (child->getTag() == SceneGame::Stagetype::Stagetype_collectcoin) {
             coins.push_back(coin);
-        } else if (child->getTag() == SceneGame::Stagetype_tinkcoin && static_cast<Tinkcoin*>(coin)->touchable()) {
+        } else if (child->getTag() == SceneGame::Stagetype::Stagetype_tinkcoin &&
+                   static_cast<Tinkcoin*>(coin)->touchable()) {
             coins.push_back(coin);
         }
     }
@@ -121,7 +122,7 @@ void Stagebot::plan(SceneGame* stage) {
     _events.clear();
     _next = 0;
     _wait = 0;
-    if (Node* mycoin = stage->stagenode()->getChildByTag(SceneGame::Stagetype_mycoin)) {
+    if (Node* mycoin = stage->stagenode()->getChildByTag(SceneGame::Stagetype::Stagetype_mycoin)) {
         auto* coin = static_cast<Streakcoin*>(mycoin);
         if (!coin->abouttodisappear() && coin->getPositionY() <= stage->stagenode()->getContentSize().height) {
             tap(coin, 0);
@@ -160,7 +161,7 @@ bool Stagebot::trysplit(SceneGame* stage, size_t bestlength) {
     Streakcoin* pick = nullptr;
     size_t pickgain = std::max<size_t>(bestlength, 2);
     for (Streakcoin* coin : coins) {
-        if (coin->getTag() != SceneGame::Stagetype_tinkcoin) continue;
+        if (coin->getTag() != SceneGame::Stagetype::Stagetype_tinkcoin) continue;
         int piece = Chainrules::splitpiecevalue(coin->value());
         if (piece == 0) continue;
         // A finger on its middle must reach this coin alone: where another coin's box covers

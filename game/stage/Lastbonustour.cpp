@@ -44,7 +44,7 @@ void Lastbonustour::startlastbonus() {
         }
     }
     auto* coin = dynamic_cast<Streakcoin*>(nearest);
-    if (!coin || nearest->getTag() != SceneGame::Stagetype_tinkcoin) {
+    if (!coin || nearest->getTag() != SceneGame::Stagetype::Stagetype_tinkcoin) {
         _session.notelastbonusended();
         return;
     }
@@ -61,7 +61,7 @@ void Lastbonustour::startlastbonus() {
     std::vector<RefPtr<Tinkcoin>> ordinary, ofvalue;
     for (const RefPtr<Node>& child : stagenode->getChildren()) {
         auto* tink = dynamic_cast<Tinkcoin*>(child.get());
-        if (!tink || child->getTag() != SceneGame::Stagetype_tinkcoin || tink->abouttodisappear()) continue;
+        if (!tink || child->getTag() != SceneGame::Stagetype::Stagetype_tinkcoin || tink->abouttodisappear()) continue;
         tink->setEffectSprite();
         ordinary.push_back(tink);
     }
@@ -125,7 +125,7 @@ void Lastbonustour::finishlastbonus(int value) {
     std::vector<int> values;
     for (const RefPtr<Node>& child : _stage.stagenode()->getChildren()) {
         auto* coin = dynamic_cast<Streakcoin*>(child.get());
-        if (!coin || child->getTag() != SceneGame::Stagetype_tinkcoin || coin->abouttodisappear() ||
+        if (!coin || child->getTag() != SceneGame::Stagetype::Stagetype_tinkcoin || coin->abouttodisappear() ||
             coin->value() != value) {
             continue;
         }

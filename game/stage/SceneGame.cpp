@@ -347,13 +347,14 @@ int SceneGame::countcoinsonstage(Stagetype type) const {
 
 void SceneGame::addcoinsifneeded() {
     if (_skills->pendingmycoins() < 1) {
-        if (countcoinsonstage(Stagetype_tinkcoin) < _session.minimumamountofcoins()) addonecoinofrandomvalue();
+        if (countcoinsonstage(Stagetype::Stagetype_tinkcoin) < _session.minimumamountofcoins())
+            addonecoinofrandomvalue();
         return;
     }
     User* user = Engine::sharedInstance()->user();
     RefPtr<Mycoin> mycoin = Mycoin::create(user->mycoin(), user->levelForMycoin(user->mycoin()), _lights, true);
-    mycoin->setTag(Stagetype_mycoin);
-    addcointostage(mycoin, randompositionfornewcoin(), 1, defaultlocalzorderforstagetype(Stagetype_mycoin));
+    mycoin->setTag(Stagetype::Stagetype_mycoin);
+    addcointostage(mycoin, randompositionfornewcoin(), 1, defaultlocalzorderforstagetype(Stagetype::Stagetype_mycoin));
     _skills->takependingmycoin();
 }
 
@@ -367,20 +368,20 @@ void SceneGame::addonecoinofrandomvalue() {
 
 Streakcoin* SceneGame::addonecoinofvalue(int value, const Vec2& position) {
     RefPtr<Streakcoin> coin;
-    Stagetype type = Stagetype_tinkcoin;
+    Stagetype type = Stagetype::Stagetype_tinkcoin;
     if (value == -1) {
         // While a collector coin lies on the stage every new one shows the same.
         int index = 0;
         for (const RefPtr<Node>& child : _stagenode->getChildren()) {
             auto* collector = dynamic_cast<Collectcoin*>(child.get());
-            if (collector && child->getTag() == Stagetype_collectcoin && collector->index() != 0) {
+            if (collector && child->getTag() == Stagetype::Stagetype_collectcoin && collector->index() != 0) {
                 index = collector->index();
                 break;
             }
         }
         if (index == 0) index = Engine::getRandomCollectcoinIndex();
         coin = Collectcoin::create(index, Engine::valueForCollectcoinIndex(index), _lights);
-        type = Stagetype_collectcoin;
+        type = Stagetype::Stagetype_collectcoin;
     } else {
         coin = getmeanewtinkcoinofvalue(value, true);
     }

@@ -46,15 +46,21 @@ class Stagedisplay;
 class Stageskills;
 class Tinkcoin;
 
+// Node tags of what lies on the stage node, always written with their type
+// (Stagetype::Stagetype_mycoin). Tags are plain ints to kivo (setTag, getChildByTag), compared
+// with ints everywhere, so the values sit in a namespace of their own rather than a scoped enum.
+namespace Stagetypes {
+enum Stagetype : int {
+    Stagetype_tinkcoin = 0,     // an ordinary yen coin
+    Stagetype_mycoin = 1,       // the player's my-coin
+    Stagetype_blastpellet = 2,  // a projectile of the blast skill
+    Stagetype_collectcoin = 3,  // a collector coin
+};
+}  // namespace Stagetypes
+
 class SceneGame : public Masterscene, public Protocol_swipablenode, public Protocol_tinksession {
 public:
-    // Node tags of what lies on the stage node.
-    enum Stagetype : int {
-        Stagetype_tinkcoin = 0,     // an ordinary yen coin
-        Stagetype_mycoin = 1,       // the player's my-coin
-        Stagetype_blastpellet = 2,  // a projectile of the blast skill
-        Stagetype_collectcoin = 3,  // a collector coin
-    };
+    using Stagetype = Stagetypes::Stagetype;
     // Physics categories: the wall and the coins report contacts with the blast's pellets;
     // flung coins fall through everything.
     static constexpr uint32_t categorywall = 1;
@@ -66,7 +72,7 @@ public:
     // The stage for `session` (copied). Null only when the scene base cannot be built.
     static kivo::RefPtr<kivo::Scene> createScene(const Tinksession& session);
     std::string scenenamefortracking() const override { return "game"; }
-    static int defaultlocalzorderforstagetype(Stagetype type) { return type == Stagetype_mycoin ? 1 : 0; }
+    static int defaultlocalzorderforstagetype(Stagetype type) { return type == Stagetype::Stagetype_mycoin ? 1 : 0; }
 
     // ---- physics and the coin feed ----
     void togglephysics(bool on) { _physicsrunning = on; }

@@ -56,13 +56,13 @@ void SceneGame::touchednode(Node* node) {
     auto* coin = dynamic_cast<Streakcoin*>(node);
     if (!coin || coin->abouttodisappear()) return;
     switch (node->getTag()) {
-        case Stagetype_mycoin:
+        case Stagetype::Stagetype_mycoin:
             if (_streak.empty()) addtostreak(coin);
             return;
-        case Stagetype_tinkcoin:
+        case Stagetype::Stagetype_tinkcoin:
             if (!static_cast<Tinkcoin*>(coin)->touchable()) return;
             break;
-        case Stagetype_collectcoin: break;
+        case Stagetype::Stagetype_collectcoin: break;
         default: return;
     }
     if (_streak.empty()) {
@@ -98,7 +98,7 @@ void SceneGame::touchended() {
     _session.notestreakcount(n);
 
     // A quick second tap on one coin splits it.
-    if (n == 1 && _session.reverseconversionsremaining() > 0 && _streak[0]->getTag() == Stagetype_tinkcoin &&
+    if (n == 1 && _session.reverseconversionsremaining() > 0 && _streak[0]->getTag() == Stagetype::Stagetype_tinkcoin &&
         Chainrules::splitpiecevalue(_streak[0]->value()) != 0) {
         RefPtr<Streakcoin> coin = _streak[0];
         float now = _session.timepassedincurrentstate();
@@ -119,7 +119,7 @@ void SceneGame::touchended() {
     std::vector<int> values;
     bool popup = false;
     Vec2 position;
-    if (n == 1 && _streak[0]->getTag() == Stagetype_mycoin) {
+    if (n == 1 && _streak[0]->getTag() == Stagetype::Stagetype_mycoin) {
         RefPtr<Streakcoin> mycoin = _streak[0];
         values.push_back(mycoin->value());
         finishchainwithmycoin(mycoin);
@@ -140,7 +140,7 @@ void SceneGame::touchended() {
         if (!converted && n >= 3) {
             for (const RefPtr<Streakcoin>& coin : _streak) {
                 values.push_back(coin->value());
-                if (coin->getTag() != Stagetype_collectcoin) continue;
+                if (coin->getTag() != Stagetype::Stagetype_collectcoin) continue;
                 if (_session.notecollectcoinindex(coin->index())) {
                     playprecachedsound("collector.ogg");
                     if (Tobbguyband* mascot = tobbguy()) mascot->notenewcollectcoin();
@@ -308,7 +308,7 @@ std::vector<Tinkcoin*> SceneGame::getcoinswithinradiusfrompoint(const Vec2& poin
     std::vector<Tinkcoin*> coins;
     for (const RefPtr<Node>& child : _stagenode->getChildren()) {
         auto* coin = dynamic_cast<Tinkcoin*>(child.get());
-        if (coin && child->getTag() == Stagetype_tinkcoin && !coin->abouttodisappear() &&
+        if (coin && child->getTag() == Stagetype::Stagetype_tinkcoin && !coin->abouttodisappear() &&
             coin->getPosition().distance(point) <= radius) {
             coins.push_back(coin);
         }

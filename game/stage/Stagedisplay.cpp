@@ -344,7 +344,7 @@ void Stagedisplay::refreshcollectorcoinnotice() {
     bool any = false, fresh = false;
     Rect basket = _layers.basket->getBoundingBox();
     for (const RefPtr<Node>& child : _stage.stagenode()->getChildren()) {
-        if (child->getTag() != SceneGame::Stagetype_collectcoin) continue;
+        if (child->getTag() != SceneGame::Stagetype::Stagetype_collectcoin) continue;
         auto* coin = dynamic_cast<Streakcoin*>(child.get());
         if (!coin || coin->abouttodisappear()) continue;
         // The stage node and the basket share the back layer's geometry once placed in it.
@@ -380,7 +380,7 @@ void Stagedisplay::refreshtobbguyaction() {
     int fivehundreds = 0;
     for (const RefPtr<Node>& child : _stage.stagenode()->getChildren()) {
         auto* coin = dynamic_cast<Streakcoin*>(child.get());
-        if (coin && child->getTag() == SceneGame::Stagetype_tinkcoin && !coin->abouttodisappear() &&
+        if (coin && child->getTag() == SceneGame::Stagetype::Stagetype_tinkcoin && !coin->abouttodisappear() &&
             coin->value() == 500) {
             ++fivehundreds;
         }

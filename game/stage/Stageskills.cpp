@@ -99,7 +99,7 @@ std::vector<Tinkcoin*> ordinarycoins(Node* stagenode) {
     std::vector<Tinkcoin*> coins;
     for (const RefPtr<Node>& child : stagenode->getChildren()) {
         auto* coin = dynamic_cast<Tinkcoin*>(child.get());
-        if (coin && child->getTag() == SceneGame::Stagetype_tinkcoin && !coin->abouttodisappear())
+        if (coin && child->getTag() == SceneGame::Stagetype::Stagetype_tinkcoin && !coin->abouttodisappear())
             coins.push_back(coin);
     }
     return coins;
@@ -209,7 +209,7 @@ void Stageskills::buildskillpictures() {
 // ---- the meter ----
 
 void Stageskills::noteremovedcoinsformycoinmeter(int count) {
-    if (_pendingmycoins > 0 || _stage.stagenode()->getChildByTag(SceneGame::Stagetype_mycoin)) return;
+    if (_pendingmycoins > 0 || _stage.stagenode()->getChildByTag(SceneGame::Stagetype::Stagetype_mycoin)) return;
     _mycoinmeter += count;
     if (_mycoinmeter >= Chainrules::mycoinmeterfull) {
         _mycoinmeter = 0;
@@ -462,7 +462,7 @@ void Stageskills::skillblast(Mycoin* mycoin, int level) {
         pellet->setContentSize(Size(4, 4));
         pellet->setVisible(false);
         pellet->setPosition(at);
-        _stage.stagenode()->addChild(pellet, 0, SceneGame::Stagetype_blastpellet);
+        _stage.stagenode()->addChild(pellet, 0, SceneGame::Stagetype::Stagetype_blastpellet);
         RefPtr<PhysicsBody> body =
             PhysicsBody::createCircle(2, {.density = 10000,
                                           .restitution = 0.99f,
@@ -586,9 +586,9 @@ void Stageskills::dotobbelskill(Mycoin* mycoin, int level, Sprite* stick, const 
         p.bigsnack->runAction(Sequence::create(MoveTo::create(0.5f, Vec2(kBigsnackx, kBigsnacky)),
                                                CallFunc::create([this] { _stage.playprecachedsound("tobbel1.ogg"); })));
     }
-    stick->setTag(SceneGame::Stagetype_mycoin);
+    stick->setTag(SceneGame::Stagetype::Stagetype_mycoin);
     stick->setPosition(start);
-    _stage.effectslayer()->addChild(stick, 1000, SceneGame::Stagetype_mycoin);
+    _stage.effectslayer()->addChild(stick, 1000, SceneGame::Stagetype::Stagetype_mycoin);
     p.stick = stick;
     // Coins stand still while the stick passes.
     _stage.togglegameinterfaceon(false);
@@ -630,7 +630,7 @@ bool Stageskills::sweepwithstick() {
     const Size& size = _stage.stagenode()->getContentSize();
     std::vector<Node*> stray;
     for (const RefPtr<Node>& child : _stage.stagenode()->getChildren()) {
-        if (child->getTag() != SceneGame::Stagetype_blastpellet) continue;
+        if (child->getTag() != SceneGame::Stagetype::Stagetype_blastpellet) continue;
         Vec2 at = child->getPosition();
         if (at.x < 0 || at.y < 0 || at.x > size.width || at.y > size.height) stray.push_back(child);
     }
@@ -643,8 +643,8 @@ bool Stageskills::sweepwithstick() {
     std::vector<Streakcoin*> touched;
     for (const RefPtr<Node>& child : _stage.stagenode()->getChildren()) {
         auto* coin = dynamic_cast<Streakcoin*>(child.get());
-        bool takeable =
-            child->getTag() == SceneGame::Stagetype_tinkcoin || child->getTag() == SceneGame::Stagetype_collectcoin;
+        bool takeable = child->getTag() == SceneGame::Stagetype::Stagetype_tinkcoin ||
+                        child->getTag() == SceneGame::Stagetype::Stagetype_collectcoin;
         if (!coin || !takeable || coin->abouttodisappear() || !reach.intersectsRect(coin->getBoundingBox())) continue;
         values.push_back(coin->value());
         touched.push_back(coin);
@@ -834,7 +834,7 @@ void Stageskills::returnmycoin(Mycoin* mycoin) {
 
 void Stageskills::stopglowingmycoins() {
     for (const RefPtr<Node>& child : _stage.stagenode()->getChildren()) {
-        if (child->getTag() != SceneGame::Stagetype_mycoin) continue;
+        if (child->getTag() != SceneGame::Stagetype::Stagetype_mycoin) continue;
         if (auto* mycoin = dynamic_cast<Mycoin*>(child.get())) mycoin->stopGlow();
     }
 }

@@ -70,7 +70,7 @@ std::map<int, int> Stagefixture::coinsbyvalue() const {
     std::map<int, int> counts;
     for (const RefPtr<Node>& child : stage->stagenode()->getChildren()) {
         auto* coin = dynamic_cast<Streakcoin*>(child.get());
-        if (coin && !coin->abouttodisappear() && child->getTag() == SceneGame::Stagetype_tinkcoin)
+        if (coin && !coin->abouttodisappear() && child->getTag() == SceneGame::Stagetype::Stagetype_tinkcoin)
             ++counts[coin->value()];
     }
     return counts;

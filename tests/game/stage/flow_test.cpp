@@ -112,7 +112,7 @@ TEST_F(Flow, ALastBonusOnASingleFiveHundredAddsTwoThousandFiveHundredAndIsLucky)
     stage->addonecoinofvalue(10, Vec2(size.width / 2 - 60, 160));
     Streakcoin* collector = stage->addonecoinofvalue(-1, Vec2(size.width / 2 + 60, 160));
     RefPtr<Mycoin> mycoin = Mycoin::create(Engine::sharedInstance()->user()->mycoin(), 1, stage->lights(), false);
-    mycoin->setTag(SceneGame::Stagetype_mycoin);
+    mycoin->setTag(SceneGame::Stagetype::Stagetype_mycoin);
     stage->addcointostage(mycoin, Vec2(size.width / 2 + 60, 240), 1, 1);
     // Out of time in one frame; no extended time is bought.
     Director::getInstance()->step(80);

@@ -91,8 +91,9 @@ protected:
     Mycoin* laymycoin(int level, Vec2 at = Vec2(60, 60)) {
         RefPtr<Mycoin> mycoin =
             Mycoin::create(Engine::sharedInstance()->user()->mycoin(), level, stage->lights(), true);
-        mycoin->setTag(SceneGame::Stagetype_mycoin);
-        stage->addcointostage(mycoin, at, 1, SceneGame::defaultlocalzorderforstagetype(SceneGame::Stagetype_mycoin));
+        mycoin->setTag(SceneGame::Stagetype::Stagetype_mycoin);
+        stage->addcointostage(mycoin, at, 1,
+                              SceneGame::defaultlocalzorderforstagetype(SceneGame::Stagetype::Stagetype_mycoin));
         return mycoin;
     }
 
@@ -108,8 +109,10 @@ protected:
         run(intro + 0.05f);
     }
 
-    int ordinary() const { return stage->countcoinsonstage(SceneGame::Stagetype_tinkcoin); }
-    bool mycoinonstage() const { return stage->stagenode()->getChildByTag(SceneGame::Stagetype_mycoin) != nullptr; }
+    int ordinary() const { return stage->countcoinsonstage(SceneGame::Stagetype::Stagetype_tinkcoin); }
+    bool mycoinonstage() const {
+        return stage->stagenode()->getChildByTag(SceneGame::Stagetype::Stagetype_mycoin) != nullptr;
+    }
     int removedcount(int value) const { return stage->session().result().coinsremovedbyvalue.at(value); }
 
     int coinsof(int value) const {
@@ -127,7 +130,8 @@ protected:
         if (skill != Skill_extrascore && skill != Skill_gather) {
             EXPECT_EQ(stage->skillpictures().mark->getOpacity(), 0) << what << ": the mark is off";
         }
-        EXPECT_EQ(stage->effectslayer()->getChildByTag(SceneGame::Stagetype_mycoin), nullptr) << what << ": no stick";
+        EXPECT_EQ(stage->effectslayer()->getChildByTag(SceneGame::Stagetype::Stagetype_mycoin), nullptr)
+            << what << ": no stick";
     }
 };
 
@@ -208,7 +212,7 @@ TEST_F(Skillstage, RandomRemovalOf31CoinsAtLevels30And0) {
 TEST_F(Skillstage, SideStickAtLevel15ReachesHalfTheStageAndComesBack) {
     skillstage(Skill_sweepfromside);
     usemycoin(laymycoin(15));
-    Node* stick = stage->effectslayer()->getChildByTag(SceneGame::Stagetype_mycoin);
+    Node* stick = stage->effectslayer()->getChildByTag(SceneGame::Stagetype::Stagetype_mycoin);
     ASSERT_NE(stick, nullptr);
     EXPECT_FALSE(stage->isgameinterfaceon()) << "nothing to touch while it passes";
     EXPECT_FALSE(stage->isphysicsrunning()) << "coins stand still";
@@ -287,7 +291,7 @@ TEST_F(Skillstage, BlastPelletsGoWithinTheirTime) {
     EXPECT_EQ(ordinary(), 1) << "the explosion took the coins around the my-coin";
     EXPECT_EQ(removedcount(100), 6);
     run(1.6f);
-    EXPECT_EQ(stage->stagenode()->getChildByTag(SceneGame::Stagetype_blastpellet), nullptr);
+    EXPECT_EQ(stage->stagenode()->getChildByTag(SceneGame::Stagetype::Stagetype_blastpellet), nullptr);
 }
 
 TEST_F(Skillstage, ACoinTakenMeanwhileIsNotCashedInAgainBySequence) {
@@ -333,7 +337,7 @@ TEST_F(Skillstage, EverySkillEndsWithThePlayGoingOn) {
                 run(1.0f / 60);
             run(0.2f);
             expectplayable(what);
-            EXPECT_LE(stage->countcoinsonstage(SceneGame::Stagetype_mycoin), 1) << what;
+            EXPECT_LE(stage->countcoinsonstage(SceneGame::Stagetype::Stagetype_mycoin), 1) << what;
             EXPECT_GE(stage->session().score(), score) << what;
             EXPECT_EQ(stage->session().result().mycoinuses, 1) << what;
             if (::testing::Test::HasFailure()) return;

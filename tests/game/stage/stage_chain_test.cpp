@@ -163,14 +163,14 @@ TEST_F(Stagefixture, TappingTheMyCoinUsesItWithoutScoreAndPlayGoesOn) {
     startstage();
     clearstage();
     RefPtr<Mycoin> coin = Mycoin::create(Engine::sharedInstance()->user()->mycoin(), 3, stage->lights(), true);
-    coin->setTag(SceneGame::Stagetype_mycoin);
+    coin->setTag(SceneGame::Stagetype::Stagetype_mycoin);
     stage->addcointostage(coin, Vec2(150, 150), 1, 1);
     EXPECT_EQ(coin->value(), 530);
     stage->togglephysics(true);
     tapcoin(coin);
     EXPECT_EQ(stage->session().score(), 0) << "a level-3 my-coin multiplies by 0";
     EXPECT_EQ(stage->session().result().mycoinuses, 1);
-    EXPECT_EQ(stage->countcoinsonstage(SceneGame::Stagetype_mycoin), 0) << "used, it is going";
+    EXPECT_EQ(stage->countcoinsonstage(SceneGame::Stagetype::Stagetype_mycoin), 0) << "used, it is going";
     EXPECT_TRUE(stage->ishalfpaused()) << "the skill's intro holds the stage";
     run(4);
     EXPECT_FALSE(stage->ishalfpaused());
@@ -195,7 +195,7 @@ TEST_F(Stagefixture, ThirtyCashedInCoinsDropTheMyCoin) {
     drag(layrow(10, 3));
     EXPECT_EQ(stage->mycoinmeter(), 0);
     stage->addcoinsifneeded();
-    EXPECT_EQ(stage->countcoinsonstage(SceneGame::Stagetype_mycoin), 1);
+    EXPECT_EQ(stage->countcoinsonstage(SceneGame::Stagetype::Stagetype_mycoin), 1);
     EXPECT_EQ(stage->pendingmycoins(), 0);
 }
 
@@ -207,5 +207,5 @@ TEST_F(Stagefixture, ABlastCashesInTheOrdinaryCoinsWithinItsRadius) {
     stage->exploderemoveandcashinoncoinsatpositionwithradius(Vec2(130, 150), 30);
     EXPECT_EQ(stage->session().score(), 30) << "no chain: the values' plain sum";
     EXPECT_EQ(coinsbyvalue(), (std::map<int, int>{{10, 1}}));
-    EXPECT_EQ(stage->countcoinsonstage(SceneGame::Stagetype_collectcoin), 1);
+    EXPECT_EQ(stage->countcoinsonstage(SceneGame::Stagetype::Stagetype_collectcoin), 1);
 }

@@ -27,7 +27,7 @@ void expectinsidebasket(SceneGame* stage) {
 TEST_F(Stagefixture, TheFeedFillsTheBasketWithThirtyOrdinaryCoins) {
     startstage();
     run(4);
-    EXPECT_EQ(stage->countcoinsonstage(SceneGame::Stagetype_tinkcoin), 30);
+    EXPECT_EQ(stage->countcoinsonstage(SceneGame::Stagetype::Stagetype_tinkcoin), 30);
     expectinsidebasket(stage);
 }
 
@@ -37,10 +37,10 @@ TEST_F(Stagefixture, CollectorCoinsDoNotCountTowardsTheThirty) {
     layrow(10, 29);
     stage->addonecoinofvalue(-1, Vec2(150, 300));
     stage->addcoinsifneeded();
-    EXPECT_EQ(stage->countcoinsonstage(SceneGame::Stagetype_tinkcoin), 30);
+    EXPECT_EQ(stage->countcoinsonstage(SceneGame::Stagetype::Stagetype_tinkcoin), 30);
     stage->addcoinsifneeded();
-    EXPECT_EQ(stage->countcoinsonstage(SceneGame::Stagetype_tinkcoin), 30);
-    EXPECT_EQ(stage->countcoinsonstage(SceneGame::Stagetype_collectcoin), 1);
+    EXPECT_EQ(stage->countcoinsonstage(SceneGame::Stagetype::Stagetype_tinkcoin), 30);
+    EXPECT_EQ(stage->countcoinsonstage(SceneGame::Stagetype::Stagetype_collectcoin), 1);
 }
 
 TEST_F(Stagefixture, ANewCollectorCoinShowsTheOneAlreadyOnTheStage) {
@@ -81,7 +81,7 @@ TEST_F(Stagefixture, WithoutAnyPictureSheetFontOrSoundTheStageStillPlays) {
     FileUtils::getInstance()->setSearchPaths({bare.string()});
     startstage();
     run(4);
-    EXPECT_EQ(stage->countcoinsonstage(SceneGame::Stagetype_tinkcoin), 30);
+    EXPECT_EQ(stage->countcoinsonstage(SceneGame::Stagetype::Stagetype_tinkcoin), 30);
     expectinsidebasket(stage);
     clearstage();
     int before = stage->session().score();

@@ -25,7 +25,7 @@ TEST_F(Stagefixture, TheBotChainsConvertsAndShufflesThroughTouches) {
     EXPECT_GT(chains, 5);
     EXPECT_GT(stage->session().score(), 1000);
     EXPECT_GE(result.figure(Resultfigure::shuffles), shufflesbefore);
-    EXPECT_EQ(stage->countcoinsonstage(SceneGame::Stagetype_tinkcoin), 30);
+    EXPECT_EQ(stage->countcoinsonstage(SceneGame::Stagetype::Stagetype_tinkcoin), 30);
 }
 
 TEST_F(Stagefixture, TheBotFindsTheLongestChainLedByAConvertibleCoin) {
