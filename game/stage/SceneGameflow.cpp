@@ -64,7 +64,7 @@ void SceneGame::refreshdisplayforstate(Tinksession::State state) {
             _display->refreshcountdownafterstart();
             _display->showtimeup(true);
             extrascorethroughskillended();
-            _display->dotobbguyaction(Tobbguyaction_leave);
+            _display->dotobbguyaction(Tobbguyaction::Tobbguyaction_leave);
             break;
         case Tinksession::State_askingforextendedtime:
             _display->showtimeup(false);
@@ -73,7 +73,7 @@ void SceneGame::refreshdisplayforstate(Tinksession::State state) {
             break;
         case Tinksession::State_countdowntoextendedtime:
             _display->refreshcountdownafterstart();
-            _display->dotobbguyaction(Tobbguyaction_enter);
+            _display->dotobbguyaction(Tobbguyaction::Tobbguyaction_enter);
             break;
         case Tinksession::State_extendedtime:
             _display->refreshcountdownafterstart();
@@ -86,7 +86,7 @@ void SceneGame::refreshdisplayforstate(Tinksession::State state) {
             _display->refreshcountdownafterstart();
             _display->showtimeup(true);
             extrascorethroughskillended();
-            _display->dotobbguyaction(Tobbguyaction_leave);
+            _display->dotobbguyaction(Tobbguyaction::Tobbguyaction_leave);
             break;
         case Tinksession::State_afterextendedtime:
             _display->showtimeup(false);
@@ -94,7 +94,7 @@ void SceneGame::refreshdisplayforstate(Tinksession::State state) {
                 if (auto* mycoin = dynamic_cast<Mycoin*>(child.get())) mycoin->stopGlow();
             }
             _display->refreshcountdownafterstart();
-            _display->dotobbguyaction(Tobbguyaction_leave);
+            _display->dotobbguyaction(Tobbguyaction::Tobbguyaction_leave);
             _session.noteafterextendedtimeFinished();
             break;
         case Tinksession::State_lastbonus: _lastbonus->startlastbonus(); break;

@@ -60,7 +60,7 @@ bool Tobbguy::init() {
         }
         _animations.push_back(animation);
     }
-    goState(State_idle);
+    goState(State::State_idle);
     return true;
 }
 
@@ -68,20 +68,20 @@ void Tobbguy::goState(State state) {
     if (state == _state) return;
     stopActionByTag(tagstateanimation());
     _state = state;
-    if (state < State_idle || state > State_finalfight) return;
-    Action* loop = runAction(RepeatForever::create(Animate::create(_animations[state]).get()));
+    if (state < State::State_idle || state > State::State_finalfight) return;
+    Action* loop = runAction(RepeatForever::create(Animate::create(_animations[static_cast<size_t>(state)]).get()));
     loop->setTag(tagstateanimation());
 }
 
 const char* Tobbguy::stringFromState(State state) {
     switch (state) {
-        case State_none: return "State_none";
-        case State_idle: return "State_idle";
-        case State_excited: return "State_excited";
-        case State_worried: return "State_worried";
-        case State_happy: return "State_happy";
-        case State_giggling: return "State_giggling";
-        case State_finalfight: return "State_finalfight";
+        case State::State_none: return "State_none";
+        case State::State_idle: return "State_idle";
+        case State::State_excited: return "State_excited";
+        case State::State_worried: return "State_worried";
+        case State::State_happy: return "State_happy";
+        case State::State_giggling: return "State_giggling";
+        case State::State_finalfight: return "State_finalfight";
     }
     return "?";
 }
@@ -111,7 +111,7 @@ Tobbguyband::Tobbguyband(Node* frontlayer, bool withmascot, std::function<void()
     }
     _mascot->setPosition(-size.width, -size.height / 2);
     frontlayer->addChild(_mascot);
-    dotobbguyaction(Tobbguyaction_enter);
+    dotobbguyaction(Tobbguyaction::Tobbguyaction_enter);
 }
 
 float Tobbguyband::randomx() const {
@@ -154,49 +154,53 @@ void Tobbguyband::dotobbguyaction(Tobbguyaction action) {
     auto again = [this](Tobbguyaction next) { return CallFunc::create([this, next] { dotobbguyaction(next); }); };
 
     RefPtr<FiniteTimeAction> sequence;
-    Tobbguy::State state = Tobbguy::State_idle;
+    Tobbguy::State state = Tobbguy::State::State_idle;
     switch (action) {
-        case Tobbguyaction_none: return;
-        case Tobbguyaction_wander:
+        case Tobbguyaction::Tobbguyaction_none: return;
+        case Tobbguyaction::Tobbguyaction_wander:
             if (Nkrandom::randompartoutof(1, 3)) {
-                sequence = Sequence::create(walkto(Vec2(randomx(), lowline), walkspeed), again(Tobbguyaction_wander));
+                sequence = Sequence::create(walkto(Vec2(randomx(), lowline), walkspeed),
+                                            again(Tobbguyaction::Tobbguyaction_wander));
             } else {
                 sequence = Sequence::create(DelayTime::create(static_cast<float>(Nkrandom::random(2, 5))),
-                                            again(Tobbguyaction_wander));
+                                            again(Tobbguyaction::Tobbguyaction_wander));
             }
             break;
-        case Tobbguyaction_enter:
-            sequence = Sequence::create(walkto(Vec2(randomx(), lowline), walkspeed), again(Tobbguyaction_wander));
+        case Tobbguyaction::Tobbguyaction_enter:
+            sequence = Sequence::create(walkto(Vec2(randomx(), lowline), walkspeed),
+                                        again(Tobbguyaction::Tobbguyaction_wander));
             break;
-        case Tobbguyaction_excited:
-            state = Tobbguy::State_excited;
-            sequence = Sequence::create(popup(), DelayTime::create(10), again(Tobbguyaction_excited));
+        case Tobbguyaction::Tobbguyaction_excited:
+            state = Tobbguy::State::State_excited;
+            sequence = Sequence::create(popup(), DelayTime::create(10), again(Tobbguyaction::Tobbguyaction_excited));
             showbubble(2, 5);
             break;
-        case Tobbguyaction_urge:
-            state = Tobbguy::State_worried;
+        case Tobbguyaction::Tobbguyaction_urge:
+            state = Tobbguy::State::State_worried;
             if (Nkrandom::randompartoutof(2, 3)) {
-                sequence =
-                    Sequence::create(walkto(Vec2(randomx(), highline), 2 * walkspeed), again(Tobbguyaction_urge));
+                sequence = Sequence::create(walkto(Vec2(randomx(), highline), 2 * walkspeed),
+                                            again(Tobbguyaction::Tobbguyaction_urge));
             } else {
                 sequence = Sequence::create(DelayTime::create(static_cast<float>(Nkrandom::random(0, 2))),
-                                            again(Tobbguyaction_urge));
+                                            again(Tobbguyaction::Tobbguyaction_urge));
             }
             break;
-        case Tobbguyaction_leave: sequence = walkto(Vec2(_mascot->getPosition().x, -b - size.height), walkspeed); break;
-        case Tobbguyaction_happy:
-        case Tobbguyaction_giggling: {
-            bool happy = action == Tobbguyaction_happy;
-            state = happy ? Tobbguy::State_happy : Tobbguy::State_giggling;
+        case Tobbguyaction::Tobbguyaction_leave:
+            sequence = walkto(Vec2(_mascot->getPosition().x, -b - size.height), walkspeed);
+            break;
+        case Tobbguyaction::Tobbguyaction_happy:
+        case Tobbguyaction::Tobbguyaction_giggling: {
+            bool happy = action == Tobbguyaction::Tobbguyaction_happy;
+            state = happy ? Tobbguy::State::State_happy : Tobbguy::State::State_giggling;
             sequence = Sequence::create(popup(), DelayTime::create(2.5f), CallFunc::create([this] {
-                                            dotobbguyaction(Tobbguyaction_wander);
+                                            dotobbguyaction(Tobbguyaction::Tobbguyaction_wander);
                                             if (_refresh) _refresh();
                                         }));
             showbubble(happy ? 3 : 1, 2.5f);
             break;
         }
-        case Tobbguyaction_finalfight: {
-            state = Tobbguy::State_finalfight;
+        case Tobbguyaction::Tobbguyaction_finalfight: {
+            state = Tobbguy::State::State_finalfight;
             Vec2 from = _mascot->getPosition();
             sequence = MoveTo::create(std::fabs(highline - from.y) / (2 * walkspeed), Vec2(from.x, highline));
             _mascot->setScaleX(-1);
@@ -213,18 +217,18 @@ void Tobbguyband::dotobbguyaction(Tobbguyaction action) {
 // ---- the stage's triggers ----
 
 Tobbguyaction Tobbguyband::wantedaction(bool endedextendedtime, float visualremaining, int fivehundredsonstage) {
-    if (endedextendedtime || visualremaining < 7) return Tobbguyaction_finalfight;
-    return fivehundredsonstage > 2 ? Tobbguyaction_excited : Tobbguyaction_wander;
+    if (endedextendedtime || visualremaining < 7) return Tobbguyaction::Tobbguyaction_finalfight;
+    return fivehundredsonstage > 2 ? Tobbguyaction::Tobbguyaction_excited : Tobbguyaction::Tobbguyaction_wander;
 }
 
 void Tobbguyband::refreshtobbguyaction(bool endedextendedtime, float visualremaining, int fivehundredsonstage) {
     if (!_mascot) return;
     switch (_action) {
-        case Tobbguyaction_enter:
-        case Tobbguyaction_leave:
-        case Tobbguyaction_happy:
-        case Tobbguyaction_giggling:
-        case Tobbguyaction_finalfight: return;
+        case Tobbguyaction::Tobbguyaction_enter:
+        case Tobbguyaction::Tobbguyaction_leave:
+        case Tobbguyaction::Tobbguyaction_happy:
+        case Tobbguyaction::Tobbguyaction_giggling:
+        case Tobbguyaction::Tobbguyaction_finalfight: return;
         default: break;
     }
     Tobbguyaction wanted = wantedaction(endedextendedtime, visualremaining, fivehundredsonstage);
@@ -232,10 +236,11 @@ void Tobbguyband::refreshtobbguyaction(bool endedextendedtime, float visualremai
 }
 
 void Tobbguyband::notetimesincecoinremoval(float seconds) {
-    if (_action == Tobbguyaction_urge || _action == Tobbguyaction_finalfight) return;
-    if (seconds >= 3) dotobbguyaction(Tobbguyaction_urge);
+    if (_action == Tobbguyaction::Tobbguyaction_urge || _action == Tobbguyaction::Tobbguyaction_finalfight) return;
+    if (seconds >= 3) dotobbguyaction(Tobbguyaction::Tobbguyaction_urge);
 }
 
 void Tobbguyband::notecashin(int fivehundreds) {
-    if (fivehundreds > 2 && _action != Tobbguyaction_giggling) dotobbguyaction(Tobbguyaction_happy);
+    if (fivehundreds > 2 && _action != Tobbguyaction::Tobbguyaction_giggling)
+        dotobbguyaction(Tobbguyaction::Tobbguyaction_happy);
 }

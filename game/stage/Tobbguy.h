@@ -17,7 +17,7 @@
 
 class Tobbguy : public kivo::Sprite {
 public:
-    enum State : int {
+    enum class State : int {
         State_none = -1,
         State_idle = 0,
         State_excited = 1,
@@ -42,11 +42,11 @@ private:
 
     // One endless animation per state 0..5.
     std::vector<kivo::RefPtr<kivo::Animation>> _animations;
-    State _state = State_none;
+    State _state = State::State_none;
 };
 
 // What the mascot is acting out; each sets a state and a movement.
-enum Tobbguyaction : int {
+enum class Tobbguyaction : int {
     Tobbguyaction_none = 0,
     Tobbguyaction_wander = 1,      // walks about or idles (the default)
     Tobbguyaction_enter = 2,       // walks in (at build, at the extended-time countdown)
@@ -79,7 +79,7 @@ public:
     void notetimesincecoinremoval(float seconds);
     // A cash-in of `fivehundreds` 500-yen coins at once.
     void notecashin(int fivehundreds);
-    void notenewcollectcoin() { dotobbguyaction(Tobbguyaction_giggling); }
+    void notenewcollectcoin() { dotobbguyaction(Tobbguyaction::Tobbguyaction_giggling); }
 
     Tobbguy* mascot() const { return _mascot; }
     // Bubbles 01, 02 and 03.
@@ -100,5 +100,5 @@ private:
     kivo::RefPtr<Tobbguy> _mascot;
     kivo::RefPtr<kivo::Sprite> _bubbles[3];
     std::function<void()> _refresh;
-    Tobbguyaction _action = Tobbguyaction_none;
+    Tobbguyaction _action = Tobbguyaction::Tobbguyaction_none;
 };

@@ -276,7 +276,7 @@ TEST_F(Flow, AShortScreenHasNoMascot) {
     ASSERT_TRUE(stage->tobbguy());
     EXPECT_FALSE(stage->tobbguy()->mascot());
     run(5);
-    EXPECT_EQ(stage->tobbguy()->currentaction(), Tobbguyaction_none);
+    EXPECT_EQ(stage->tobbguy()->currentaction(), Tobbguyaction::Tobbguyaction_none);
 }
 
 // The display's figures (score, coins, candies, lives, my-coin level) are never covered: the
@@ -319,9 +319,9 @@ TEST_F(Flow, TheMascotTakesItsFightingPoseInTheLastSevenSeconds) {
     ASSERT_TRUE(stage->tobbguy()->mascot());
     runclockto(6.9f);
     run(0.6f);
-    EXPECT_EQ(stage->tobbguy()->currentaction(), Tobbguyaction_finalfight);
+    EXPECT_EQ(stage->tobbguy()->currentaction(), Tobbguyaction::Tobbguyaction_finalfight);
     Director::getInstance()->step(10);
-    EXPECT_EQ(stage->tobbguy()->currentaction(), Tobbguyaction_leave) << "time up sends it away";
+    EXPECT_EQ(stage->tobbguy()->currentaction(), Tobbguyaction::Tobbguyaction_leave) << "time up sends it away";
 }
 
 // Whole plays through the bot, from the loading scene to one receipt.
