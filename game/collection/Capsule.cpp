@@ -40,7 +40,7 @@ bool Capsule::init(int mycoin) {
     addChild(_coin);
     addChild(_upper);
     addChild(_lower);
-    goState(closed, false);
+    goState(Capsulestate::closed, false);
     return true;
 }
 
@@ -50,15 +50,15 @@ Size Capsule::sizeInState(Capsulestate state, float scale) const {
     switch (state) {
         // The shell pictures end at their rims, so closed their centres stand half of both
         // heights apart and the rims meet.
-        case closed: return Size(width, scale * shells / 2);
-        case open: return Size(width, scale * (shells + kOpengap));
-        case coininfront: break;
+        case Capsulestate::closed: return Size(width, scale * shells / 2);
+        case Capsulestate::open: return Size(width, scale * (shells + kOpengap));
+        case Capsulestate::coininfront: break;
     }
     return Size(width, scale * kCoinonlyheight);
 }
 
 void Capsule::goState(Capsulestate state, bool animated) {
-    if (state == coininfront) {
+    if (state == Capsulestate::coininfront) {
         _coin->setLocalZOrder(1);
         return;
     }

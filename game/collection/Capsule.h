@@ -7,7 +7,7 @@
 
 class Capsule : public kivo::Sprite {
 public:
-    enum Capsulestate : int { closed = 0, open = 1, coininfront = 2 };
+    enum class Capsulestate : int { closed = 0, open = 1, coininfront = 2 };
 
     static kivo::RefPtr<Capsule> create(int mycoin);
     // The capsule's extent in a state at a scale; its height is also the distance between the

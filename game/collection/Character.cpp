@@ -38,19 +38,20 @@ bool Character::init() {
     RefPtr<SpriteFrame> stop1 = frame("stamprally1_char_stop_1.png");
     if (stop1) setSpriteFrame(stop1);
     // Mostly still, with a blink now and then.
-    _animations[stop] = looping({stop1, stop1, stop1, stop1, stop1, frame("stamprally1_char_stop_2.png")}, 0.35f);
+    _animations[static_cast<int>(Charstate::stop)] =
+        looping({stop1, stop1, stop1, stop1, stop1, frame("stamprally1_char_stop_2.png")}, 0.35f);
     std::vector<RefPtr<SpriteFrame>> steps;
     for (int n = 1; n <= 10; ++n)
         steps.push_back(frame("stamprally1_char_newwalksmaller-" + std::to_string(n) + ".png"));
-    _animations[walk] = looping(steps, 0.1f);
+    _animations[static_cast<int>(Charstate::walk)] = looping(steps, 0.1f);
     return true;
 }
 
 void Character::goState(Charstate state) {
     stopActionByTag(kAnimationtag);
     // A finished action cannot be restarted by the manager, so each start runs a fresh copy.
-    if (!_animations[state]) return;
-    RefPtr<Action> copy = _animations[state]->clone();
+    if (!_animations[static_cast<int>(state)]) return;
+    RefPtr<Action> copy = _animations[static_cast<int>(state)]->clone();
     copy->setTag(kAnimationtag);
     runAction(copy);
 }

@@ -6,7 +6,7 @@
 
 class Character : public kivo::Sprite {
 public:
-    enum Charstate : int { stop = 0, walk = 1 };
+    enum class Charstate : int { stop = 0, walk = 1 };
     static kivo::RefPtr<Character> create();
     // Stops the running animation and starts the state's.
     void goState(Charstate state);

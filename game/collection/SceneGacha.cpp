@@ -228,7 +228,7 @@ void SceneGacha::performpullonce() {
     capsule->setScale(kChutescale);
     capsule->setPosition(kChute);
     _capsulelayer->addChild(capsule);
-    float h = capsule->sizeInState(Capsule::closed, 1).height;
+    float h = capsule->sizeInState(Capsule::Capsulestate::closed, 1).height;
 
     // Out of the chute, then on the display in front of the darkened machine.
     auto show = [this, capsule, h, result] {
@@ -259,7 +259,7 @@ void SceneGacha::performpullonce() {
             Hide::create(), CallFunc::create([capsule] { capsule->setScale(1); }), Place::create(Vec2(kStage.x, -h)),
             Show::create(), CallFunc::create([this] { _dark->runAction(FadeTo::create(kFade, kDark)); }),
             EaseInOut::create(MoveTo::create(1.0f, kStage), 1.3f), CallFunc::create([this, capsule] {
-                capsule->goState(Capsule::open, true);
+                capsule->goState(Capsule::Capsulestate::open, true);
                 playprecachedsound("mycoin.ogg");
             }),
             DelayTime::create(1.0f), CallFunc::create(opened)));
@@ -285,7 +285,7 @@ void SceneGacha::performpullmany(int count) {
     }
     auto landed = [this, capsules, results] {
         _dark->runAction(FadeTo::create(kFade, kDark));
-        for (const RefPtr<Capsule>& capsule : capsules) capsule->goState(Capsule::coininfront, false);
+        for (const RefPtr<Capsule>& capsule : capsules) capsule->goState(Capsule::Capsulestate::coininfront, false);
         playprecachedsound("mycoin.ogg");
         showresultlist(results);
         noticeduplicatesandthen(results, false, [this] { waitfortapwithcapsuleandtimesleft(nullptr); });

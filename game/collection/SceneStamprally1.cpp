@@ -122,12 +122,12 @@ bool SceneStamprally1::init() {
 void SceneStamprally1::placecharacter(int stageinmap) {
     _character->setPosition(positionForCharacterAtStage(stageinmap));
     _character->setScaleX(facingforstage(stageinmap));
-    _character->goState(Character::stop);
+    _character->goState(Character::Charstate::stop);
 }
 
 void SceneStamprally1::walk(int stage) {
     toggleui(false, false);
-    _character->goState(Character::walk);
+    _character->goState(Character::Charstate::walk);
     int k = (stage - 1) % kStagesofamap;
     std::vector<Waypoint> path = getallwaypointsfromstagetostage(k, k + 1);
     if (path.empty()) return;
@@ -141,7 +141,7 @@ void SceneStamprally1::walk(int stage) {
         steps.push_back(MoveTo::create(from.distance(to) / kWalkspeed, to));
     }
     steps.push_back(CallFunc::create([this, stage] {
-        _character->goState(Character::stop);
+        _character->goState(Character::Charstate::stop);
         user()->setProperty(Userproperty::stamprally1shownstage, stage);
         toggleui(true, true);
     }));

@@ -388,10 +388,10 @@ void SceneTitle::characterdosomething() {
         static_cast<float>(Nkrandom::randomfromzero(static_cast<int>(_character->getParent()->getContentSize().width)));
     Vec2 from = _character->getPosition();
     _character->setScaleX(x > from.x ? 1.0f : -1.0f);
-    _character->goState(Character::walk);
+    _character->goState(Character::Charstate::walk);
     _character->runAction(Sequence::create(
         MoveTo::create(std::abs(x - from.x) / kCharacterwalkspeed, Vec2(x, from.y)), CallFunc::create([this] {
-            _character->goState(Character::stop);
+            _character->goState(Character::Charstate::stop);
             float rest = static_cast<float>(Nkrandom::random(0, 10)) + 0.5f;
             _character->runAction(
                 Sequence::create(DelayTime::create(rest), CallFunc::create([this] { characterdosomething(); })));
