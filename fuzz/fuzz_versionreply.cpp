@@ -10,6 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string body(reinterpret_cast<const char*>(data), size);
     SceneVersioncheck::resultforreply(200, body, "1.0.0");
     SceneVersioncheck::resultforreply(200, body, "1.0");
-    if (SceneVersioncheck::resultforreply(500, body, "1.0.0") != SceneVersioncheck::checkfailed) std::abort();
+    if (SceneVersioncheck::resultforreply(500, body, "1.0.0") != SceneVersioncheck::Versioncheckresult::checkfailed)
+        std::abort();
     return 0;
 }

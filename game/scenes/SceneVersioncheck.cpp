@@ -65,19 +65,19 @@ std::vector<int> versionparts(const std::string& text) {
 
 SceneVersioncheck::Versioncheckresult SceneVersioncheck::resultforreply(int status, const std::string& body,
                                                                         const std::string& installed) {
-    if (status != 200) return checkfailed;
+    if (status != 200) return Versioncheckresult::checkfailed;
     rapidjson::Document reply;
-    if (!Nkjson::parse(body, replylimit, reply)) return checkfailed;
+    if (!Nkjson::parse(body, replylimit, reply)) return Versioncheckresult::checkfailed;
     const rapidjson::Value* v = Nkjson::member(reply, "v");
-    if (!v || !v->IsString()) return checkfailed;
+    if (!v || !v->IsString()) return Versioncheckresult::checkfailed;
     std::vector<int> server = versionparts(v->GetString());
     std::vector<int> mine = versionparts(installed);
-    if (server.size() < 2 || server.size() != mine.size()) return checkfailed;
+    if (server.size() < 2 || server.size() != mine.size()) return Versioncheckresult::checkfailed;
     for (size_t i = 0; i < server.size(); ++i) {
-        if (server[i] > mine[i]) return outdated;
-        if (server[i] < mine[i]) return uptodate;
+        if (server[i] > mine[i]) return Versioncheckresult::outdated;
+        if (server[i] < mine[i]) return Versioncheckresult::uptodate;
     }
-    return uptodate;
+    return Versioncheckresult::uptodate;
 }
 
 void SceneVersioncheck::docheck() {
@@ -96,7 +96,7 @@ void SceneVersioncheck::docheck() {
 
 void SceneVersioncheck::handlecorrectversionresult(Versioncheckresult result) {
     switch (result) {
-        case uptodate:
+        case Versioncheckresult::uptodate:
             if (Engine::sharedInstance()->isFirstLaunch()) {
                 Nkosplugin::sharedInstance()->firstlaunch([this] {
                     Engine::sharedInstance()->setIsNotFirstLaunch();
@@ -106,7 +106,7 @@ void SceneVersioncheck::handlecorrectversionresult(Versioncheckresult result) {
                 goontonextscene();
             }
             break;
-        case outdated:
+        case Versioncheckresult::outdated:
             alertWithTitleAndMessageAndOkAndLambda("バージョンアップしましょう！",
                                                    "本アプリは最新バージョンではありません。本アプリを最新バージョンに"
                                                    "アップデートし、再度起動してください。",
@@ -116,7 +116,7 @@ void SceneVersioncheck::handlecorrectversionresult(Versioncheckresult result) {
                                                        platform->shutdown();
                                                    });
             break;
-        case checkfailed:
+        case Versioncheckresult::checkfailed:
             alertWithTitleAndMessageAndOkAndLambda("通信不能", "通信状態をご確認の上、再度お試しください。", "リトライ",
                                                    [this] { docheck(); });
             break;

@@ -10,7 +10,7 @@ class Sprite;
 
 class SceneVersioncheck : public Masterscene {
 public:
-    enum Versioncheckresult : int { uptodate = 0, outdated = 1, checkfailed = 2 };
+    enum class Versioncheckresult : int { uptodate = 0, outdated = 1, checkfailed = 2 };
 
     static kivo::RefPtr<kivo::Scene> createScene();
     std::string scenenamefortracking() const override { return "Versioncheck"; }
