@@ -111,10 +111,10 @@ void Stagebot::play(SceneGame*, const Touchevent& event) {
     Director* director = Director::getInstance();
     Vec2 point = event.node ? screenpoint(event.node) : event.point;
     switch (event.kind) {
-        case Touchevent::began: director->injectTouchBegan(kFinger, point); break;
-        case Touchevent::moved: director->injectTouchMoved(kFinger, point); break;
-        case Touchevent::ended: director->injectTouchEnded(kFinger, point); break;
-        case Touchevent::rest: break;
+        case Touchevent::Kind::began: director->injectTouchBegan(kFinger, point); break;
+        case Touchevent::Kind::moved: director->injectTouchMoved(kFinger, point); break;
+        case Touchevent::Kind::ended: director->injectTouchEnded(kFinger, point); break;
+        case Touchevent::Kind::rest: break;
     }
 }
 
@@ -126,7 +126,7 @@ void Stagebot::plan(SceneGame* stage) {
         auto* coin = static_cast<Streakcoin*>(mycoin);
         if (!coin->abouttodisappear() && coin->getPositionY() <= stage->stagenode()->getContentSize().height) {
             tap(coin, 0);
-            _events.push_back({Touchevent::rest, nullptr, {}, kSettleframes});
+            _events.push_back({Touchevent::Kind::rest, nullptr, {}, kSettleframes});
             return;
         }
     }
@@ -139,20 +139,20 @@ void Stagebot::plan(SceneGame* stage) {
     Button* shuffle = stage->shufflebutton();
     if (shuffle && shuffle->isEnabled()) {
         tap(shuffle, 0);
-        _events.push_back({Touchevent::rest, nullptr, {}, kShuffleframes});
+        _events.push_back({Touchevent::Kind::rest, nullptr, {}, kShuffleframes});
     }
 }
 
 void Stagebot::tap(Node* node, int waitframes) {
-    _events.push_back({Touchevent::began, node, {}, waitframes});
-    _events.push_back({Touchevent::ended, node, {}, 0});
+    _events.push_back({Touchevent::Kind::began, node, {}, waitframes});
+    _events.push_back({Touchevent::Kind::ended, node, {}, 0});
 }
 
 void Stagebot::drag(const std::vector<Streakcoin*>& chain) {
-    _events.push_back({Touchevent::began, chain.front(), {}, 0});
-    for (size_t k = 1; k < chain.size(); ++k) _events.push_back({Touchevent::moved, chain[k], {}, 0});
-    _events.push_back({Touchevent::ended, chain.back(), {}, 0});
-    _events.push_back({Touchevent::rest, nullptr, {}, kSettleframes});
+    _events.push_back({Touchevent::Kind::began, chain.front(), {}, 0});
+    for (size_t k = 1; k < chain.size(); ++k) _events.push_back({Touchevent::Kind::moved, chain[k], {}, 0});
+    _events.push_back({Touchevent::Kind::ended, chain.back(), {}, 0});
+    _events.push_back({Touchevent::Kind::rest, nullptr, {}, kSettleframes});
 }
 
 bool Stagebot::trysplit(SceneGame* stage, size_t bestlength) {
@@ -184,6 +184,6 @@ bool Stagebot::trysplit(SceneGame* stage, size_t bestlength) {
     if (!pick) return false;
     tap(pick, 0);
     tap(pick, kDoubletapframes);
-    _events.push_back({Touchevent::rest, nullptr, {}, kSettleframes + 30});
+    _events.push_back({Touchevent::Kind::rest, nullptr, {}, kSettleframes + 30});
     return true;
 }

@@ -28,7 +28,7 @@ public:
 private:
     struct Touchevent {
         // `rest` touches nothing: the finger is off the screen for its wait.
-        enum Kind { began, moved, ended, rest } kind;
+        enum class Kind { began, moved, ended, rest } kind;
         // Touched at its place when the event is played (coins keep moving); null for `point`.
         kivo::RefPtr<kivo::Node> node;
         kivo::Vec2 point;

@@ -322,7 +322,9 @@ void Tinksession::useReverseConversion() {
     user()->noteCompletedStamprally2mission(missionreverseconversion);
     _reverseconversionsremaining = std::max(0, _reverseconversionsremaining - 1);
     _result.reverseconversionsused += 1;
-    notifyall([](Protocol_tinksession* l) { l->sessionPropertyUpdated(Sessionproperty_reverseconversionsremaining); });
+    notifyall([](Protocol_tinksession* l) {
+        l->sessionPropertyUpdated(Sessionproperty::Sessionproperty_reverseconversionsremaining);
+    });
 }
 
 void Tinksession::usedMycoinInSession() {

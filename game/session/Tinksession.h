@@ -19,7 +19,7 @@
 class User;
 
 // What `sessionPropertyUpdated` reports.
-enum Sessionproperty : int {
+enum class Sessionproperty : int {
     Sessionproperty_reverseconversionsremaining = 0,
 };
 

@@ -113,7 +113,8 @@ void SceneGame::scoreUpdated() {
 }
 
 void SceneGame::sessionPropertyUpdated(Sessionproperty property) {
-    if (_display && property == Sessionproperty_reverseconversionsremaining) _display->refreshreverseconversionicons();
+    if (_display && property == Sessionproperty::Sessionproperty_reverseconversionsremaining)
+        _display->refreshreverseconversionicons();
 }
 
 // ---- extended time ----

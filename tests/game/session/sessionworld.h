@@ -40,7 +40,9 @@ struct Sessionrecorder : Protocol_tinksession {
         events.push_back("state");
         if (session) states.push_back(session->state());
     }
-    void sessionPropertyUpdated(Sessionproperty p) override { events.push_back("property " + std::to_string(p)); }
+    void sessionPropertyUpdated(Sessionproperty p) override {
+        events.push_back("property " + std::to_string(static_cast<int>(p)));
+    }
     void extrascorethroughskillended() override { events.push_back("extrascoreended"); }
     int count(const std::string& event) const;
 };
