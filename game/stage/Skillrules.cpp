@@ -6,25 +6,25 @@
 const Skillrules::Skill_row& Skillrules::row(int skill) {
     // One row per skill, 1 to 19.
     static const std::array<Skill_row, 19> rows = {{
-        {Intro_bomb, 1, "1", Markends_after2s, true},          // 1 blast
-        {Intro_clock, 2, "2", Markends_after2s, true},         // 2 time
-        {Intro_scoreup, 3, "3", Markends_witheffect, true},    // 3 extra score
-        {Intro_popcorn, 4, "4", Markends_after2s, true},       // 4 splits
-        {Intro_bird, 5, "5", Markends_after2s, false},         // 5 1 yen
-        {Intro_bird, 5, "5", Markends_after2s, false},         // 6 5 yen
-        {Intro_bird, 5, "5", Markends_after2s, false},         // 7 10 yen
-        {Intro_bird, 5, "5", Markends_after2s, false},         // 8 50 yen
-        {Intro_bird, 5, "5", Markends_after2s, false},         // 9 100 yen
-        {Intro_bird, 5, "5", Markends_after2s, false},         // 10 500 yen
-        {Intro_stick, 11, "11", Markends_witheffect, false},   // 11 stick from below
-        {Intro_stick, 11, "11", Markends_witheffect, false},   // 12 stick from the side
-        {Intro_stick, 11, "11", Markends_after2s, false},      // 13 centre blast
-        {Intro_stick, 11, "11", Markends_after2s, false},      // 14 vertical band
-        {Intro_stick, 11, "11", Markends_after2s, false},      // 15 diagonals
-        {Intro_none, 0, "", Markends_atonce, true},            // 16 (carried by no my-coin)
-        {Intro_none, 0, "", Markends_atonce, true},            // 17 (carried by no my-coin)
-        {Intro_stick, 11, "11", Markends_after2s, true},       // 18 random
-        {Intro_whistle, 19, "19", Markends_witheffect, true},  // 19 gathering
+        {Intro::Intro_bomb, 1, "1", Markends::Markends_after2s, true},          // 1 blast
+        {Intro::Intro_clock, 2, "2", Markends::Markends_after2s, true},         // 2 time
+        {Intro::Intro_scoreup, 3, "3", Markends::Markends_witheffect, true},    // 3 extra score
+        {Intro::Intro_popcorn, 4, "4", Markends::Markends_after2s, true},       // 4 splits
+        {Intro::Intro_bird, 5, "5", Markends::Markends_after2s, false},         // 5 1 yen
+        {Intro::Intro_bird, 5, "5", Markends::Markends_after2s, false},         // 6 5 yen
+        {Intro::Intro_bird, 5, "5", Markends::Markends_after2s, false},         // 7 10 yen
+        {Intro::Intro_bird, 5, "5", Markends::Markends_after2s, false},         // 8 50 yen
+        {Intro::Intro_bird, 5, "5", Markends::Markends_after2s, false},         // 9 100 yen
+        {Intro::Intro_bird, 5, "5", Markends::Markends_after2s, false},         // 10 500 yen
+        {Intro::Intro_stick, 11, "11", Markends::Markends_witheffect, false},   // 11 stick from below
+        {Intro::Intro_stick, 11, "11", Markends::Markends_witheffect, false},   // 12 stick from the side
+        {Intro::Intro_stick, 11, "11", Markends::Markends_after2s, false},      // 13 centre blast
+        {Intro::Intro_stick, 11, "11", Markends::Markends_after2s, false},      // 14 vertical band
+        {Intro::Intro_stick, 11, "11", Markends::Markends_after2s, false},      // 15 diagonals
+        {Intro::Intro_none, 0, "", Markends::Markends_atonce, true},            // 16 (carried by no my-coin)
+        {Intro::Intro_none, 0, "", Markends::Markends_atonce, true},            // 17 (carried by no my-coin)
+        {Intro::Intro_stick, 11, "11", Markends::Markends_after2s, true},       // 18 random
+        {Intro::Intro_whistle, 19, "19", Markends::Markends_witheffect, true},  // 19 gathering
     }};
     if (skill < 1 || skill > 19) return rows[15];
     return rows[static_cast<size_t>(skill - 1)];

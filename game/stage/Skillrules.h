@@ -13,7 +13,7 @@
 class Skillrules {
 public:
     // The short show between the tap and the effect, played in the big-mark overlay.
-    enum Intro {
+    enum class Intro {
         Intro_none,     // 16, 17: straight to the (empty) effect
         Intro_bomb,     // 1: a shaking bomb, then a flash
         Intro_clock,    // 2: the clock's hand turns back
@@ -25,7 +25,7 @@ public:
     };
 
     // When the skill mark (blinking while the skill works) switches off.
-    enum Markends {
+    enum class Markends {
         Markends_after2s,     // by itself, 2 s after the use
         Markends_witheffect,  // when the effect says so (extra score ends, the stick is back,
                               // the gathering lets go)

@@ -238,7 +238,7 @@ void Stageskills::refreshskillmark(bool on) {
     mark->setVisible(true);
     mark->runAction(RepeatForever::create(
         Sequence::create(Show::create(), DelayTime::create(kBlinkon), Hide::create(), DelayTime::create(kBlinkoff))));
-    if (Skillrules::row(_skillpictures.skill).markends == Skillrules::Markends_after2s) {
+    if (Skillrules::row(_skillpictures.skill).markends == Skillrules::Markends::Markends_after2s) {
         mark->runAction(
             Sequence::create(DelayTime::create(kMarkseconds), CallFunc::create([this] { refreshskillmark(false); })));
     }
@@ -314,7 +314,7 @@ void Stageskills::domycoincutinifavailableandthen(std::function<void()> then) {
 void Stageskills::doskillbigmarkandthen(std::function<void()> then) {
     Skillpictures& p = _skillpictures;
     const Skillrules::Skill_row& row = Skillrules::row(p.skill);
-    if (row.intro == Skillrules::Intro_none) {
+    if (row.intro == Skillrules::Intro::Intro_none) {
         then();
         return;
     }
@@ -331,7 +331,7 @@ void Stageskills::doskillbigmarkandthen(std::function<void()> then) {
         return sprite;
     };
     switch (row.intro) {
-        case Skillrules::Intro_bomb: {
+        case Skillrules::Intro::Intro_bomb: {
             RefPtr<Sprite> bomb = add(row.bigmark, 1, kBigmarkcentre);
             bomb->runAction(shake(kBigmarkcentre, 3));
             bomb->runAction(Sequence::create(DelayTime::create(1.0f), RemoveSelf::create()));
@@ -341,7 +341,7 @@ void Stageskills::doskillbigmarkandthen(std::function<void()> then) {
                 Sequence::create(DelayTime::create(1.0f), Show::create(), DelayTime::create(0.25f), Hide::create()));
             break;
         }
-        case Skillrules::Intro_clock: {
+        case Skillrules::Intro::Intro_clock: {
             add(row.bigmark, 1, kBigmarkcentre);
             RefPtr<Sprite> hand = add(row.bigmark, 2, Vec2(160, 247));
             hand->setAnchorPoint(Vec2(0.5f, 0.2949f));
@@ -349,7 +349,7 @@ void Stageskills::doskillbigmarkandthen(std::function<void()> then) {
             p.introsound = _stage.playprecachedsound("time.ogg");
             break;
         }
-        case Skillrules::Intro_scoreup: {
+        case Skillrules::Intro::Intro_scoreup: {
             RefPtr<Sprite> sign = add(row.bigmark, 1, kBigmarkcentre);
             sign->setScale(0);
             sign->runAction(EaseOut::create(
@@ -357,7 +357,7 @@ void Stageskills::doskillbigmarkandthen(std::function<void()> then) {
                 0.7f));
             break;
         }
-        case Skillrules::Intro_popcorn:
+        case Skillrules::Intro::Intro_popcorn:
             for (int i = 1; i <= 4; ++i) {
                 if (RefPtr<ParticleSystem> popcorn =
                         particles("particles/particle_popcorn" + std::to_string(i) + ".plist")) {
@@ -367,7 +367,7 @@ void Stageskills::doskillbigmarkandthen(std::function<void()> then) {
             }
             p.introsound = _stage.playprecachedsound("popcorn.ogg");
             break;
-        case Skillrules::Intro_bird: {
+        case Skillrules::Intro::Intro_bird: {
             p.introsound = _stage.playprecachedsound("bird.ogg");
             RefPtr<Sprite> bird = add(row.bigmark, 1, Vec2());
             // From just below one lower corner up to the middle, growing as it comes nearer.
@@ -389,7 +389,7 @@ void Stageskills::doskillbigmarkandthen(std::function<void()> then) {
                                            2.75f));
             break;
         }
-        case Skillrules::Intro_stick: {
+        case Skillrules::Intro::Intro_stick: {
             RefPtr<Sprite> stick = add(row.bigmark, 2, kBigmarkcentre);
             std::vector<RefPtr<SpriteFrame>> frames =
                 framesof({bigmarkfile(row.bigmark, 2), bigmarkfile(row.bigmark, 1), bigmarkfile(row.bigmark, 2),
@@ -400,14 +400,14 @@ void Stageskills::doskillbigmarkandthen(std::function<void()> then) {
             stick->runAction(ScaleTo::create(0.417f, 1));
             break;
         }
-        case Skillrules::Intro_whistle: {
+        case Skillrules::Intro::Intro_whistle: {
             add(row.bigmark, 1, kBigmarkcentre);
             RefPtr<Sprite> notes = add(row.bigmark, 2, kBigmarkcentre);
             notes->runAction(shake(kBigmarkcentre, 2));
             p.introsound = _stage.playprecachedsound(p.soundfile);
             break;
         }
-        case Skillrules::Intro_none: break;
+        case Skillrules::Intro::Intro_none: break;
     }
     overlay->runAction(Sequence::create(DelayTime::create(Skillrules::introseconds), CallFunc::create([this, then] {
                                             Skillpictures& pictures = _skillpictures;

@@ -47,7 +47,7 @@ TEST(Skillrules, EveryNumberHasARow) {
     for (int skill = 0; skill <= 20; ++skill) {
         const Skillrules::Skill_row& row = Skillrules::row(skill);
         bool carried = skill >= 1 && skill <= 19 && skill != 16 && skill != 17;
-        EXPECT_EQ(row.intro != Skillrules::Intro_none, carried) << skill;
+        EXPECT_EQ(row.intro != Skillrules::Intro::Intro_none, carried) << skill;
         EXPECT_EQ(row.bigmark != 0, carried) << skill;
     }
     EXPECT_EQ(Skillrules::row(7).bigmark, 5);
@@ -104,7 +104,8 @@ protected:
         tapcoin(mycoin);
         ASSERT_TRUE(stage->ishalfpaused()) << "the intro holds the stage";
         const Skillpictures& pictures = stage->skillpictures();
-        float intro = Skillrules::row(pictures.skill).intro == Skillrules::Intro_none ? 0 : Skillrules::introseconds;
+        float intro =
+            Skillrules::row(pictures.skill).intro == Skillrules::Intro::Intro_none ? 0 : Skillrules::introseconds;
         if (pictures.cutin1) intro += Skillrules::cutinseconds;
         run(intro + 0.05f);
     }
