@@ -329,10 +329,10 @@ void GameHostApplication::addprofilereport(Report& report) {
 void GameHostApplication::addpromotionreport(Report& report) {
     report.add("promotion", [](rapidjson::Value& out, rapidjson::Document::AllocatorType& allocator) {
         Nkpromoclientx* client = Nkpromoclientx::peekInstance();
-        const auto state = client ? client->documentstate() : Nkpromoclientx::Document_none;
-        const char* document = state == Nkpromoclientx::Document_loaded   ? "loaded"
-                               : state == Nkpromoclientx::Document_failed ? "failed"
-                                                                          : "none";
+        const auto state = client ? client->documentstate() : Nkpromoclientx::Documentstate::Document_none;
+        const char* document = state == Nkpromoclientx::Documentstate::Document_loaded   ? "loaded"
+                               : state == Nkpromoclientx::Documentstate::Document_failed ? "failed"
+                                                                                         : "none";
         out.SetObject();
         out.AddMember("document", rapidjson::StringRef(document), allocator);
         out.AddMember("screens", NkpromoKivo2dxtools::screensshown(), allocator);

@@ -136,11 +136,11 @@ void NkpromoKivo2dxtools::applySharedStuffToItem(Node* node, const Size& size, c
     const auto y = static_cast<float>(positioning.y);
     const float w = size.width, h = size.height;
     switch (positioning.relation) {
-        case Nkrelationx_bottomleft: node->setPosition(x, y); break;
-        case Nkrelationx_topleft: node->setPosition(x, h + y); break;
-        case Nkrelationx_centre: node->setPosition(w / 2 + x, h / 2 + y); break;
-        case Nkrelationx_bottomright: node->setPosition(w + x, y); break;
-        case Nkrelationx_topright: node->setPosition(w + x, h + y); break;
+        case Nkrelationx::Nkrelationx_bottomleft: node->setPosition(x, y); break;
+        case Nkrelationx::Nkrelationx_topleft: node->setPosition(x, h + y); break;
+        case Nkrelationx::Nkrelationx_centre: node->setPosition(w / 2 + x, h / 2 + y); break;
+        case Nkrelationx::Nkrelationx_bottomright: node->setPosition(w + x, y); break;
+        case Nkrelationx::Nkrelationx_topright: node->setPosition(w + x, h + y); break;
         default: break;
     }
 }

@@ -88,7 +88,7 @@ Nkpromoclientx::Nkpromoclientx(bool sendrequest) {
             Nkpromoclientx* client = peekInstance();
             if (!client || client->_serial != serial) return;
             if (!client->beginreply(response.error.empty() ? response.status : 0, response.body) && !client->_loaded) {
-                client->_state = Document_failed;
+                client->_state = Documentstate::Document_failed;
             }
         },
         Appconfig::shared().ownserverrequest(Nkpromodocument::kLimits.documentbytes));
@@ -167,7 +167,7 @@ void Nkpromoclientx::install(Nkpromodocument& document) {
         _screens.emplace(pattern, std::move(stored));
     }
     _loaded = true;
-    _state = Document_loaded;
+    _state = Documentstate::Document_loaded;
 }
 
 Nkvariable Nkpromoclientx::readVariable(const std::string& key) const {

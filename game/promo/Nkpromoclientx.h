@@ -35,7 +35,7 @@ public:
 class Nkpromoclientx {
 public:
     // What the run report says of the document.
-    enum Documentstate { Document_none, Document_loaded, Document_failed };
+    enum class Documentstate { Document_none, Document_loaded, Document_failed };
 
     static void initializeWithAppid(const std::string& appid, const std::string& appversion, double scale,
                                     const kivo::Size& screensize);
@@ -99,7 +99,7 @@ private:
     };
 
     bool _loaded = false;
-    Documentstate _state = Document_none;
+    Documentstate _state = Documentstate::Document_none;
     unsigned _serial = 0;
     // Pattern -> the compiled pattern and its screen; the map's order is the pattern order.
     std::map<std::string, Storedscreen> _screens;

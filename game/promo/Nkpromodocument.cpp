@@ -93,10 +93,12 @@ std::shared_ptr<const std::vector<uint8_t>> measuredpicture(const Json& picture,
 Nkpromopositioningx readposition(const Json* object) {
     Nkpromopositioningx position;
     if (!object || !object->IsObject()) return position;
-    int relation = jsonStringOrNumberAsInt(Nkjson::member(*object, "relation"));
-    const bool known = relation == Nkrelationx_topleft || relation == Nkrelationx_centre ||
-                       relation == Nkrelationx_bottomright || relation == Nkrelationx_topright;
-    position.relation = known ? relation : Nkrelationx_bottomleft;
+    // Any number the document sends reads as one of the five, bottom left when unknown.
+    auto relation = static_cast<Nkrelationx>(jsonStringOrNumberAsInt(Nkjson::member(*object, "relation")));
+    const bool known = relation == Nkrelationx::Nkrelationx_topleft || relation == Nkrelationx::Nkrelationx_centre ||
+                       relation == Nkrelationx::Nkrelationx_bottomright ||
+                       relation == Nkrelationx::Nkrelationx_topright;
+    position.relation = known ? relation : Nkrelationx::Nkrelationx_bottomleft;
     position.x = jsonStringOrNumberAsDouble(Nkjson::member(*object, "x"));
     position.y = jsonStringOrNumberAsDouble(Nkjson::member(*object, "y"));
     return position;

@@ -26,7 +26,7 @@ public:
 };
 
 // Which point of the screen area (w x h) the offset (x, y) is measured from.
-enum Nkrelationx : int {
+enum class Nkrelationx : int {
     Nkrelationx_bottomleft = 4,
     Nkrelationx_topleft = 6,
     Nkrelationx_centre = 9,
@@ -37,7 +37,7 @@ enum Nkrelationx : int {
 class Nkpromopositioningx {
 public:
     double x = 0, y = 0;  // design points
-    int relation = Nkrelationx_centre;
+    Nkrelationx relation = Nkrelationx::Nkrelationx_centre;
 };
 
 class Nkpromonewtargetx {

@@ -28,10 +28,10 @@ Nkpromoscreenx onlyscreen(const std::string& document, const std::string& name =
 
 TEST_F(Promoworld, AReplyWithoutScreensIsLoadedAndMatchesNothing) {
     Nkpromoclientx* client = Nkpromoclientx::createwithoutrequestfortesting();
-    EXPECT_EQ(client->documentstate(), Nkpromoclientx::Document_none);
+    EXPECT_EQ(client->documentstate(), Nkpromoclientx::Documentstate::Document_none);
     ASSERT_TRUE(client->applyreply(200, R"({"variables": {"banner": "30"}})"));
     EXPECT_TRUE(client->isloaded());
-    EXPECT_EQ(client->documentstate(), Nkpromoclientx::Document_loaded);
+    EXPECT_EQ(client->documentstate(), Nkpromoclientx::Documentstate::Document_loaded);
     EXPECT_TRUE(client->syncGetStuffForScreen("screentitle").empty());
     EXPECT_EQ(client->readVariable("banner").text, "30");
     EXPECT_FALSE(client->readVariable("showinterstitial").hastext());
@@ -88,7 +88,7 @@ TEST_F(Promoworld, PositionsTargetsAndColoursReadAsTheDocumentMeansThem) {
 
     ASSERT_EQ(screen.images.size(), 5u);
     const int relations[] = {16, 16, 4, 4, 9};
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(screen.images[i].positioning.relation, relations[i]) << i;
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(static_cast<int>(screen.images[i].positioning.relation), relations[i]) << i;
     EXPECT_DOUBLE_EQ(screen.images[0].positioning.x, 12.5);
     EXPECT_DOUBLE_EQ(screen.images[0].positioning.y, -3);
     EXPECT_FALSE(screen.images[0].blink);
@@ -328,7 +328,7 @@ TEST_F(Promoworld, TheOneRequestCarriesTheLaunchValuesEscaped) {
 TEST_F(Promoworld, AFailedRequestLeavesTheClientWaitingForNothing) {
     Nkpromoclientx::initializeWithAppid("2", "1.0.0", 2.0, kivo::Size(320, 568));
     run(0.5f);
-    EXPECT_EQ(Nkpromoclientx::sharedInstance()->documentstate(), Nkpromoclientx::Document_failed);
+    EXPECT_EQ(Nkpromoclientx::sharedInstance()->documentstate(), Nkpromoclientx::Documentstate::Document_failed);
     EXPECT_FALSE(Nkpromoclientx::sharedInstance()->isloaded());
 }
 
