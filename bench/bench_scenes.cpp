@@ -36,9 +36,10 @@ const struct {
     const char* pictures;  // the scene's row in the registry
 } kScenes[] = {
     {"title", [] { return SceneTitle::createScene(false, true); }, 8, "title"},
-    {"prepare", [] { return ScenePrepare::createScene(Tinksession::Mode_normal, false); }, 4, "Prepare"},
+    {"prepare", [] { return ScenePrepare::createScene(Tinksession::Mode::Mode_normal, false); }, 4, "Prepare"},
     {"receipt", [] { return SceneResultofgame::createScene(SceneResultofgame::sampleresult()); }, 10, "Resultofgame"},
-    {"stage", [] { return SceneGame::createScene(Tinksession(Tinksession::Mode_normal, false, false)); }, 8, "game"},
+    {"stage", [] { return SceneGame::createScene(Tinksession(Tinksession::Mode::Mode_normal, false, false)); }, 8,
+     "game"},
 };
 
 // Argument 1 of BM_SceneBuild.

@@ -15,7 +15,7 @@ struct Stagestandin : Protocol_tinksession {
 
 // A session in normal play whose clock does not run out during the measurement.
 Tinksession playingsession(Stagestandin& stage) {
-    Tinksession session(Tinksession::Mode_normal, false, {{10, true}}, false);
+    Tinksession session(Tinksession::Mode::Mode_normal, false, {{10, true}}, false);
     session.addListener(&stage);
     session.start();
     session.notepreparationsbeforestartended();

@@ -41,7 +41,7 @@ struct Stagebench {
     Stagebench() {
         Nkrandom::seedforrepeatablerun(11);
         Director::getInstance()->runWithScene(
-            SceneGame::createScene(Tinksession(Tinksession::Mode_normal, false, false)));
+            SceneGame::createScene(Tinksession(Tinksession::Mode::Mode_normal, false, false)));
         // Countdown, fill and settle.
         for (int frame = 0; frame < 60 * 12; ++frame) Director::getInstance()->step(kFrame);
         stage = SceneGame::running();

@@ -79,7 +79,7 @@ const std::vector<Scenerow> kRows = {
          return Files{"Prepare", Engine::sharedInstance()->lastzukan() == 2 ? "zukancollector" : "zukanmycoin",
                       "gacha"};
      }},
-    {"Prepare", [] { return ScenePrepare::createScene(Tinksession::Mode_normal, false); },
+    {"Prepare", [] { return ScenePrepare::createScene(Tinksession::Mode::Mode_normal, false); },
      [] {
          return Files{
              "res/prepare/prepare.png", "res/items/items.png", kAlerts, kPurchase, kStagefonts, currentmycoin()};
@@ -108,7 +108,7 @@ const std::vector<Scenerow> kRows = {
     {"stats", [] { return SceneStats::createScene(); }, nullptr, backtotitle},
     // The loading scene before a normal play without items; it pays the life itself, and is null
     // when no life is left.
-    {"Loadinggame", [] { return SceneLoadinggame::createScene(Tinksession::Mode_normal, {}, false, false); },
+    {"Loadinggame", [] { return SceneLoadinggame::createScene(Tinksession::Mode::Mode_normal, {}, false, false); },
      [] {
          return Files{"standaloneimages/loadinggame_game_loading.png", kAlerts, kPurchase};
      },
@@ -134,7 +134,7 @@ RefPtr<Scene> namedscene(Masterscene::Namedscene scene, std::vector<Masterscene:
         case Masterscene::Namedscene::stamprally1: return SceneStamprally1::createScene();
         case Masterscene::Namedscene::stamprally2: return SceneStamprally2::createScene();
         case Masterscene::Namedscene::zukanmycoin: return SceneZukanmycoin::createScene(std::move(rest));
-        case Masterscene::Namedscene::prepare: return ScenePrepare::createScene(0, false);
+        case Masterscene::Namedscene::prepare: return ScenePrepare::createScene(Tinksession::Mode::Mode_normal, false);
     }
     return nullptr;
 }
@@ -181,7 +181,7 @@ void Sceneregistry::decodeahead(std::initializer_list<std::string> names, kivo::
 }
 
 RefPtr<Scene> Sceneregistry::paidplay(const std::map<int, bool>& items) {
-    Tinksession session(Tinksession::Mode_normal, false, items, false);
+    Tinksession session(Tinksession::Mode::Mode_normal, false, items, false);
     if (!SceneLoadinggame::payforsession(session)) return nullptr;
     return SceneGame::createScene(session);
 }

@@ -29,5 +29,5 @@ private:
     bool init();
     void gotostage();
 
-    Tinksession _session{Tinksession::Mode_normal, false, false};
+    Tinksession _session{Tinksession::Mode::Mode_normal, false, false};
 };

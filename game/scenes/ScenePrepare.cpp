@@ -96,7 +96,7 @@ void composeframe(const std::string& base, RefPtr<Sprite> image, float scale, co
 
 }  // namespace
 
-RefPtr<Scene> ScenePrepare::createScene(int mode, bool recording) {
+RefPtr<Scene> ScenePrepare::createScene(Tinksession::Mode mode, bool recording) {
     RefPtr<ScenePrepare> layer(new ScenePrepare(mode, recording));
     layer->init();
     return scenewithlayer(layer, "ScenePrepare");
@@ -354,12 +354,11 @@ bool ScenePrepare::toggleitem(int n) {
     return selected;
 }
 
-void ScenePrepare::trytostartmode(int mode) {
+void ScenePrepare::trytostartmode(Tinksession::Mode mode) {
     // Pressed again while the fade of the first press runs: the play is already paid for.
     if (_leavingforsession || istransitioning()) return;
     _starting = true;
-    RefPtr<Scene> loading =
-        SceneLoadinggame::createScene(static_cast<Tinksession::Mode>(mode), _selected, _recording, false);
+    RefPtr<Scene> loading = SceneLoadinggame::createScene(mode, _selected, _recording, false);
     if (loading) {
         Sessionitems::sharedInstance()->resetitems();
         _leavingforsession = true;

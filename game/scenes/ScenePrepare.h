@@ -20,14 +20,14 @@
 class ScenePrepare : public Masterscene, public Protocol_user, public Protocol_nkosplugin {
 public:
     // Every caller passes the normal mode and no recording.
-    static kivo::RefPtr<kivo::Scene> createScene(int mode, bool recording);
+    static kivo::RefPtr<kivo::Scene> createScene(Tinksession::Mode mode, bool recording);
     std::string scenenamefortracking() const override { return "Prepare"; }
 
     // Selects or deselects item `n`; a selection the local coins cannot pay stays off. Returns
     // whether the item is selected now.
     bool toggleitem(int n);
     // Asks the loading scene for a play; without a life, offers an exchange or a purchase.
-    void trytostartmode(int mode);
+    void trytostartmode(Tinksession::Mode mode);
     static std::string descriptionForItem(int n);
 
     // ---- listener operations ----
@@ -46,7 +46,7 @@ public:
     bool isstarting() const { return _starting; }
 
 private:
-    ScenePrepare(int mode, bool recording) : _mode(mode), _recording(recording) {}
+    ScenePrepare(Tinksession::Mode mode, bool recording) : _mode(mode), _recording(recording) {}
     ~ScenePrepare() override;
     bool init();
     void buildheader(kivo::Node* back);
@@ -64,7 +64,7 @@ private:
     void refreshrecordingbutton();
     void recordingpressed();
 
-    int _mode;
+    Tinksession::Mode _mode;
     bool _recording;
     bool _starting = false;
     bool _leavingforsession = false;

@@ -632,7 +632,7 @@ void SceneResultofgame::gototitle() {
 void SceneResultofgame::retry() {
     if (istransitioning()) return;
     Nksound::pon();
-    transitiondefault(ScenePrepare::createScene(Tinksession::Mode_normal, false));
+    transitiondefault(ScenePrepare::createScene(Tinksession::Mode::Mode_normal, false));
 }
 
 void SceneResultofgame::rankersstartcompetitiongame() {
@@ -644,7 +644,7 @@ void SceneResultofgame::rankersstartcompetitiongame() {
 }
 
 void SceneResultofgame::starttournamentgame() {
-    transitiondefault(SceneLoadinggame::createScene(Tinksession::Mode_normal, {}, false, true));
+    transitiondefault(SceneLoadinggame::createScene(Tinksession::Mode::Mode_normal, {}, false, true));
 }
 
 // ---- the follow-up chain and sharing ----

@@ -173,7 +173,7 @@ void SceneTitle::buildbuttons(Node* back) {
     _start->setPosition(160, 187);
     _start->addClickEventListener([this](Ref*) {
         Nksound::pon();
-        startmode(0);
+        startmode(Tinksession::Mode::Mode_normal);
     });
     pulse(_start, 0.15f);
     starts->addChild(_start);
@@ -207,7 +207,7 @@ void SceneTitle::buildbuttons(Node* back) {
     _tournamentoff->setVisible(false);
     _tournamentoff->addClickEventListener([this](Ref*) {
         Nksound::pon();
-        startmode(0);
+        startmode(Tinksession::Mode::Mode_normal);
     });
     pulse(_tournamentoff, 0.35f);
     starts->addChild(_tournamentoff);
@@ -323,7 +323,7 @@ void SceneTitle::buildlives(Node* back) {
     _reveal.insert(_reveal.end(), {_livesfree, snackpanel, snackcaption, _livespaid, total});
 }
 
-void SceneTitle::startmode(int mode) { transitiondefault(ScenePrepare::createScene(mode, false)); }
+void SceneTitle::startmode(Tinksession::Mode mode) { transitiondefault(ScenePrepare::createScene(mode, false)); }
 
 // ---- listener operations ----
 
@@ -340,7 +340,7 @@ void SceneTitle::rankerscompetitionavailable(const std::string& endtime) {
 
 void SceneTitle::rankersstartcompetitiongame() {
     // Tournament play: no items, no recording, and no life spent.
-    transitiondefault(SceneLoadinggame::createScene(Tinksession::Mode_normal, {}, false, true));
+    transitiondefault(SceneLoadinggame::createScene(Tinksession::Mode::Mode_normal, {}, false, true));
 }
 
 void SceneTitle::closingsetuppopup() { _setuppopup->setVisible(false); }

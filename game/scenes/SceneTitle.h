@@ -12,6 +12,7 @@
 
 #include "game/frame/Masterscene.h"
 #include "game/profile/Engine.h"
+#include "game/session/Tinksession.h"
 #include "game/shop/Lifecountdown.h"
 #include "game/shop/Setuppopup.h"
 
@@ -32,7 +33,7 @@ public:
     std::string scenenamefortracking() const override { return "title"; }
 
     // Normal play: a fade to the prepare scene.
-    void startmode(int mode);
+    void startmode(Tinksession::Mode mode);
 
     // ---- listener operations ----
     void userPropertyUpdated(Userproperty property) override;

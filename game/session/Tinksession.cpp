@@ -50,7 +50,7 @@ void Tinksession::setupwithmodeandselecteditems(Mode mode, const std::map<int, b
 
     _extratimefromitems = getextratimefromitems(items);
     _extratimefromskill = 0;
-    _state = State_beforestart;
+    _state = State::State_beforestart;
 
     _result.setfigure(Resultfigure::score, 0);
     _result.setfigure(Resultfigure::lastbonusscore, 0);
@@ -68,8 +68,8 @@ void Tinksession::setupwithmodeandselecteditems(Mode mode, const std::map<int, b
     _reverseconversionsremaining = 2 + getextrareverseconversionsfromitems(items);
 
     _mode = mode;
-    _coinweights[Mode_normal] = normalcoinweights();
-    _minimumamountofcoins = mode == Mode_normal ? 30 : 3;
+    _coinweights[static_cast<int>(Mode::Mode_normal)] = normalcoinweights();
+    _minimumamountofcoins = mode == Mode::Mode_normal ? 30 : 3;
 
     _extrascoretimeremaining = 0;
     _extrascoreactive = false;
@@ -88,18 +88,20 @@ float Tinksession::timepassedincurrentstate() const { return timeinstate(_state)
 
 float Tinksession::currentremainingseconds() const {
     switch (_state) {
-        case State_preparationstostart:
-        case State_started:
-            return defaultmaxtimeofgame() + _extratimefromitems + _extratimefromskill - timeinstate(State_started);
-        case State_countdowntoextendedtime:
-        case State_extendedtime: return defaultmaxtimeofextendedtime() - timeinstate(State_extendedtime);
-        case State_endedextendedtime: return endedextendedtimepause() - timeinstate(State_endedextendedtime);
+        case State::State_preparationstostart:
+        case State::State_started:
+            return defaultmaxtimeofgame() + _extratimefromitems + _extratimefromskill -
+                   timeinstate(State::State_started);
+        case State::State_countdowntoextendedtime:
+        case State::State_extendedtime: return defaultmaxtimeofextendedtime() - timeinstate(State::State_extendedtime);
+        case State::State_endedextendedtime:
+            return endedextendedtimepause() - timeinstate(State::State_endedextendedtime);
         default: return 0;
     }
 }
 
 float Tinksession::currentremainingsecondsvisual() const {
-    return _state == State_endedextendedtime ? 0.0f : currentremainingseconds();
+    return _state == State::State_endedextendedtime ? 0.0f : currentremainingseconds();
 }
 
 bool Tinksession::isselected(int item) const {
@@ -115,17 +117,17 @@ Leaderboardx Tinksession::scoreleaderboardForMode(Mode) { return Leaderboardx_be
 
 std::string Tinksession::stringFromState(State state) {
     switch (state) {
-        case State_beforestart: return "State_beforestart";
-        case State_preparationstostart: return "State_preparationstostart";
-        case State_started: return "State_started";
-        case State_timesup: return "State_timesup";
-        case State_askingforextendedtime: return "State_askingforextendedtime";
-        case State_countdowntoextendedtime: return "State_countdowntoextendedtime";
-        case State_extendedtime: return "State_extendedtime";
-        case State_endedextendedtime: return "State_endedextendedtime";
-        case State_afterextendedtime: return "State_afterextendedtime";
-        case State_lastbonus: return "State_lastbonus";
-        case State_ended: return "State_ended";
+        case State::State_beforestart: return "State_beforestart";
+        case State::State_preparationstostart: return "State_preparationstostart";
+        case State::State_started: return "State_started";
+        case State::State_timesup: return "State_timesup";
+        case State::State_askingforextendedtime: return "State_askingforextendedtime";
+        case State::State_countdowntoextendedtime: return "State_countdowntoextendedtime";
+        case State::State_extendedtime: return "State_extendedtime";
+        case State::State_endedextendedtime: return "State_endedextendedtime";
+        case State::State_afterextendedtime: return "State_afterextendedtime";
+        case State::State_lastbonus: return "State_lastbonus";
+        case State::State_ended: return "State_ended";
     }
     return "?";
 }
@@ -157,20 +159,20 @@ void Tinksession::notifyall(Call call) {
 }
 
 void Tinksession::goState(State state) {
-    if (state == _state || state < State_preparationstostart || state > State_ended) return;
+    if (state == _state || state < State::State_preparationstostart || state > State::State_ended) return;
     // The end pays out; it must never run twice, not even when a profile listener calls back
     // into the session while the pay-out is under way.
     if (finished()) return;
     switch (state) {
-        case State_preparationstostart: _timeinstate[State_started] = 0; break;
-        case State_started:
-        case State_extendedtime: _timeinstate[state] = 0; break;
-        case State_timesup:
-        case State_endedextendedtime:
+        case State::State_preparationstostart: _timeinstate[State::State_started] = 0; break;
+        case State::State_started:
+        case State::State_extendedtime: _timeinstate[state] = 0; break;
+        case State::State_timesup:
+        case State::State_endedextendedtime:
             _timeinstate[state] = 0;
             stopextrascorethroughskillforced();
             break;
-        case State_ended:
+        case State::State_ended:
             _payingout = true;
             computeresultandpay();
             _payingout = false;
@@ -182,63 +184,63 @@ void Tinksession::goState(State state) {
 }
 
 void Tinksession::start() {
-    if (_state == State_beforestart) goState(State_preparationstostart);
+    if (_state == State::State_beforestart) goState(State::State_preparationstostart);
 }
 
 void Tinksession::notepreparationsbeforestartended() {
-    if (_state == State_preparationstostart) goState(State_started);
+    if (_state == State::State_preparationstostart) goState(State::State_started);
 }
 
 void Tinksession::answerenterextendedtime(bool yes) {
-    if (_state != State_askingforextendedtime) return;
+    if (_state != State::State_askingforextendedtime) return;
     if (!yes) {
-        goState(State_afterextendedtime);
+        goState(State::State_afterextendedtime);
         return;
     }
     _result.extendedtimepurchases += 1;
     // The stage has made sure the player holds the price.
     User* profile = user();
     profile->setProperty(Userproperty::candies, profile->getProperty(Userproperty::candies) - priceofextendedtime());
-    goState(State_countdowntoextendedtime);
+    goState(State::State_countdowntoextendedtime);
 }
 
 void Tinksession::notecountdowntoextendedtimeended() {
-    if (_state == State_countdowntoextendedtime) goState(State_extendedtime);
+    if (_state == State::State_countdowntoextendedtime) goState(State::State_extendedtime);
 }
 
 void Tinksession::noteafterextendedtimeFinished() {
-    if (_state == State_afterextendedtime) goState(State_lastbonus);
+    if (_state == State::State_afterextendedtime) goState(State::State_lastbonus);
 }
 
 void Tinksession::notelastbonusended() {
-    if (_state == State_lastbonus) goState(State_ended);
+    if (_state == State::State_lastbonus) goState(State::State_ended);
 }
 
 // --- Clock and skills ---
 
 void Tinksession::tick(float dt) {
     switch (_state) {
-        case State_started:
-        case State_extendedtime: {
+        case State::State_started:
+        case State::State_extendedtime: {
             State playing = _state;
             _timeinstate[playing] += dt;
             _extrascoretimeremaining -= dt;
             _timesincecoinremoval += dt;
             if (currentremainingseconds() <= 0) {
-                goState(playing == State_started ? State_timesup : State_endedextendedtime);
+                goState(playing == State::State_started ? State::State_timesup : State::State_endedextendedtime);
             }
             break;
         }
-        case State_timesup:
-            _timeinstate[State_timesup] += dt;
-            if (_timeinstate[State_timesup] > timesuppause()) {
+        case State::State_timesup:
+            _timeinstate[State::State_timesup] += dt;
+            if (_timeinstate[State::State_timesup] > timesuppause()) {
                 bool offer = !isTournament() && Nkrandom::randompartoutof(2, 5);
-                goState(offer ? State_askingforextendedtime : State_afterextendedtime);
+                goState(offer ? State::State_askingforextendedtime : State::State_afterextendedtime);
             }
             break;
-        case State_endedextendedtime:
-            _timeinstate[State_endedextendedtime] += dt;
-            if (currentremainingseconds() <= 0) goState(State_afterextendedtime);
+        case State::State_endedextendedtime:
+            _timeinstate[State::State_endedextendedtime] += dt;
+            if (currentremainingseconds() <= 0) goState(State::State_afterextendedtime);
             break;
         default: return;
     }
@@ -266,7 +268,7 @@ int Tinksession::addScore(int amount) {
     resettimesincecoinremoval();
     // Nothing to score gains nothing, not even the skill's minimum of 1.
     if (amount <= 0) return 0;
-    Resultfigure target = _state == State_lastbonus ? Resultfigure::lastbonusscore : Resultfigure::score;
+    Resultfigure target = _state == State::State_lastbonus ? Resultfigure::lastbonusscore : Resultfigure::score;
     if (_extrascoretimeremaining > 0) {
         int extra = static_cast<int>(static_cast<float>(amount) * _extrascoremultiplier);
         // Every scoring event gains at least 1 while the skill runs.
@@ -285,7 +287,7 @@ void Tinksession::removeScoreBecauseCoinWasSplit(int amount) {
 }
 
 int Tinksession::getnextcoinvalue() const {
-    auto found = _coinweights.find(_mode);
+    auto found = _coinweights.find(static_cast<int>(_mode));
     // Other modes have no table of their own; they draw like the normal game.
     const std::map<int, int>& weights =
         found != _coinweights.end() && !found->second.empty() ? found->second : normalcoinweights();

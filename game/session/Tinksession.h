@@ -37,13 +37,13 @@ public:
 class Tinksession {
 public:
     // Tournament play is a flag, not a mode; only the normal game is ever started.
-    enum Mode : int {
+    enum class Mode : int {
         Mode_normal = 0,
     };
 
     // Each state is entered at most once per play, in this order (5 to 8 only when extended
     // time is offered and bought).
-    enum State : int {
+    enum class State : int {
         State_beforestart = 1,              // built, not yet started
         State_preparationstostart = 2,      // the stage counts down to the start
         State_started = 3,                  // normal play time runs
@@ -171,15 +171,15 @@ public:
 
 private:
     // True from the start of the pay-out on: the record no longer changes.
-    bool finished() const { return _state == State_ended || _payingout; }
+    bool finished() const { return _state == State::State_ended || _payingout; }
     bool isselected(int item) const;
     void computeresultandpay();
     template <class Call>
     void notifyall(Call call);
 
-    State _state = State_beforestart;
+    State _state = State::State_beforestart;
     int _minimumamountofcoins = 30;
-    Mode _mode = Mode_normal;
+    Mode _mode = Mode::Mode_normal;
     // Mode -> (coin value -> weight); only the normal mode has a table.
     std::map<int, std::map<int, int>> _coinweights;
     std::unordered_set<Protocol_tinksession*> _listeners;

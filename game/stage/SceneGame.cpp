@@ -92,7 +92,7 @@ const Size kBasketsize(250, 300);
 
 // Each state's own scene name for the report; also the order states come in.
 bool clockruns(Tinksession::State state) {
-    return state == Tinksession::State_started || state == Tinksession::State_extendedtime;
+    return state == Tinksession::State::State_started || state == Tinksession::State::State_extendedtime;
 }
 
 }  // namespace
@@ -481,7 +481,7 @@ void SceneGame::update(float dt) {
         refreshsegmentsinupdate();
         _session.tick(dt);
         _display->refreshcountdownafterstart();
-    } else if (state == Tinksession::State_timesup || state == Tinksession::State_endedextendedtime) {
+    } else if (state == Tinksession::State::State_timesup || state == Tinksession::State::State_endedextendedtime) {
         _session.tick(dt);
     }
 }
@@ -544,11 +544,11 @@ void SceneGame::kick(int span, float lift, int liftspan) {
 
 void SceneGame::refreshforstate() {
     switch (_session.state()) {
-        case Tinksession::State_beforestart:
+        case Tinksession::State::State_beforestart:
             Nksound::bgmstop();
             togglegameinterfaceon(false);
             break;
-        case Tinksession::State_preparationstostart:
+        case Tinksession::State::State_preparationstostart:
             if (Node* lid = _backlayer->getChildByName("lid")) {
                 lid->runAction(Sequence::create(FadeOut::create(3.75f), RemoveSelf::create()));
             }
@@ -557,13 +557,13 @@ void SceneGame::refreshforstate() {
                                                [this] { _session.notepreparationsbeforestartended(); });
                                        })));
             break;
-        case Tinksession::State_started:
-        case Tinksession::State_extendedtime:
+        case Tinksession::State::State_started:
+        case Tinksession::State::State_extendedtime:
             Nksound::bgmplay("bgm_loop.ogg", true);
             togglegameinterfaceon(true);
             break;
-        case Tinksession::State_timesup:
-        case Tinksession::State_endedextendedtime:
+        case Tinksession::State::State_timesup:
+        case Tinksession::State::State_endedextendedtime:
             resetstreak();
             refreshsegmentsinupdate();
             togglegameinterfaceon(false);
@@ -571,18 +571,18 @@ void SceneGame::refreshforstate() {
             playprecachedsound("sokomade1.ogg");
             stopaddingcoinsifneededrepetition();
             break;
-        case Tinksession::State_countdowntoextendedtime:
+        case Tinksession::State::State_countdowntoextendedtime:
             startaddingcoinsifneededrepetition();
             _display->doyoidonandthen([this] { _session.notecountdowntoextendedtimeended(); });
             break;
-        case Tinksession::State_afterextendedtime:
+        case Tinksession::State::State_afterextendedtime:
             Nksound::bgmstop();
             stopaddingcoinsifneededrepetition();
             togglegameinterfaceon(false);
             break;
-        case Tinksession::State_askingforextendedtime:
-        case Tinksession::State_lastbonus: break;
-        case Tinksession::State_ended: _world->setSpeed(0); break;
+        case Tinksession::State::State_askingforextendedtime:
+        case Tinksession::State::State_lastbonus: break;
+        case Tinksession::State::State_ended: _world->setSpeed(0); break;
     }
     // What the display shows and the rest of the flow (the offer, the last bonus, the result).
     refreshdisplayforstate(_session.state());

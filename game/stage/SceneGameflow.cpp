@@ -51,35 +51,35 @@ void SceneGame::refreshdisplayforstate(Tinksession::State state) {
     if (!_display) return;
     if (_statesentered.empty() || _statesentered.back() != state) _statesentered.push_back(state);
     switch (state) {
-        case Tinksession::State_beforestart: _display->hidepausebutton(); break;
-        case Tinksession::State_preparationstostart:
+        case Tinksession::State::State_beforestart: _display->hidepausebutton(); break;
+        case Tinksession::State::State_preparationstostart:
             _display->refreshcountdownafterstart();
             _display->showclock();
             break;
-        case Tinksession::State_started:
+        case Tinksession::State::State_started:
             _display->refreshcountdownafterstart();
             _display->slideinpausebutton();
             break;
-        case Tinksession::State_timesup:
+        case Tinksession::State::State_timesup:
             _display->refreshcountdownafterstart();
             _display->showtimeup(true);
             extrascorethroughskillended();
             _display->dotobbguyaction(Tobbguyaction::Tobbguyaction_leave);
             break;
-        case Tinksession::State_askingforextendedtime:
+        case Tinksession::State::State_askingforextendedtime:
             _display->showtimeup(false);
             playprecachedsound("encho.ogg");
             askforextendedtime();
             break;
-        case Tinksession::State_countdowntoextendedtime:
+        case Tinksession::State::State_countdowntoextendedtime:
             _display->refreshcountdownafterstart();
             _display->dotobbguyaction(Tobbguyaction::Tobbguyaction_enter);
             break;
-        case Tinksession::State_extendedtime:
+        case Tinksession::State::State_extendedtime:
             _display->refreshcountdownafterstart();
             _display->showtimeup(false);
             break;
-        case Tinksession::State_endedextendedtime:
+        case Tinksession::State::State_endedextendedtime:
             for (const RefPtr<Node>& child : _stagenode->getChildren()) {
                 if (auto* mycoin = dynamic_cast<Mycoin*>(child.get())) mycoin->stopGlow();
             }
@@ -88,7 +88,7 @@ void SceneGame::refreshdisplayforstate(Tinksession::State state) {
             extrascorethroughskillended();
             _display->dotobbguyaction(Tobbguyaction::Tobbguyaction_leave);
             break;
-        case Tinksession::State_afterextendedtime:
+        case Tinksession::State::State_afterextendedtime:
             _display->showtimeup(false);
             for (const RefPtr<Node>& child : _stagenode->getChildren()) {
                 if (auto* mycoin = dynamic_cast<Mycoin*>(child.get())) mycoin->stopGlow();
@@ -97,8 +97,8 @@ void SceneGame::refreshdisplayforstate(Tinksession::State state) {
             _display->dotobbguyaction(Tobbguyaction::Tobbguyaction_leave);
             _session.noteafterextendedtimeFinished();
             break;
-        case Tinksession::State_lastbonus: _lastbonus->startlastbonus(); break;
-        case Tinksession::State_ended: handovertoresult(); break;
+        case Tinksession::State::State_lastbonus: _lastbonus->startlastbonus(); break;
+        case Tinksession::State::State_ended: handovertoresult(); break;
     }
 }
 
@@ -137,7 +137,7 @@ void SceneGame::askforextendedtime() {
 }
 
 void SceneGame::trytogowithextendedtime() {
-    if (_session.state() != Tinksession::State_askingforextendedtime) return;
+    if (_session.state() != Tinksession::State::State_askingforextendedtime) return;
     if (user()->getProperty(Userproperty::candies) >= Tinksession::priceofextendedtime()) {
         _session.answerenterextendedtime(true);
         return;

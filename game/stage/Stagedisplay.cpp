@@ -257,7 +257,7 @@ void Stagedisplay::doyoidonandthen(std::function<void()> then) {
 
 void Stagedisplay::refreshcountdownafterstart() {
     if (!_clock) return;
-    float t = _stage.session().state() == Tinksession::State_endedextendedtime
+    float t = _stage.session().state() == Tinksession::State::State_endedextendedtime
                   ? 0
                   : _stage.session().currentremainingsecondsvisual();
     t = std::max(t, 0.0f);
@@ -385,6 +385,6 @@ void Stagedisplay::refreshtobbguyaction() {
             ++fivehundreds;
         }
     }
-    _tobbguy->refreshtobbguyaction(_stage.session().state() == Tinksession::State_endedextendedtime,
+    _tobbguy->refreshtobbguyaction(_stage.session().state() == Tinksession::State::State_endedextendedtime,
                                    _stage.session().currentremainingsecondsvisual(), fivehundreds);
 }

@@ -53,7 +53,7 @@ protected:
 
     // A play in normal time that scores `score` and runs to its end, paying out once.
     void playonegame(int score) {
-        Tinksession session(Tinksession::Mode_normal, false, false);
+        Tinksession session(Tinksession::Mode::Mode_normal, false, false);
         session.start();
         session.notepreparationsbeforestartended();
         session.addScore(score);

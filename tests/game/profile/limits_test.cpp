@@ -62,7 +62,7 @@ TEST_F(Profiletest, APayOutOntoCountersAtTheirLimitsStaysThere) {
     user()->setProperty(Userproperty::gamesplayed, INT_MAX);
     user()->setProperty(Userproperty::coins, 99999999);
     user()->setProperty(Userproperty::totalscore, 99999999);
-    Tinksession session(Tinksession::Mode_normal, false, false);
+    Tinksession session(Tinksession::Mode::Mode_normal, false, false);
     session.start();
     session.notepreparationsbeforestartended();
     session.addScore(50000);
@@ -71,7 +71,7 @@ TEST_F(Profiletest, APayOutOntoCountersAtTheirLimitsStaysThere) {
     session.tick(2.0f);
     session.noteafterextendedtimeFinished();
     session.notelastbonusended();
-    ASSERT_EQ(session.state(), Tinksession::State_ended);
+    ASSERT_EQ(session.state(), Tinksession::State::State_ended);
     EXPECT_EQ(user()->getProperty(Userproperty::gamesplayed), INT_MAX);
     EXPECT_EQ(user()->getProperty(Userproperty::coins), 99999999);
     EXPECT_EQ(user()->getProperty(Userproperty::totalscore), 99999999);
@@ -87,7 +87,7 @@ TEST_F(Profiletest, APayOutAndATenDrawAreOneSaveEach) {
     int writes = 0;
     Engine::sharedInstance();
     Nksaves::shared().setwrittenlistener([&](const std::string& filename) { writes += filename == "u"; });
-    Tinksession session(Tinksession::Mode_normal, false, false);
+    Tinksession session(Tinksession::Mode::Mode_normal, false, false);
     session.start();
     session.notepreparationsbeforestartended();
     session.addScore(90000);
@@ -97,7 +97,7 @@ TEST_F(Profiletest, APayOutAndATenDrawAreOneSaveEach) {
     session.noteafterextendedtimeFinished();
     EXPECT_EQ(writes, 0);
     session.notelastbonusended();
-    ASSERT_EQ(session.state(), Tinksession::State_ended);
+    ASSERT_EQ(session.state(), Tinksession::State::State_ended);
     EXPECT_EQ(writes, 1);
     EXPECT_EQ(user()->getProperty(Userproperty::gamesplayed), 1);
 

@@ -63,7 +63,7 @@ struct Host {
 const std::vector<Host>& hosts() {
     static const std::vector<Host> all = {
         {"title", [] { return SceneTitle::createScene(false, false); }, true},
-        {"prepare", [] { return ScenePrepare::createScene(Tinksession::Mode_normal, false); }, true},
+        {"prepare", [] { return ScenePrepare::createScene(Tinksession::Mode::Mode_normal, false); }, true},
         {"result", [] { return SceneResultofgame::createScene(SceneResultofgame::sampleresult()); }, false},
         {"gacha", [] { return SceneGacha::createScene({Masterscene::Namedscene::title}); }, true},
         {"stats", [] { return SceneStats::createScene(); }, false},

@@ -45,10 +45,10 @@ TEST_F(Drawcallbudget, TheStageTitlePrepareAndReceiptDrawInTwentyCallsOrFewer) {
         std::function<void()> fill = [] {};
     } cases[] = {
         {"title", [] { return SceneTitle::createScene(false, true); }, 8},
-        {"prepare", [] { return ScenePrepare::createScene(Tinksession::Mode_normal, false); }, 4},
+        {"prepare", [] { return ScenePrepare::createScene(Tinksession::Mode::Mode_normal, false); }, 4},
         {"receipt", [] { return SceneResultofgame::createScene(SceneResultofgame::sampleresult()); }, 10},
         // Countdown, the basket filling, and play with every coin lit.
-        {"stage", [] { return SceneGame::createScene(Tinksession(Tinksession::Mode_normal, false, false)); }, 8,
+        {"stage", [] { return SceneGame::createScene(Tinksession(Tinksession::Mode::Mode_normal, false, false)); }, 8,
          lightthestage},
     };
     for (const Case& c : cases) {

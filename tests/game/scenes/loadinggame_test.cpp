@@ -40,7 +40,8 @@ TEST_F(Loadinggame, PaysWithALifeFreeFirstAndTheItemsCoins) {
         user()->setProperty(Userproperty::livesfree, c.free);
         user()->setProperty(Userproperty::livespaid, c.paid);
         user()->setProperty(Userproperty::coins, c.coins);
-        RefPtr<Scene> scene = SceneLoadinggame::createScene(Tinksession::Mode_normal, c.items, false, c.tournament);
+        RefPtr<Scene> scene =
+            SceneLoadinggame::createScene(Tinksession::Mode::Mode_normal, c.items, false, c.tournament);
         EXPECT_EQ(scene != nullptr, c.starts) << c.free << "/" << c.paid << " tournament " << c.tournament;
         EXPECT_EQ(user()->getProperty(Userproperty::livesfree), c.freeafter);
         EXPECT_EQ(user()->getProperty(Userproperty::livespaid), c.paidafter);
@@ -50,7 +51,7 @@ TEST_F(Loadinggame, PaysWithALifeFreeFirstAndTheItemsCoins) {
 
 TEST_F(Loadinggame, ShowsItsPictureThenFadesToTheStageWithTheSession) {
     user()->setProperty(Userproperty::livesfree, 3);
-    RefPtr<Scene> scene = SceneLoadinggame::createScene(Tinksession::Mode_normal, {{4, true}}, false, false);
+    RefPtr<Scene> scene = SceneLoadinggame::createScene(Tinksession::Mode::Mode_normal, {{4, true}}, false, false);
     ASSERT_NE(scene, nullptr);
     Director::getInstance()->runWithScene(scene);
     run(1.0f / 60);

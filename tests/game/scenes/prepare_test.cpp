@@ -28,7 +28,9 @@ protected:
         for (int item : items) list.emplace_back(item);
         offer->applyDic(ValueMap{{"c", Value(list)}});
     }
-    ScenePrepare* prepare() { return show<ScenePrepare>(ScenePrepare::createScene(0, false), "ScenePrepare"); }
+    ScenePrepare* prepare() {
+        return show<ScenePrepare>(ScenePrepare::createScene(Tinksession::Mode::Mode_normal, false), "ScenePrepare");
+    }
     void pressitem(ScenePrepare* scene, int n) { press(find(find(scene, "item" + std::to_string(n)), "button")); }
     static User* user() { return Engine::sharedInstance()->user(); }
 };
@@ -75,7 +77,7 @@ TEST_F(Preparescene, StartPaysOnceAndFadesToTheLoadingScene) {
     press(start);
     // The second tap lands on the cover of the fade, the third is asked directly: neither pays.
     press(start);
-    scene->trytostartmode(0);
+    scene->trytostartmode(Tinksession::Mode::Mode_normal);
     EXPECT_EQ(user()->getProperty(Userproperty::livesfree), 4);
     EXPECT_EQ(user()->getProperty(Userproperty::coins), 850);
     // A new offer next time.
@@ -171,7 +173,8 @@ TEST_F(Preparescene, TheStampRallyLineFollowsTheStage) {
 using Firstprepare = Frontendworld;
 
 TEST_F(Firstprepare, AFirstVisitTellsAboutTheMycoins) {
-    ScenePrepare* scene = show<ScenePrepare>(ScenePrepare::createScene(0, false), "ScenePrepare");
+    ScenePrepare* scene =
+        show<ScenePrepare>(ScenePrepare::createScene(Tinksession::Mode::Mode_normal, false), "ScenePrepare");
     EXPECT_EQ(alerttitle(scene), "マイコインについて");
     pressalert(scene, true);
     EXPECT_TRUE(Engine::sharedInstance()->visitedPrepare());

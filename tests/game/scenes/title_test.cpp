@@ -235,7 +235,7 @@ TEST_F(Titlescene, WithoutALifeTheBotTradesACandyForOne) {
     User* user = Engine::sharedInstance()->user();
     user->setProperty(Userproperty::livesfree, 0);
     Playerbot bot;
-    show<ScenePrepare>(ScenePrepare::createScene(0, false), "ScenePrepare");
+    show<ScenePrepare>(ScenePrepare::createScene(Tinksession::Mode::Mode_normal, false), "ScenePrepare");
     EXPECT_TRUE(reaches("SceneLoadinggame", 20));
     EXPECT_EQ(user->getProperty(Userproperty::candies), 9);
     EXPECT_EQ(user->getProperty(Userproperty::livespaid), 0);

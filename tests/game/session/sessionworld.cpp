@@ -80,8 +80,8 @@ void Sessionworld::begin(Tinksession& session) {
 }
 
 void Sessionworld::finish(Tinksession& session) {
-    if (session.state() == Tinksession::State_started) session.tick(session.currentremainingseconds());
-    if (session.state() == Tinksession::State_timesup) {
+    if (session.state() == Tinksession::State::State_started) session.tick(session.currentremainingseconds());
+    if (session.state() == Tinksession::State::State_timesup) {
         // No extended time on offer (a tournament draws nothing here).
         if (!session.isTournament()) random.queued.push_front(drawlast);
         session.tick(2.0f);

@@ -27,7 +27,7 @@ struct Statetrail : Protocol_tinksession {
     S* session = nullptr;
     std::vector<int> states;
     int extrascoreended = 0;
-    void stateUpdated() override { states.push_back(session->state()); }
+    void stateUpdated() override { states.push_back(static_cast<int>(session->state())); }
     void extrascorethroughskillended() override { ++extrascoreended; }
 };
 
@@ -86,7 +86,7 @@ TEST_F(TinksessionProperty, RandomPlaysKeepTheRules) {
         }
         bool tournament = chance(20);
         tournaments += tournament;
-        S session(S::Mode_normal, chance(10), items, tournament);
+        S session(S::Mode::Mode_normal, chance(10), items, tournament);
         Statetrail trail;
         trail.session = &session;
         session.addListener(&trail);
@@ -143,7 +143,7 @@ TEST_F(TinksessionProperty, RandomPlaysKeepTheRules) {
 
         int steps = between(0, 250);
         int limit = playout ? steps + 2000 : steps;
-        for (int step = 0; step < limit && session.state() != S::State_ended; ++step) {
+        for (int step = 0; step < limit && session.state() != S::State::State_ended; ++step) {
             if (step < steps) {
                 actions[rng() % actions.size()]();
             } else {
@@ -159,12 +159,13 @@ TEST_F(TinksessionProperty, RandomPlaysKeepTheRules) {
             ASSERT_GE(session.reverseconversionsremaining(), 0);
             ASSERT_GE(session.timepassedincurrentstate(), 0.0f);
             S::State state = session.state();
-            if (state == S::State_started || state == S::State_extendedtime || state == S::State_endedextendedtime) {
+            if (state == S::State::State_started || state == S::State::State_extendedtime ||
+                state == S::State::State_endedextendedtime) {
                 ASSERT_GT(session.currentremainingseconds(), 0.0f) << S::stringFromState(state);
             }
             ASSERT_GE(session.currentremainingsecondsvisual(), 0.0f);
         }
-        if (session.state() != S::State_ended) {
+        if (session.state() != S::State::State_ended) {
             // An abandoned play pays nothing.
             ASSERT_FALSE(playout);
             ASSERT_EQ(profile->getProperty(Userproperty::coins), coinsbefore);
@@ -181,10 +182,12 @@ TEST_F(TinksessionProperty, RandomPlaysKeepTheRules) {
         for (size_t i = 1; i < path.size(); ++i) {
             ASSERT_TRUE(edges.count({path[i - 1], path[i]})) << path[i - 1] << " -> " << path[i];
         }
-        bool wasextended = std::find(path.begin(), path.end(), S::State_extendedtime) != path.end();
+        bool wasextended =
+            std::find(path.begin(), path.end(), static_cast<int>(S::State::State_extendedtime)) != path.end();
         extended += wasextended;
         if (tournament) {
-            ASSERT_EQ(std::find(path.begin(), path.end(), S::State_askingforextendedtime), path.end());
+            ASSERT_EQ(std::find(path.begin(), path.end(), static_cast<int>(S::State::State_askingforextendedtime)),
+                      path.end());
         }
 
         const Resultofgame& r = session.result();
@@ -213,7 +216,7 @@ TEST_F(TinksessionProperty, RandomPlaysKeepTheRules) {
         atend = snapshot(session, trail);
         for (int step = 0; step < 30; ++step) actions[rng() % actions.size()]();
         ASSERT_EQ(snapshot(session, trail), *atend);
-        ASSERT_EQ(session.state(), S::State_ended);
+        ASSERT_EQ(session.state(), S::State::State_ended);
         session.removeListener(&trail);
     }
     // The walk must have seen the interesting roads.

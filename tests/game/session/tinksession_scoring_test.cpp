@@ -18,13 +18,13 @@ protected:
     // A play in normal time that scored `score` and then ran to the end.
     Resultofgame play(int score, const std::map<int, bool>& items = {}, int shuffles = 0, int split = 0,
                       bool tournament = false) {
-        S session(S::Mode_normal, false, items, tournament);
+        S session(S::Mode::Mode_normal, false, items, tournament);
         begin(session);
         if (score > 0) session.addScore(score);
         for (int i = 0; i < shuffles; ++i) session.noteshuffle();
         if (split > 0) session.removeScoreBecauseCoinWasSplit(split);
         finish(session);
-        EXPECT_EQ(session.state(), S::State_ended);
+        EXPECT_EQ(session.state(), S::State::State_ended);
         return session.getResult();
     }
 };
@@ -54,7 +54,7 @@ TEST_F(TinksessionScoring, AddScoreWithAndWithoutTheExtraScoreSkill) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "multiplier " << c.multiplier << ", amount " << c.amount);
-        S session(S::Mode_normal, false, false);
+        S session(S::Mode::Mode_normal, false, false);
         Sessionrecorder recorder;
         session.addListener(&recorder);
         begin(session);
@@ -66,7 +66,7 @@ TEST_F(TinksessionScoring, AddScoreWithAndWithoutTheExtraScoreSkill) {
 }
 
 TEST_F(TinksessionScoring, LastBonusScoresItsOwnFigureSilently) {
-    S session(S::Mode_normal, false, false);
+    S session(S::Mode::Mode_normal, false, false);
     Sessionrecorder recorder;
     session.addListener(&recorder);
     begin(session);
@@ -75,7 +75,7 @@ TEST_F(TinksessionScoring, LastBonusScoresItsOwnFigureSilently) {
     random.queued = {drawlast};
     session.tick(2.0f);
     session.noteafterextendedtimeFinished();
-    ASSERT_EQ(session.state(), S::State_lastbonus);
+    ASSERT_EQ(session.state(), S::State::State_lastbonus);
     int notices = recorder.count("score");
     EXPECT_EQ(session.addScore(2500), 2500);
     EXPECT_EQ(session.score(), 1000);
@@ -86,7 +86,7 @@ TEST_F(TinksessionScoring, LastBonusScoresItsOwnFigureSilently) {
 }
 
 TEST_F(TinksessionScoring, SplitDeductionWaitsForTheEnd) {
-    S session(S::Mode_normal, false, false);
+    S session(S::Mode::Mode_normal, false, false);
     Sessionrecorder recorder;
     session.addListener(&recorder);
     begin(session);
@@ -121,7 +121,7 @@ TEST_F(TinksessionScoring, ShufflePenalty) {
 }
 
 TEST_F(TinksessionScoring, ShufflesReportTheirMission) {
-    S session(S::Mode_normal, false, false);
+    S session(S::Mode::Mode_normal, false, false);
     begin(session);
     reportedmissions();
     session.noteshuffle();
@@ -194,7 +194,7 @@ TEST_F(TinksessionScoring, MissionsByExactlySixToNineFiveHundreds) {
     const Case cases[] = {{0, {}}, {5, {}}, {6, {10}}, {7, {11}}, {8, {12}}, {9, {13}}, {10, {}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fivehundreds);
-        S session(S::Mode_normal, false, false);
+        S session(S::Mode::Mode_normal, false, false);
         begin(session);
         for (int i = 0; i < c.fivehundreds; ++i) session.addonetoremovecoincountthissessionforcoinofvalue(500);
         // Other values do not count.
@@ -226,7 +226,7 @@ TEST_F(TinksessionScoring, CoinsEarnedAndPaid) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         user()->setProperty(Userproperty::coins, 1000);
-        S session(S::Mode_normal, false, c.items, false);
+        S session(S::Mode::Mode_normal, false, c.items, false);
         begin(session);
         session.addScore(c.score);
         for (int i = 0; i < c.mycoinuses; ++i) session.usedMycoinInSession();
@@ -249,7 +249,7 @@ TEST_F(TinksessionScoring, ExperienceGoesToTheCurrentMycoin) {
     User* profile = user();
     int mycoin = profile->mycoin();
     ASSERT_EQ(profile->levelForMycoin(mycoin), 1);
-    S session(S::Mode_normal, false, {{7, true}}, false);
+    S session(S::Mode::Mode_normal, false, {{7, true}}, false);
     begin(session);
     session.addScore(20000);
     for (int i = 0; i < 250; ++i) session.addonetoremovecoincountthissessionforcoinofvalue(i % 2 ? 10 : 1);
@@ -267,7 +267,7 @@ TEST_F(TinksessionScoring, ExperienceGoesToTheCurrentMycoin) {
     EXPECT_EQ(r.figure(F::xpnextlevel), 3000);
 
     // A second play crosses into level 2.
-    S second(S::Mode_normal, false, false);
+    S second(S::Mode::Mode_normal, false, false);
     begin(second);
     second.addScore(2500);
     finish(second);
@@ -335,7 +335,7 @@ TEST_F(TinksessionScoring, TournamentPostsTheFinalScore) {
 TEST_F(TinksessionScoring, CollectorCoinsAndClearedCoinsReachTheProfile) {
     User* profile = user();
     profile->addcollectcoinindex(7, 1);
-    S session(S::Mode_normal, false, false);
+    S session(S::Mode::Mode_normal, false, false);
     begin(session);
     EXPECT_TRUE(session.iscollectcoincollectedeverorinsession(7));
     EXPECT_FALSE(session.notecollectcoinindex(7));
@@ -361,7 +361,7 @@ TEST_F(TinksessionScoring, CollectorCoinsAndClearedCoinsReachTheProfile) {
 }
 
 TEST_F(TinksessionScoring, CountersDuringPlay) {
-    S session(S::Mode_normal, false, {{12, true}}, false);
+    S session(S::Mode::Mode_normal, false, {{12, true}}, false);
     Sessionrecorder recorder;
     session.addListener(&recorder);
     begin(session);
@@ -386,7 +386,7 @@ TEST_F(TinksessionScoring, CountersDuringPlay) {
 }
 
 TEST_F(TinksessionScoring, NextCoinValueFollowsTheWeights) {
-    S session(S::Mode_normal, false, false);
+    S session(S::Mode::Mode_normal, false, false);
     // Cumulative percent windows of -1 (collector coin), 1, 5, 10, 50, 100, 500.
     struct Case {
         double at;
@@ -408,7 +408,7 @@ TEST_F(TinksessionScoring, NextCoinValueFollowsTheWeights) {
 }
 
 TEST_F(TinksessionScoring, CopiesAreIndependent) {
-    S session(S::Mode_normal, false, false);
+    S session(S::Mode::Mode_normal, false, false);
     begin(session);
     session.addScore(100);
     S copy = session;
@@ -426,7 +426,7 @@ TEST_F(TinksessionScoring, AProfileListenerCallingBackCannotPayTwice) {
         S* session = nullptr;
         void userPropertyUpdated(Userproperty) override { session->notelastbonusended(); }
     };
-    S session(S::Mode_normal, false, false);
+    S session(S::Mode::Mode_normal, false, false);
     Eagerscreen screen;
     screen.session = &session;
     begin(session);
@@ -438,7 +438,7 @@ TEST_F(TinksessionScoring, AProfileListenerCallingBackCannotPayTwice) {
     user()->addListener(&screen);
     session.notelastbonusended();
     user()->removeListener(&screen);
-    EXPECT_EQ(session.state(), S::State_ended);
+    EXPECT_EQ(session.state(), S::State::State_ended);
     EXPECT_EQ(user()->getProperty(Userproperty::coins), 200);
     EXPECT_EQ(user()->getProperty(Userproperty::gamesplayed), 1);
     EXPECT_EQ(user()->getProperty(Userproperty::totalscore), 700);

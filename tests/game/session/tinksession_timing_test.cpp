@@ -34,49 +34,49 @@ TEST_F(TinksessionTiming, PlayLastsItsFullTimeUnderFrameTicks) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        S session(S::Mode_normal, false, c.items, false);
+        S session(S::Mode::Mode_normal, false, c.items, false);
         session.start();
         EXPECT_FLOAT_EQ(session.currentremainingseconds(), c.expected - c.skilltime);
         // The countdown before the start takes no play time.
         session.tick(5.0f);
-        EXPECT_FLOAT_EQ(session.timeinstate(S::State_started), 0.0f);
+        EXPECT_FLOAT_EQ(session.timeinstate(S::State::State_started), 0.0f);
         session.notepreparationsbeforestartended();
         session.addtimefromskill(c.skilltime);
         EXPECT_FLOAT_EQ(session.currentremainingseconds(), c.expected);
 
         // The clock runs out on the first frame that reaches the full time, not before.
         int frames = 0;
-        while (session.state() == S::State_started && frames < 100000) {
-            float before = session.timeinstate(S::State_started);
+        while (session.state() == S::State::State_started && frames < 100000) {
+            float before = session.timeinstate(S::State::State_started);
             session.tick(frame);
             ++frames;
-            if (session.state() == S::State_started) {
+            if (session.state() == S::State::State_started) {
                 ASSERT_GT(session.currentremainingseconds(), 0.0f);
             } else {
                 EXPECT_LT(before, c.expected);
             }
         }
-        EXPECT_EQ(session.state(), S::State_timesup);
+        EXPECT_EQ(session.state(), S::State::State_timesup);
         EXPECT_NEAR(frames * frame, c.expected, frame);
         EXPECT_EQ(session.currentremainingseconds(), 0.0f);
     }
 }
 
 TEST_F(TinksessionTiming, NormalPlayIsExactlyTheFloat77Point7) {
-    S session(S::Mode_normal, false, false);
+    S session(S::Mode::Mode_normal, false, false);
     begin(session);
     EXPECT_EQ(session.currentremainingseconds(), 77.7f);
     session.tick(77.6f);
-    EXPECT_EQ(session.state(), S::State_started);
+    EXPECT_EQ(session.state(), S::State::State_started);
     session.tick(77.7f - 77.6f);
     // 77.6f + (77.7f - 77.6f) lands on 77.7f or next to it; only above the limit would be late.
-    if (session.state() == S::State_started) session.tick(0.0001f);
-    EXPECT_EQ(session.state(), S::State_timesup);
+    if (session.state() == S::State::State_started) session.tick(0.0001f);
+    EXPECT_EQ(session.state(), S::State::State_timesup);
 
-    S whole(S::Mode_normal, false, false);
+    S whole(S::Mode::Mode_normal, false, false);
     begin(whole);
     whole.tick(77.7f);
-    EXPECT_EQ(whole.state(), S::State_timesup);
+    EXPECT_EQ(whole.state(), S::State::State_timesup);
 }
 
 TEST_F(TinksessionTiming, TimesupPauseDecidesOnlyAbove1Point9Seconds) {
@@ -88,26 +88,26 @@ TEST_F(TinksessionTiming, TimesupPauseDecidesOnlyAbove1Point9Seconds) {
         int drawsused;
     };
     const Case cases[] = {
-        {"draw says offer", false, drawfirst, S::State_askingforextendedtime, 1},
-        {"draw says no", false, drawlast, S::State_afterextendedtime, 1},
+        {"draw says offer", false, drawfirst, S::State::State_askingforextendedtime, 1},
+        {"draw says no", false, drawlast, S::State::State_afterextendedtime, 1},
         // 2 in 5: outcome 1 takes the first 40 % of the draw's range.
-        {"just inside 2 in 5", false, drawat(0.3999), S::State_askingforextendedtime, 1},
-        {"just outside 2 in 5", false, drawat(0.4001), S::State_afterextendedtime, 1},
-        {"tournament never asks", true, drawfirst, S::State_afterextendedtime, 0},
+        {"just inside 2 in 5", false, drawat(0.3999), S::State::State_askingforextendedtime, 1},
+        {"just outside 2 in 5", false, drawat(0.4001), S::State::State_afterextendedtime, 1},
+        {"tournament never asks", true, drawfirst, S::State::State_afterextendedtime, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        S session(S::Mode_normal, false, c.tournament);
+        S session(S::Mode::Mode_normal, false, c.tournament);
         begin(session);
         session.tick(100.0f);
-        ASSERT_EQ(session.state(), S::State_timesup);
+        ASSERT_EQ(session.state(), S::State::State_timesup);
         int drawsbefore = random.draws;
         random.queued = {c.draw};
         // 0.95 + 0.95 is exactly 1.9f: still pausing.
         session.tick(0.95f);
         session.tick(0.95f);
         EXPECT_EQ(session.timepassedincurrentstate(), 1.9f);
-        EXPECT_EQ(session.state(), S::State_timesup);
+        EXPECT_EQ(session.state(), S::State::State_timesup);
         EXPECT_EQ(random.draws, drawsbefore);
         session.tick(0.001f);
         EXPECT_EQ(session.state(), c.next);
@@ -120,27 +120,28 @@ TEST_F(TinksessionTiming, TournamentNeverEntersTheExtendedTimeStates) {
     // Even a source that would always offer extended time cannot lead a tournament there.
     random.queued.assign(1000, drawfirst);
     for (int play = 0; play < 20; ++play) {
-        S session(S::Mode_normal, false, true);
+        S session(S::Mode::Mode_normal, false, true);
         Sessionrecorder recorder;
         recorder.session = &session;
         session.addListener(&recorder);
         begin(session);
-        while (session.state() != S::State_afterextendedtime) session.tick(0.5f);
+        while (session.state() != S::State::State_afterextendedtime) session.tick(0.5f);
         session.answerenterextendedtime(true);
         session.notecountdowntoextendedtimeended();
         finish(session);
         std::set<S::State> seen(recorder.states.begin(), recorder.states.end());
-        EXPECT_EQ(seen.count(S::State_askingforextendedtime) + seen.count(S::State_countdowntoextendedtime) +
-                      seen.count(S::State_extendedtime) + seen.count(S::State_endedextendedtime),
+        EXPECT_EQ(seen.count(S::State::State_askingforextendedtime) +
+                      seen.count(S::State::State_countdowntoextendedtime) + seen.count(S::State::State_extendedtime) +
+                      seen.count(S::State::State_endedextendedtime),
                   0u);
-        EXPECT_EQ(session.state(), S::State_ended);
+        EXPECT_EQ(session.state(), S::State::State_ended);
         EXPECT_EQ(session.getResult().extendedtimepurchases, 0);
     }
 }
 
 TEST_F(TinksessionTiming, ExtendedTimeCostsThreeCandiesAndRunsTenSecondsThenAPause) {
     user()->setProperty(Userproperty::candies, 5);
-    S session(S::Mode_normal, false, false);
+    S session(S::Mode::Mode_normal, false, false);
     Sessionrecorder recorder;
     recorder.session = &session;
     session.addListener(&recorder);
@@ -148,24 +149,24 @@ TEST_F(TinksessionTiming, ExtendedTimeCostsThreeCandiesAndRunsTenSecondsThenAPau
     session.tick(78.0f);
     random.queued = {drawfirst};
     session.tick(2.0f);
-    ASSERT_EQ(session.state(), S::State_askingforextendedtime);
+    ASSERT_EQ(session.state(), S::State::State_askingforextendedtime);
     EXPECT_EQ(session.currentremainingseconds(), 0.0f);
 
     session.answerenterextendedtime(true);
     EXPECT_EQ(user()->getProperty(Userproperty::candies), 2);
     EXPECT_EQ(session.getResult().extendedtimepurchases, 1);
-    EXPECT_EQ(session.state(), S::State_countdowntoextendedtime);
+    EXPECT_EQ(session.state(), S::State::State_countdowntoextendedtime);
     EXPECT_EQ(session.currentremainingseconds(), 10.0f);
     // The countdown's clock does not run; only extended play does.
     session.tick(3.0f);
     EXPECT_EQ(session.currentremainingseconds(), 10.0f);
 
     session.notecountdowntoextendedtimeended();
-    EXPECT_EQ(session.state(), S::State_extendedtime);
+    EXPECT_EQ(session.state(), S::State::State_extendedtime);
     session.tick(9.5f);
     EXPECT_FLOAT_EQ(session.currentremainingseconds(), 0.5f);
     session.tick(0.5f);
-    ASSERT_EQ(session.state(), S::State_endedextendedtime);
+    ASSERT_EQ(session.state(), S::State::State_endedextendedtime);
 
     // The closing pause: the real clock counts down from 3 while the visible one reads 0.
     const float steps[] = {0.0f, 1.0f, 1.5f};
@@ -173,40 +174,40 @@ TEST_F(TinksessionTiming, ExtendedTimeCostsThreeCandiesAndRunsTenSecondsThenAPau
     for (float step : steps) {
         session.tick(step);
         passed += step;
-        EXPECT_EQ(session.state(), S::State_endedextendedtime);
+        EXPECT_EQ(session.state(), S::State::State_endedextendedtime);
         EXPECT_FLOAT_EQ(session.currentremainingseconds(), 3.0f - passed);
         EXPECT_EQ(session.currentremainingsecondsvisual(), 0.0f);
     }
     session.tick(0.5f);
-    EXPECT_EQ(session.state(), S::State_afterextendedtime);
+    EXPECT_EQ(session.state(), S::State::State_afterextendedtime);
 
-    const std::vector<S::State> path = {S::State_preparationstostart,
-                                        S::State_started,
-                                        S::State_timesup,
-                                        S::State_askingforextendedtime,
-                                        S::State_countdowntoextendedtime,
-                                        S::State_extendedtime,
-                                        S::State_endedextendedtime,
-                                        S::State_afterextendedtime};
+    const std::vector<S::State> path = {S::State::State_preparationstostart,
+                                        S::State::State_started,
+                                        S::State::State_timesup,
+                                        S::State::State_askingforextendedtime,
+                                        S::State::State_countdowntoextendedtime,
+                                        S::State::State_extendedtime,
+                                        S::State::State_endedextendedtime,
+                                        S::State::State_afterextendedtime};
     EXPECT_EQ(recorder.states, path);
 }
 
 TEST_F(TinksessionTiming, DecliningExtendedTimeKeepsTheCandies) {
     user()->setProperty(Userproperty::candies, 5);
-    S session(S::Mode_normal, false, false);
+    S session(S::Mode::Mode_normal, false, false);
     begin(session);
     session.tick(78.0f);
     random.queued = {drawfirst};
     session.tick(2.0f);
     session.answerenterextendedtime(false);
-    EXPECT_EQ(session.state(), S::State_afterextendedtime);
+    EXPECT_EQ(session.state(), S::State::State_afterextendedtime);
     EXPECT_EQ(user()->getProperty(Userproperty::candies), 5);
     EXPECT_EQ(session.getResult().extendedtimepurchases, 0);
 }
 
 TEST_F(TinksessionTiming, TriggersOutsideTheirStateAreIgnored) {
     user()->setProperty(Userproperty::candies, 9);
-    S session(S::Mode_normal, false, false);
+    S session(S::Mode::Mode_normal, false, false);
     Sessionrecorder recorder;
     session.addListener(&recorder);
     // Before the start only start() moves the session.
@@ -215,52 +216,53 @@ TEST_F(TinksessionTiming, TriggersOutsideTheirStateAreIgnored) {
     session.notecountdowntoextendedtimeended();
     session.noteafterextendedtimeFinished();
     session.notelastbonusended();
-    EXPECT_EQ(session.state(), S::State_beforestart);
+    EXPECT_EQ(session.state(), S::State::State_beforestart);
     EXPECT_TRUE(recorder.events.empty());
     EXPECT_EQ(user()->getProperty(Userproperty::candies), 9);
 
     begin(session);
     session.start();  // a second entering transition must not restart the countdown
     session.answerenterextendedtime(true);
-    EXPECT_EQ(session.state(), S::State_started);
+    EXPECT_EQ(session.state(), S::State::State_started);
     EXPECT_EQ(user()->getProperty(Userproperty::candies), 9);
 }
 
 TEST_F(TinksessionTiming, GoStateNotifiesOnlyRealChanges) {
-    S session(S::Mode_normal, false, false);
+    S session(S::Mode::Mode_normal, false, false);
     Sessionrecorder recorder;
     session.addListener(&recorder);
     session.addListener(&recorder);  // a listener is held once
-    session.goState(S::State_preparationstostart);
-    session.goState(S::State_preparationstostart);
+    session.goState(S::State::State_preparationstostart);
+    session.goState(S::State::State_preparationstostart);
     EXPECT_EQ(recorder.count("state"), 1);
     for (int outside : {0, 1, 12, -3}) session.goState(static_cast<S::State>(outside));
     EXPECT_EQ(recorder.count("state"), 1);
-    EXPECT_EQ(session.state(), S::State_preparationstostart);
+    EXPECT_EQ(session.state(), S::State::State_preparationstostart);
 
     session.removeListener(&recorder);
-    session.goState(S::State_started);
+    session.goState(S::State::State_started);
     EXPECT_EQ(recorder.count("state"), 1);
 }
 
 TEST_F(TinksessionTiming, EndedIsFinal) {
-    S session(S::Mode_normal, false, false);
+    S session(S::Mode::Mode_normal, false, false);
     begin(session);
     session.addScore(3500);
     finish(session);
-    ASSERT_EQ(session.state(), S::State_ended);
+    ASSERT_EQ(session.state(), S::State::State_ended);
     int coins = user()->getProperty(Userproperty::coins);
     int games = user()->getProperty(Userproperty::gamesplayed);
     Sessionrecorder recorder;
     session.addListener(&recorder);
-    for (int s = S::State_preparationstostart; s < S::State_ended; ++s) {
+    for (int s = static_cast<int>(S::State::State_preparationstostart); s < static_cast<int>(S::State::State_ended);
+         ++s) {
         session.goState(static_cast<S::State>(s));
-        session.goState(S::State_ended);
+        session.goState(S::State::State_ended);
     }
     session.tick(10.0f);
     EXPECT_EQ(session.addScore(100), 0);
     session.removeScoreBecauseCoinWasSplit(100);
-    EXPECT_EQ(session.state(), S::State_ended);
+    EXPECT_EQ(session.state(), S::State::State_ended);
     EXPECT_TRUE(recorder.events.empty());
     // The pay-out ran once.
     EXPECT_EQ(user()->getProperty(Userproperty::coins), coins);
@@ -271,14 +273,14 @@ TEST_F(TinksessionTiming, EndedIsFinal) {
 
 TEST_F(TinksessionTiming, ExtraScoreSkillOutlivesTheNoticeAtTimeUp) {
     user()->setProperty(Userproperty::candies, 5);
-    S session(S::Mode_normal, false, false);
+    S session(S::Mode::Mode_normal, false, false);
     Sessionrecorder recorder;
     session.addListener(&recorder);
     begin(session);
     session.tick(74.7f);
     session.startextrascorethroughskillwithmultiplier(0.1f);
     session.tick(3.0f);  // 77.7 s: the clock runs out with 2 s left on the skill
-    ASSERT_EQ(session.state(), S::State_timesup);
+    ASSERT_EQ(session.state(), S::State::State_timesup);
     EXPECT_EQ(recorder.count("extrascoreended"), 1);
     EXPECT_FALSE(session.extrascoreactive());
     EXPECT_FLOAT_EQ(session.extrascoretimeremaining(), 2.0f);
@@ -288,7 +290,7 @@ TEST_F(TinksessionTiming, ExtraScoreSkillOutlivesTheNoticeAtTimeUp) {
     EXPECT_EQ(session.addScore(100), 110);
     random.queued = {drawfirst};
     session.tick(1.0f);
-    ASSERT_EQ(session.state(), S::State_askingforextendedtime);
+    ASSERT_EQ(session.state(), S::State::State_askingforextendedtime);
     session.answerenterextendedtime(true);
     session.notecountdowntoextendedtimeended();
 
@@ -301,7 +303,7 @@ TEST_F(TinksessionTiming, ExtraScoreSkillOutlivesTheNoticeAtTimeUp) {
 }
 
 TEST_F(TinksessionTiming, ExtraScoreSkillEndsOnItsOwnClock) {
-    S session(S::Mode_normal, false, false);
+    S session(S::Mode::Mode_normal, false, false);
     Sessionrecorder recorder;
     session.addListener(&recorder);
     begin(session);
@@ -319,7 +321,7 @@ TEST_F(TinksessionTiming, ExtraScoreSkillEndsOnItsOwnClock) {
 }
 
 TEST_F(TinksessionTiming, TimeSinceCoinRemovalGrowsOnlyInPlay) {
-    S session(S::Mode_normal, false, false);
+    S session(S::Mode::Mode_normal, false, false);
     session.start();
     session.tick(2.0f);
     EXPECT_EQ(session.timesincecoinremoval(), 0.0f);
@@ -346,7 +348,7 @@ TEST_F(TinksessionTiming, TimeSinceCoinRemovalGrowsOnlyInPlay) {
         EXPECT_EQ(session.timesincecoinremoval(), 0.0f);
     }
     session.tick(100.0f);
-    ASSERT_EQ(session.state(), S::State_timesup);
+    ASSERT_EQ(session.state(), S::State::State_timesup);
     float before = session.timesincecoinremoval();
     session.tick(0.5f);
     EXPECT_EQ(session.timesincecoinremoval(), before);
@@ -370,12 +372,12 @@ TEST_F(TinksessionTiming, SetUpFromItems) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        S session(S::Mode_normal, true, c.items, false);
+        S session(S::Mode::Mode_normal, true, c.items, false);
         EXPECT_EQ(session.getallitems(), c.listed);
         EXPECT_EQ(session.getResult().items, c.listed);
         EXPECT_EQ(session.reverseconversionsremaining(), c.reverseconversions);
         EXPECT_EQ(session.addmycoinatstart(), c.mycoinatstart);
-        EXPECT_EQ(session.state(), S::State_beforestart);
+        EXPECT_EQ(session.state(), S::State::State_beforestart);
         EXPECT_TRUE(session.getResult().recording);
         EXPECT_EQ(session.minimumamountofcoins(), 30);
         for (int value : {1, 5, 10, 50, 100, 500}) EXPECT_EQ(session.getResult().coinsremovedbyvalue.at(value), 0);
@@ -384,9 +386,9 @@ TEST_F(TinksessionTiming, SetUpFromItems) {
 }
 
 TEST_F(TinksessionTiming, StateNames) {
-    EXPECT_EQ(S::stringFromState(S::State_beforestart), "State_beforestart");
-    EXPECT_EQ(S::stringFromState(S::State_lastbonus), "State_lastbonus");
-    EXPECT_EQ(S::stringFromState(S::State_ended), "State_ended");
+    EXPECT_EQ(S::stringFromState(S::State::State_beforestart), "State_beforestart");
+    EXPECT_EQ(S::stringFromState(S::State::State_lastbonus), "State_lastbonus");
+    EXPECT_EQ(S::stringFromState(S::State::State_ended), "State_ended");
     EXPECT_EQ(S::stringFromState(static_cast<S::State>(0)), "?");
     EXPECT_EQ(S::stringFromState(static_cast<S::State>(12)), "?");
 }
@@ -407,7 +409,7 @@ TEST_F(TinksessionTiming, PayingTakesAFreeLifeFirst) {
         SCOPED_TRACE(testing::Message() << c.free << " free, " << c.paid << " paid");
         user()->setProperty(Userproperty::livesfree, c.free);
         user()->setProperty(Userproperty::livespaid, c.paid);
-        S session(S::Mode_normal, false, false);
+        S session(S::Mode::Mode_normal, false, false);
         EXPECT_EQ(session.payForSessionWithLife(), c.paidfor);
         EXPECT_EQ(user()->getProperty(Userproperty::livesfree), c.freeafter);
         EXPECT_EQ(user()->getProperty(Userproperty::livespaid), c.paidafter);

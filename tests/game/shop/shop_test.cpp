@@ -22,7 +22,9 @@ protected:
         Engine::sharedInstance()->setVisitedPrepare();
         Engine::sharedInstance()->setVisitedTitle();
     }
-    ScenePrepare* prepare() { return show<ScenePrepare>(ScenePrepare::createScene(0, false), "ScenePrepare"); }
+    ScenePrepare* prepare() {
+        return show<ScenePrepare>(ScenePrepare::createScene(Tinksession::Mode::Mode_normal, false), "ScenePrepare");
+    }
     static User* user() { return Engine::sharedInstance()->user(); }
 };
 

@@ -10,17 +10,17 @@ void Stagefixture::SetUp() {
 }
 
 void Stagefixture::startstage(const std::map<int, bool>& items) {
-    Tinksession session(Tinksession::Mode_normal, false, items, false);
+    Tinksession session(Tinksession::Mode::Mode_normal, false, items, false);
     RefPtr<Scene> scene = SceneGame::createScene(session);
     ASSERT_NE(scene, nullptr);
     Director::getInstance()->runWithScene(scene);
     run(1.0f / 60);
     stage = SceneGame::running();
     ASSERT_NE(stage, nullptr);
-    for (int frame = 0; frame < 600 && stage->session().state() != Tinksession::State_started; ++frame) {
+    for (int frame = 0; frame < 600 && stage->session().state() != Tinksession::State::State_started; ++frame) {
         run(1.0f / 60);
     }
-    ASSERT_EQ(stage->session().state(), Tinksession::State_started);
+    ASSERT_EQ(stage->session().state(), Tinksession::State::State_started);
 }
 
 void Stagefixture::clearstage() {

@@ -116,11 +116,11 @@ TEST_F(Flow, ALastBonusOnASingleFiveHundredAddsTwoThousandFiveHundredAndIsLucky)
     stage->addcointostage(mycoin, Vec2(size.width / 2 + 60, 240), 1, 1);
     // Out of time in one frame; no extended time is bought.
     Director::getInstance()->step(80);
-    for (int frame = 0; frame < 600 && state() < Tinksession::State_lastbonus; ++frame) {
+    for (int frame = 0; frame < 600 && state() < Tinksession::State::State_lastbonus; ++frame) {
         if (alerttitle() == "延長戦") pressalert(false);
         run(1.0f / 60);
     }
-    ASSERT_EQ(state(), Tinksession::State_lastbonus);
+    ASSERT_EQ(state(), Tinksession::State::State_lastbonus);
     EXPECT_TRUE(played("omake0.ogg"));
     EXPECT_TRUE(stage->lastbonuspicture()->isVisible());
     // The tour's light: small, bright, held low over the coins; the special coins lit too.
@@ -143,7 +143,7 @@ TEST_F(Flow, ALastBonusOnASingleFiveHundredAddsTwoThousandFiveHundredAndIsLucky)
     EXPECT_EQ(stage->session().score(), scorebefore);
     run(1.05f);
     EXPECT_TRUE(played("lucky.ogg"));
-    rununtil(Tinksession::State_ended, 4);
+    rununtil(Tinksession::State::State_ended, 4);
     run(1);
     ASSERT_TRUE(SceneResultofgame::running());
     EXPECT_EQ(SceneResultofgame::running()->result().figure(Resultfigure::lastbonusscore), 2500);
@@ -174,7 +174,7 @@ TEST_F(Flow, PausingStopsThePlayInPlayAndDoesNothingInTimeUp) {
     EXPECT_FLOAT_EQ(lastvolume(AudioCall::Kind::EffectsVolume), 0.8f);
 
     Director::getInstance()->step(80);
-    ASSERT_EQ(state(), Tinksession::State_timesup);
+    ASSERT_EQ(state(), Tinksession::State::State_timesup);
     stage->toggletinkpause();
     EXPECT_FALSE(stage->istinkpaused());
     EXPECT_FALSE(stage->pausepopup()->isVisible());
@@ -211,7 +211,7 @@ TEST_F(Flow, WithTooFewCandiesTheOfferAsksToBuyAndAgainUntilDeclined) {
     // Every draw 0: the offer is made.
     Nkrandom::setsourcefortesting([] { return 0u; });
     Director::getInstance()->step(80);
-    rununtil(Tinksession::State_askingforextendedtime, 3);
+    rununtil(Tinksession::State::State_askingforextendedtime, 3);
     ASSERT_EQ(alerttitle(), "延長戦");
     EXPECT_EQ(stage->alertpopup()->currentalert().message(),
               "3キャンディで10秒間の延長戦に突入することができます。延長戦に突入しますか？");
@@ -227,10 +227,10 @@ TEST_F(Flow, WithTooFewCandiesTheOfferAsksToBuyAndAgainUntilDeclined) {
     EXPECT_EQ(alerttitle(), "キャンディ不足");
     pressalert(false);  // "購入しない": the offer again
     EXPECT_EQ(alerttitle(), "延長戦");
-    EXPECT_EQ(state(), Tinksession::State_askingforextendedtime);
+    EXPECT_EQ(state(), Tinksession::State::State_askingforextendedtime);
     pressalert(false);  // "いいえ"
     run(0.3f);
-    EXPECT_GE(state(), Tinksession::State_lastbonus) << "declined: on to the last bonus";
+    EXPECT_GE(state(), Tinksession::State::State_lastbonus) << "declined: on to the last bonus";
     EXPECT_EQ(user->getProperty(Userproperty::candies), 2);
 }
 
@@ -240,7 +240,7 @@ TEST_F(Flow, CandiesBoughtWhileTheOfferWaitsPayForItOnce) {
     startstage();
     Nkrandom::setsourcefortesting([] { return 0u; });
     Director::getInstance()->step(80);
-    rununtil(Tinksession::State_askingforextendedtime, 3);
+    rununtil(Tinksession::State::State_askingforextendedtime, 3);
     pressalert(true);
     pressalert(true);  // "購入する"
     Purchasepopupbase* shop = stage->purchasepopup(Masterscene::Popuptype::candy);
@@ -248,7 +248,7 @@ TEST_F(Flow, CandiesBoughtWhileTheOfferWaitsPayForItOnce) {
     user->setProperty(Userproperty::candies, 24);  // the store's answer: a pack of 24
     stage->closingpurchasepopup(shop);
     stage->closingpurchasepopup(shop);  // a second close finds it closed
-    EXPECT_EQ(state(), Tinksession::State_countdowntoextendedtime);
+    EXPECT_EQ(state(), Tinksession::State::State_countdowntoextendedtime);
     EXPECT_EQ(user->getProperty(Userproperty::candies), 21);
     EXPECT_EQ(stage->session().result().extendedtimepurchases, 1);
 }
@@ -335,7 +335,7 @@ protected:
             states = stage.statesentered();
             ++endings;
         });
-        RefPtr<Scene> loading = SceneLoadinggame::createScene(Tinksession::Mode_normal, {}, false, false);
+        RefPtr<Scene> loading = SceneLoadinggame::createScene(Tinksession::Mode::Mode_normal, {}, false, false);
         if (!loading) return false;
         Director::getInstance()->runWithScene(loading);
         int results = 0;
@@ -361,7 +361,7 @@ protected:
         return results == 1 && endings == 1;
     }
     bool extended() const {
-        return std::find(states.begin(), states.end(), Tinksession::State_extendedtime) != states.end();
+        return std::find(states.begin(), states.end(), Tinksession::State::State_extendedtime) != states.end();
     }
     std::vector<Tinksession::State> states;
     int final = 0, coins = 0, endings = 0, coinsonreceipt = 0, candiesonreceipt = 0;
@@ -386,7 +386,7 @@ TEST_F(Wholeplay, FromTheLoadingSceneToOneReceiptWithAndWithoutExtendedTime) {
         ASSERT_TRUE(play(seed)) << "one play, one receipt";
         seen[extended()] = true;
         ASSERT_FALSE(states.empty());
-        EXPECT_EQ(states.back(), Tinksession::State_ended);
+        EXPECT_EQ(states.back(), Tinksession::State::State_ended);
         EXPECT_GT(final, 0);
         EXPECT_EQ(user->getProperty(Userproperty::gamesplayed), before[Userproperty::gamesplayed] + 1);
         EXPECT_EQ(user->getProperty(Userproperty::livesfree), before[Userproperty::livesfree] - 1) << "one life paid";

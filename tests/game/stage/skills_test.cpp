@@ -258,13 +258,13 @@ TEST_F(Skillstage, TheClockStandsStillWhileTheStickSweeps) {
     for (int frame = 0; frame < 300; ++frame) {
         run(1.0f / 60);
         if (!stage->skillpictures().stick) break;
-        ASSERT_EQ(stage->session().state(), Tinksession::State_started);
+        ASSERT_EQ(stage->session().state(), Tinksession::State::State_started);
         ASSERT_FLOAT_EQ(stage->session().currentremainingseconds(), before);
     }
     EXPECT_FALSE(stage->ishalfpaused());
     EXPECT_TRUE(stage->isgameinterfaceon()) << "the play goes on for its last frames";
     run(0.2f);
-    EXPECT_NE(stage->session().state(), Tinksession::State_started) << "then the clock runs out";
+    EXPECT_NE(stage->session().state(), Tinksession::State::State_started) << "then the clock runs out";
     EXPECT_FALSE(stage->isgameinterfaceon());
 }
 

@@ -96,7 +96,7 @@ TEST_F(Stagefixture, ARandomCoinDrawsItsValueFirstAndThenItsSide) {
     clearstage();
     // The highest draw picks the last value of the weights; a draw of 0 the left hopper.
     Nkrandom::setsourcefortesting([] { return 0xFFFFFFFFu; });
-    int expected = Tinksession(Tinksession::Mode_normal, false, false).getnextcoinvalue();
+    int expected = Tinksession(Tinksession::Mode::Mode_normal, false, false).getnextcoinvalue();
     ASSERT_NE(expected, -1) << "the last value is an ordinary coin";
     std::vector<uint32_t> draws = {0xFFFFFFFFu, 0};
     Nkrandom::setsourcefortesting([&draws] {

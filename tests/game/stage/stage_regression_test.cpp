@@ -73,14 +73,14 @@ TEST_F(Stagefixture, PhysicsRegressionTwoFullPlaysKeepEveryCoinInTheBasket) {
     uint64_t hash = 0;
     int outside = 0;
     for (int play = 0; play < 2; ++play) {
-        Tinksession session(Tinksession::Mode_normal, false, false);
+        Tinksession session(Tinksession::Mode::Mode_normal, false, false);
         Director::getInstance()->replaceScene(SceneGame::createScene(session));
         run(1.0f / 60);
         stage = SceneGame::running();
         ASSERT_NE(stage, nullptr);
         const Size& size = stage->stagenode()->getContentSize();
         // Until the clock runs out (the stage hands over to the result soon after).
-        for (int frame = 1; frame < 7500 && stage->session().state() <= Tinksession::State_started; ++frame) {
+        for (int frame = 1; frame < 7500 && stage->session().state() <= Tinksession::State::State_started; ++frame) {
             if (frame % 600 == 300) stage->shufflefree(1);
             run(1.0f / 60);
             if (frame % 20 != 0) continue;
@@ -95,7 +95,7 @@ TEST_F(Stagefixture, PhysicsRegressionTwoFullPlaysKeepEveryCoinInTheBasket) {
                 }
             }
         }
-        EXPECT_NE(stage->session().state(), Tinksession::State_started) << "the play should be over";
+        EXPECT_NE(stage->session().state(), Tinksession::State::State_started) << "the play should be over";
         hash = hash * 31 + statehash(stage);
     }
     EXPECT_EQ(outside, 0);
