@@ -92,7 +92,7 @@ Stagesummary summarisestage(SceneGame* stage) {
 // highest level; for the skills no my-coin carries, the one reaching the highest level of all,
 // with the skill standing in for its own.
 int mycoinforskill(int skill) {
-    bool carried = skill != Skill_reserved16 && skill != Skill_reserved17;
+    bool carried = skill != Skill::Skill_reserved16 && skill != Skill::Skill_reserved17;
     int best = 0;
     for (int index : User::allmycoinindexes()) {
         if (carried && User::skillOfMycoin(index) != skill) continue;

@@ -5,7 +5,10 @@
 #include <string>
 
 // The number a my-coin carries in its catalogue entry. 16 and 17 are reserved: no my-coin
-// carries them, and they describe as "?".
+// carries them, and they describe as "?". Always written with their type (Skill::Skill_blast):
+// the numbers are the catalogue's, compared with and stored as ints, so a namespace holds them
+// rather than a scoped enum.
+namespace Skills {
 enum Skill : int {
     Skill_blast = 1,       // clears the coins around the my-coin
     Skill_extratime = 2,   // lengthens the play time
@@ -27,6 +30,8 @@ enum Skill : int {
     Skill_removerandom = 18,
     Skill_gather = 19,  // gathers coins of one value at the bottom
 };
+}  // namespace Skills
+using Skill = Skills::Skill;
 
 class Skillinfo {
 public:

@@ -52,7 +52,7 @@ int Skillrules::keptcount(int count, int level) {
 
 int Skillrules::valueremovedbyskill(int skill) {
     static const int values[] = {1, 5, 10, 50, 100, 500};
-    return skill >= Skill_remove1 && skill <= Skill_remove500 ? values[skill - Skill_remove1] : 0;
+    return skill >= Skill::Skill_remove1 && skill <= Skill::Skill_remove500 ? values[skill - Skill::Skill_remove1] : 0;
 }
 
 int Skillrules::randomremovecount(int count, int level) {

@@ -160,7 +160,7 @@ void Stageskills::buildskillpictures() {
         p.logo->setVisible(false);
         _layers.frontlayer->addChild(p.logo, 10);
     }
-    if (p.skill == Skill_sweepfrombelow || p.skill == Skill_sweepfromside) {
+    if (p.skill == Skill::Skill_sweepfrombelow || p.skill == Skill::Skill_sweepfromside) {
         p.attention = Sprite::createWithSpriteFrameName("game_skill_attention.png");
         if (p.attention) {
             p.attention->setPosition(kAttentionposition);
@@ -278,7 +278,7 @@ void Stageskills::startskillsequence(bool physicswason, bool interfacewason, Str
     domycoincutinifavailableandthen([this, physicswason, interfacewason, coin] {
         doskillbigmarkandthen([this, physicswason, interfacewason, coin] {
             // The whistle's sound was its intro.
-            if (_skillpictures.skill != Skill_gather) _stage.playprecachedsound(_skillpictures.soundfile);
+            if (_skillpictures.skill != Skill::Skill_gather) _stage.playprecachedsound(_skillpictures.soundfile);
             _stage.semipauseoff(physicswason, interfacewason);
             tappedmycoin(coin);
             _stage.resetstreak();
@@ -425,23 +425,23 @@ void Stageskills::tappedmycoin(Mycoin* mycoin) {
     using Skilleffect = void (Stageskills::*)(Mycoin*, int);
     // Skill -> effect; the skill's row says whether it is over at once.
     static const std::map<int, Skilleffect> effects = {
-        {Skill_blast, &Stageskills::skillblast},
-        {Skill_extratime, &Stageskills::skillextratime},
-        {Skill_extrascore, &Stageskills::skillextrascore},
-        {Skill_convert, &Stageskills::skillsplit},
-        {Skill_remove1, &Stageskills::skillremovevalue},
-        {Skill_remove5, &Stageskills::skillremovevalue},
-        {Skill_remove10, &Stageskills::skillremovevalue},
-        {Skill_remove50, &Stageskills::skillremovevalue},
-        {Skill_remove100, &Stageskills::skillremovevalue},
-        {Skill_remove500, &Stageskills::skillremovevalue},
-        {Skill_sweepfrombelow, &Stageskills::skillsweep},
-        {Skill_sweepfromside, &Stageskills::skillsweep},
-        {Skill_removecentre, &Stageskills::skillcentreblast},
-        {Skill_crossupright, &Stageskills::skillverticalband},
-        {Skill_crossdiagonal, &Stageskills::skilldiagonals},
-        {Skill_removerandom, &Stageskills::skillrandom},
-        {Skill_gather, &Stageskills::skillgather},
+        {Skill::Skill_blast, &Stageskills::skillblast},
+        {Skill::Skill_extratime, &Stageskills::skillextratime},
+        {Skill::Skill_extrascore, &Stageskills::skillextrascore},
+        {Skill::Skill_convert, &Stageskills::skillsplit},
+        {Skill::Skill_remove1, &Stageskills::skillremovevalue},
+        {Skill::Skill_remove5, &Stageskills::skillremovevalue},
+        {Skill::Skill_remove10, &Stageskills::skillremovevalue},
+        {Skill::Skill_remove50, &Stageskills::skillremovevalue},
+        {Skill::Skill_remove100, &Stageskills::skillremovevalue},
+        {Skill::Skill_remove500, &Stageskills::skillremovevalue},
+        {Skill::Skill_sweepfrombelow, &Stageskills::skillsweep},
+        {Skill::Skill_sweepfromside, &Stageskills::skillsweep},
+        {Skill::Skill_removecentre, &Stageskills::skillcentreblast},
+        {Skill::Skill_crossupright, &Stageskills::skillverticalband},
+        {Skill::Skill_crossdiagonal, &Stageskills::skilldiagonals},
+        {Skill::Skill_removerandom, &Stageskills::skillrandom},
+        {Skill::Skill_gather, &Stageskills::skillgather},
     };
     RefPtr<Mycoin> keep = mycoin;
     int skill = _skillpictures.skill;
@@ -557,7 +557,7 @@ void Stageskills::cashinwhenparticlesarrive(Mycoin* mycoin, const std::vector<Ti
 
 void Stageskills::skillsweep(Mycoin* mycoin, int level) {
     RefPtr<Sprite> stick = gimmeOneTobbel();
-    bool frombelow = _skillpictures.skill == Skill_sweepfrombelow;
+    bool frombelow = _skillpictures.skill == Skill::Skill_sweepfrombelow;
     if (frombelow) stick->setRotation(90);
     Size box = stick->getBoundingBox().size;
     const Size& stage = _stage.stagenode()->getContentSize();

@@ -30,5 +30,5 @@ TEST(Skillinfo, DescriptionsMarksAndSounds) {
         EXPECT_EQ(Skillinfo::soundnameforskill(skill, 29), c.sound);
         EXPECT_EQ(Skillinfo::soundnameforskill(skill, 30), "tob_happy1");
     }
-    EXPECT_EQ(Skillinfo::soundfileforskill(Skill_gather, 1), "skill-whistle.ogg");
+    EXPECT_EQ(Skillinfo::soundfileforskill(Skill::Skill_gather, 1), "skill-whistle.ogg");
 }

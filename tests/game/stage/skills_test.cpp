@@ -54,8 +54,8 @@ TEST(Skillrules, EveryNumberHasARow) {
     EXPECT_EQ(Skillrules::row(18).bigmark, 11);
     EXPECT_FALSE(Skillrules::row(13).immediate);
     EXPECT_TRUE(Skillrules::row(18).immediate);
-    EXPECT_EQ(Skillrules::valueremovedbyskill(Skill_remove50), 50);
-    EXPECT_EQ(Skillrules::valueremovedbyskill(Skill_gather), 0);
+    EXPECT_EQ(Skillrules::valueremovedbyskill(Skill::Skill_remove50), 50);
+    EXPECT_EQ(Skillrules::valueremovedbyskill(Skill::Skill_gather), 0);
     EXPECT_TRUE(Skillrules::cutinisrightformycoin(86));
     EXPECT_FALSE(Skillrules::cutinisrightformycoin(2));
 }
@@ -128,7 +128,7 @@ protected:
         EXPECT_TRUE(stage->isgameinterfaceon()) << what;
         EXPECT_TRUE(stage->isphysicsrunning()) << what;
         int skill = stage->skillpictures().skill;
-        if (skill != Skill_extrascore && skill != Skill_gather) {
+        if (skill != Skill::Skill_extrascore && skill != Skill::Skill_gather) {
             EXPECT_EQ(stage->skillpictures().mark->getOpacity(), 0) << what << ": the mark is off";
         }
         EXPECT_EQ(stage->effectslayer()->getChildByTag(SceneGame::Stagetype::Stagetype_mycoin), nullptr)
@@ -138,7 +138,7 @@ protected:
 
 TEST_F(Skillstage, ExtraTimeAtLevels30And0) {
     for (int level : {30, 0}) {
-        skillstage(Skill_extratime);
+        skillstage(Skill::Skill_extratime);
         usemycoin(laymycoin(level));
         EXPECT_NEAR(stage->session().extratimefromskill(), level == 30 ? 3.0f : 1.0f, 1e-4f) << level;
         run(0.2f);
@@ -149,7 +149,7 @@ TEST_F(Skillstage, ExtraTimeAtLevels30And0) {
 }
 
 TEST_F(Skillstage, ExtraScoreAtLevel30) {
-    skillstage(Skill_extrascore);
+    skillstage(Skill::Skill_extrascore);
     usemycoin(laymycoin(30));
     EXPECT_NEAR(stage->session().extrascoremultiplier(), 0.07f, 1e-5f);
     EXPECT_NEAR(stage->session().extrascoretimeremaining(), 5.0f, 0.1f);
@@ -160,7 +160,7 @@ TEST_F(Skillstage, ExtraScoreAtLevel30) {
 
 TEST_F(Skillstage, SplitsAQuarterOfTheCoinsAtLevel30AndTwoAtLevel1) {
     for (auto [level, split] : {std::pair{30, 10}, std::pair{1, 2}}) {
-        skillstage(Skill_convert);
+        skillstage(Skill::Skill_convert);
         layrow(10, 40, 1.0f);
         int scorebefore = stage->session().score();
         usemycoin(laymycoin(level));
@@ -172,7 +172,7 @@ TEST_F(Skillstage, SplitsAQuarterOfTheCoinsAtLevel30AndTwoAtLevel1) {
 
 TEST_F(Skillstage, CoinHunterTakesOneAtLevel1AllAtLevel30) {
     for (auto [level, left] : {std::pair{1, 4}, std::pair{30, 0}}) {
-        skillstage(Skill_remove1);
+        skillstage(Skill::Skill_remove1);
         layrow(1, 5);
         layrow(10, 3);
         usemycoin(laymycoin(level));
@@ -189,7 +189,7 @@ TEST_F(Skillstage, CoinHunterTakesOneAtLevel1AllAtLevel30) {
 }
 
 TEST_F(Skillstage, CoinHunterWithoutItsValueGivesTheMycoinBackAtOnce) {
-    skillstage(Skill_remove1);
+    skillstage(Skill::Skill_remove1);
     layrow(10, 3);
     usemycoin(laymycoin(30));
     EXPECT_FALSE(stage->ishalfpaused());
@@ -202,7 +202,7 @@ TEST_F(Skillstage, CoinHunterWithoutItsValueGivesTheMycoinBackAtOnce) {
 
 TEST_F(Skillstage, RandomRemovalOf31CoinsAtLevels30And0) {
     for (auto [level, taken] : {std::pair{30, 31}, std::pair{0, 1}}) {
-        skillstage(Skill_removerandom);
+        skillstage(Skill::Skill_removerandom);
         layrow(10, 31, 1.0f);
         usemycoin(laymycoin(level));
         EXPECT_EQ(ordinary(), 31 - taken) << level;
@@ -211,7 +211,7 @@ TEST_F(Skillstage, RandomRemovalOf31CoinsAtLevels30And0) {
 }
 
 TEST_F(Skillstage, SideStickAtLevel15ReachesHalfTheStageAndComesBack) {
-    skillstage(Skill_sweepfromside);
+    skillstage(Skill::Skill_sweepfromside);
     usemycoin(laymycoin(15));
     Node* stick = stage->effectslayer()->getChildByTag(SceneGame::Stagetype::Stagetype_mycoin);
     ASSERT_NE(stick, nullptr);
@@ -231,7 +231,7 @@ TEST_F(Skillstage, SideStickAtLevel15ReachesHalfTheStageAndComesBack) {
 }
 
 TEST_F(Skillstage, StickSweepsOnlyWhatItTouchesCollectorCoinsToo) {
-    skillstage(Skill_sweepfrombelow);
+    skillstage(Skill::Skill_sweepfrombelow);
     // Low coins in the middle are in the stick's way at level 1, high ones are not.
     float middle = stage->stagenode()->getContentSize().width / 2;
     Streakcoin* low = stage->addonecoinofvalue(10, Vec2(middle - 25, 50));
@@ -248,7 +248,7 @@ TEST_F(Skillstage, StickSweepsOnlyWhatItTouchesCollectorCoinsToo) {
 }
 
 TEST_F(Skillstage, TheClockStandsStillWhileTheStickSweeps) {
-    skillstage(Skill_sweepfromside);
+    skillstage(Skill::Skill_sweepfromside);
     Mycoin* mycoin = laymycoin(30);
     // Used in the play's last frames: the sweep (some 2 s at level 30) does not eat them.
     while (stage->session().currentremainingseconds() > 0.1f) run(1.0f / 60);
@@ -269,7 +269,7 @@ TEST_F(Skillstage, TheClockStandsStillWhileTheStickSweeps) {
 }
 
 TEST_F(Skillstage, CentreBlastWithNothingNearTheCentreDoesNotHoldTheStage) {
-    skillstage(Skill_removecentre);
+    skillstage(Skill::Skill_removecentre);
     stage->addonecoinofvalue(50, Vec2(30, 30));
     usemycoin(laymycoin(30, Vec2(200, 60)));
     EXPECT_FALSE(stage->ishalfpaused());
@@ -279,7 +279,7 @@ TEST_F(Skillstage, CentreBlastWithNothingNearTheCentreDoesNotHoldTheStage) {
 }
 
 TEST_F(Skillstage, BlastPelletsGoWithinTheirTime) {
-    skillstage(Skill_blast);
+    skillstage(Skill::Skill_blast);
     stage->togglephysics(true);
     // Six coins around the my-coin, one far away.
     Vec2 centre(200, 300);
@@ -296,7 +296,7 @@ TEST_F(Skillstage, BlastPelletsGoWithinTheirTime) {
 }
 
 TEST_F(Skillstage, ACoinTakenMeanwhileIsNotCashedInAgainBySequence) {
-    skillstage(Skill_crossupright);
+    skillstage(Skill::Skill_crossupright);
     std::vector<Streakcoin*> row = layrow(5, 3);
     std::vector<Tinkcoin*> coins;
     for (Streakcoin* coin : row) coins.push_back(static_cast<Tinkcoin*>(coin));
@@ -309,7 +309,7 @@ TEST_F(Skillstage, ACoinTakenMeanwhileIsNotCashedInAgainBySequence) {
 }
 
 TEST_F(Skillstage, TheMeterDropsAMycoinEvery30CoinsAndRestsWhileOneIsOut) {
-    skillstage(Skill_extratime);
+    skillstage(Skill::Skill_extratime);
     stage->cashinoncoinvalues_normal(std::vector<int>(15, 1), 0);
     EXPECT_EQ(stage->mycoinmeter(), 15);
     stage->cashinoncoinvalues_normal(std::vector<int>(15, 1), 0);
