@@ -1,3 +1,5 @@
+// Chainrules: the chain, conversion, split and last-bonus tables and their pure functions,
+// apart from the stage so the bot and the tests read the same rules without a scene.
 #include "game/stage/Chainrules.h"
 
 #include <algorithm>

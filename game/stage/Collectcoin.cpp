@@ -1,3 +1,4 @@
+// Collectcoin: a collector coin on the stage — its index, its worth and its lit picture.
 #include "game/stage/Collectcoin.h"
 
 using namespace kivo;

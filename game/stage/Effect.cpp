@@ -1,3 +1,4 @@
+// Effect: a sprite's own GPU program state, rebuilt from its shader file on a new GL context.
 #include "game/stage/Effect.h"
 
 #include "kivo/core/Director.h"

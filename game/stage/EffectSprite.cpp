@@ -1,3 +1,5 @@
+// EffectSprite: a sprite lit over its normal map, handing its light values to the renderer as
+// vertex data so lit coins still batch.
 #include "game/stage/EffectSprite.h"
 
 #include "kivo/render/NodeDrawing.h"

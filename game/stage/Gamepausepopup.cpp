@@ -1,3 +1,5 @@
+// Gamepausepopup: the pause panel's building, its volume sliders and its two buttons; it only
+// reports the buttons, the stage decides what they do.
 #include "game/stage/Gamepausepopup.h"
 
 #include <vector>

@@ -1,3 +1,4 @@
+// LightEffect: the stage's point light and its program state per normal map.
 #include "game/stage/LightEffect.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Mycoin: the my-coin's pictures, glow and worth on the stage; its skill is Stageskills'.
 #include "game/stage/Mycoin.h"
 
 #include "kivo/scene/ParticleSystem.h"

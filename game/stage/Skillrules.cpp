@@ -1,3 +1,5 @@
+// Skillrules: the skill table and the level-scaled numbers, apart from the stage so tests
+// check them without a scene.
 #include "game/stage/Skillrules.h"
 
 #include <algorithm>

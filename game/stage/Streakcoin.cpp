@@ -1,3 +1,5 @@
+// Streakcoin: what every chainable coin of the stage shares (worth, body, visible picture) and
+// the coin picture names.
 #include "game/stage/Streakcoin.h"
 
 #include "kivo/action/ActionInterval.h"

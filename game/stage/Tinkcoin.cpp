@@ -1,3 +1,4 @@
+// Tinkcoin: an ordinary yen coin, its node and the pictures that follow it on the coin layer.
 #include "game/stage/Tinkcoin.h"
 
 #include "game/util/Nkrandom.h"

@@ -1,3 +1,5 @@
+// Tobbguy: the mascot's sprite and animations, and Tobbguyband, the actions the stage triggers.
+// Apart from the stage because the mascot never changes the game.
 #include "game/stage/Tobbguy.h"
 
 #include <cmath>
