@@ -204,6 +204,28 @@ TEST_F(Flow, TheWayToTheTitleAsksFirstAndPaysNothing) {
     EXPECT_EQ(user->getProperty(Userproperty::gamesplayed), games);
 }
 
+// The display listens to the profile and a listener of the scene's to the platform side's
+// advert answers: both leave with the stage, or the next change would reach a freed object
+// (the sanitizer build catches it).
+TEST_F(Flow, AStageThatIsGoneHearsNeitherTheProfileNorTheAdvertAnswer) {
+    startstage();
+    RefPtr<Gamepausepopup> popup = stage->pausepopup();
+    ASSERT_NE(popup, nullptr);
+    Director::getInstance()->replaceScene(Scene::create());
+    run(1.0f / 60);
+    run(1.0f / 60);
+    ASSERT_EQ(SceneGame::running(), nullptr);
+    ASSERT_EQ(popup->getParent(), nullptr) << "the stage and its canvas are gone";
+    User* user = Engine::sharedInstance()->user();
+    user->setProperty(Userproperty::coins, user->getProperty(Userproperty::coins) + 1);
+    user->setProperty(Userproperty::candies, 3);
+    user->setProperty(Userproperty::livesfree, 2);
+    Adnativeresult answer;
+    answer.tag = 1;
+    Nkosplugin::sharedInstance()->noteadnativeresult(answer);
+    EXPECT_EQ(user->getProperty(Userproperty::candies), 3);
+}
+
 TEST_F(Flow, WithTooFewCandiesTheOfferAsksToBuyAndAgainUntilDeclined) {
     User* user = Engine::sharedInstance()->user();
     user->setProperty(Userproperty::candies, 2);
