@@ -21,6 +21,7 @@
 #include "game/session/Sessionitems.h"
 #include "game/session/Skillinfo.h"
 #include "game/stage/SceneGame.h"
+#include "game/stage/Stagehash.h"
 #include "game/util/Appconfig.h"
 #include "game/util/Nkrandom.h"
 #include "kivo/core/Director.h"
@@ -340,6 +341,11 @@ void GameHostApplication::addpromotionreport(Report& report) {
 }
 
 std::string GameHostApplication::version() const { return TINKTINK_VERSION; }
+
+uint64_t GameHostApplication::stateHash() {
+    SceneGame* stage = SceneGame::running();
+    return stage ? Stagehash::play(stage) : 0;
+}
 
 std::vector<std::string> GameHostApplication::sceneNames() const {
     std::vector<std::string> names;

@@ -74,6 +74,8 @@ public:
     }
     std::string version() const override;
     std::vector<std::string> sceneNames() const override;
+    // The stage's coins, score and clock while the stage runs; 0 on every other scene.
+    uint64_t stateHash() override;
 
     // How often the host looks for addresses the desktop's opener failed on, in seconds.
     static constexpr float kOpenerCheckSeconds = 0.25f;

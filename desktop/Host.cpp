@@ -3,6 +3,7 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -11,17 +12,21 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <random>
 #include <sstream>
 #include <thread>
 
+#include <stdlib.h>
 #include <unistd.h>
 
 #include "desktop/GLWindow.h"
+#include "desktop/Journaling.h"
 #include "desktop/Report.h"
 #include "kivo/core/Clock.h"
 #include "kivo/core/Director.h"
 #include "kivo/core/EventDispatcher.h"
 #include "kivo/io/AudioEngine.h"
+#include "kivo/io/DocumentWriter.h"
 #include "kivo/io/FileUtils.h"
 #include "kivo/io/Image.h"
 #include "kivo/io/Plist.h"
@@ -76,7 +81,16 @@ std::string defaultSettingsFile() {
     return base + "/tinktink/settings.plist";
 }
 
-// Seconds of kivo's monotonic clock at which this process started: the kernel's record of the
+// The host's own measure of frame times and pacing: the machine's monotonic clock, never kivo's
+// Clock, which is the game's (a journal freezes it within a frame and a replay feeds it).
+double hostSeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// Exit status of a replay that diverged from its journal.
+constexpr int kDivergedStatus = 3;
+
+// Seconds of the host's monotonic clock at which this process started: the kernel's record of the
 // start (in clock ticks since boot, so to 10 ms on most systems) set against the boot-time
 // clock now. Exec, the dynamic loader and static constructors are inside, as a player waits
 // through them too. 0 (the clock's epoch, so "since process start" reads as very large) when
@@ -101,7 +115,7 @@ double processStartMonotonic() {
     if (!(fields >> ticks) || ::clock_gettime(CLOCK_BOOTTIME, &boot) != 0) return 0;
     const double sinceStart =
         double(boot.tv_sec) + double(boot.tv_nsec) * 1e-9 - double(ticks) / double(::sysconf(_SC_CLK_TCK));
-    return kivo::Clock::monotonicSeconds() - sinceStart;
+    return hostSeconds() - sinceStart;
 }
 
 }  // namespace
@@ -164,6 +178,19 @@ private:
     void goForeground();
     bool takeScreenshot();
     void simulateContextLoss();
+    // A touch from the window (or a journal): journaled while recording, then injected.
+    void touch(kivo::JournalTouchPhase phase, int id, kivo::Vec2 at);
+    // The journal's side of set-up: the run's settings written, or read back from a replay's
+    // journal, with its data folder.
+    bool setUpRecording(std::string* error);
+    bool setUpReplay(std::string* error);
+    std::vector<std::pair<std::string, std::string>> journalMeta() const;
+    // A replay's host events of one frame, injected as the window gave them.
+    void applyJournalEvent(const kivo::JournalEvent& event);
+    // The Director's frame size as a journal's view record gives it.
+    void applyViewSize(int width, int height);
+    // Final state and journal at the end of a run; the status the run ends with.
+    int finishJournal(int status);
 
     const HostOptions& _options;
     HostApplication& _app;
@@ -185,11 +212,18 @@ private:
     int64_t _frames = 0;
     bool _screenshotTaken = false;
     bool _started = false;
+    // --record, --replay.
+    std::unique_ptr<JournalRecorder> _recorder;
+    std::unique_ptr<JournalPlayer> _player;
+    // A replay's data folder made for it, removed at the end ("" when --data-dir named one).
+    std::string _scratchFolder;
 };
 
 bool HostRun::Loop::setUp(std::string* error) {
     kivo::FileUtils* files = kivo::FileUtils::getInstance();
-    if (!_options.dataDir.empty()) {
+    if (!_options.replay.empty()) {
+        if (!setUpReplay(error)) return false;
+    } else if (!_options.dataDir.empty()) {
         std::error_code ec;
         std::filesystem::path dir = std::filesystem::absolute(_options.dataDir, ec);
         if (ec || !files->createDirectory(dir.string())) {
@@ -202,23 +236,25 @@ bool HostRun::Loop::setUp(std::string* error) {
 
     if (_options.headless) kivo::AudioEngine::useSilentBackend();
 
-    _context.dpi = _options.dpi;
-    _context.server = _options.server;
-    _context.serverGiven = _options.serverGiven;
-    _context.seed = _options.seed;
-    _context.scene = _options.scene;
-    _context.autoplay = _options.autoplay;
-    _context.mycoin = _options.mycoin;
-    _context.mycoinLevel = _options.mycoinLevel;
-    _context.games = _options.games;
-    _context.mycoinSkill = _options.mycoinSkill;
-    _context.headless = _options.headless;
+    if (!_player) {
+        _context.dpi = _options.dpi;
+        _context.server = _options.server;
+        _context.serverGiven = _options.serverGiven;
+        _context.seed = _options.seed;
+        _context.scene = _options.scene;
+        _context.autoplay = _options.autoplay;
+        _context.mycoin = _options.mycoin;
+        _context.mycoinLevel = _options.mycoinLevel;
+        _context.games = _options.games;
+        _context.mycoinSkill = _options.mycoinSkill;
+        _context.headless = _options.headless;
+    }
     // Without --report nothing is recorded at all: a game left running for days keeps no
-    // trace of its frames.
-    const bool reporting = !_options.report.empty();
+    // trace of its frames. A journal keeps the report's game parts as the run's final state.
+    const bool reporting = !_options.report.empty() || !_options.record.empty() || _player;
     _context.report = reporting ? &_report : nullptr;
-    _context.settingsFile = _options.settingsFile.empty() ? defaultSettingsFile() : _options.settingsFile;
-    if (!_context.settingsFile.empty()) {
+    if (!_player) _context.settingsFile = _options.settingsFile.empty() ? defaultSettingsFile() : _options.settingsFile;
+    if (!_player && !_context.settingsFile.empty()) {
         // Relative to the working directory, not to the resource folders a bare name would be
         // looked up in.
         std::error_code ec;
@@ -253,6 +289,11 @@ bool HostRun::Loop::setUp(std::string* error) {
         _quit = true;
         _status = status;
     };
+    if (!_options.record.empty() && !setUpRecording(error)) return false;
+    if (_player) {
+        _context.journal = _player.get();
+        _player->install();
+    }
 
     _app.applicationWillStart(_context);
 
@@ -277,18 +318,189 @@ bool HostRun::Loop::setUp(std::string* error) {
     } else {
         director->setFrameSize(float(_options.width), float(_options.height));
     }
+    if (_player) {
+        // The recorded run's first frame size, whatever this window's is: touches are in its pixels.
+        const std::vector<kivo::JournalEvent>& first =
+            _player->frames() > 0 ? _player->journal().frames[0].events : _player->journal().trailing;
+        for (const kivo::JournalEvent& e : first) {
+            if (e.kind != kivo::JournalKind::view) continue;
+            director->setFrameSize(e.x, e.y);
+            break;
+        }
+    }
+    if (_recorder) {
+        kivo::Size frame = director->getFrameSize();
+        kivo::JournalEvent view;
+        view.kind = kivo::JournalKind::view;
+        view.x = frame.width;
+        view.y = frame.height;
+        _recorder->event(view);
+    }
+    return true;
+}
+
+std::vector<std::pair<std::string, std::string>> HostRun::Loop::journalMeta() const {
+    std::vector<std::pair<std::string, std::string>> meta = {
+        {"program", "tinktink " + _app.version()},
+        {"seed", std::to_string(_context.seed.value_or(0))},
+        {"tz", localTimeZone()},
+        {"dpi", std::to_string(_context.dpi)},
+        {"server", _context.server},
+        {"server_given", _context.serverGiven ? "1" : "0"},
+        {"settings_file", _context.settingsFile},
+        {"settings", kivo::plist::serialize(kivo::Value(_context.settings))},
+        {"scene", _context.scene},
+        {"autoplay", _context.autoplay ? "1" : "0"},
+        {"mycoin", std::to_string(_context.mycoin)},
+        {"mycoin_level", std::to_string(_context.mycoinLevel)},
+        {"games", std::to_string(_context.games)},
+        {"mycoin_skill", std::to_string(_context.mycoinSkill)},
+        {"headless", _context.headless ? "1" : "0"},
+    };
+    return meta;
+}
+
+bool HostRun::Loop::setUpRecording(std::string* error) {
+    // A run without --seed draws its seed here, so that the journal holds it.
+    if (!_context.seed) _context.seed = std::random_device()();
+    _recorder = std::make_unique<JournalRecorder>();
+    if (!_recorder->open(_options.record, journalMeta(), kivo::FileUtils::getInstance()->getWritablePath(), error))
+        return false;
+    _context.journal = _recorder.get();
+    _recorder->install();
+    return true;
+}
+
+bool HostRun::Loop::setUpReplay(std::string* error) {
+    _player = std::make_unique<JournalPlayer>();
+    std::string note;
+    if (!_player->load(_options.replay, error, &note)) return false;
+    if (!note.empty()) std::fprintf(stderr, "tinktink: %s\n", note.c_str());
+    const kivo::Journal& journal = _player->journal();
+    const std::string program = "tinktink " + _app.version();
+    if (journal.metaValue("program") != program) {
+        std::fprintf(stderr, "tinktink: %s was recorded by %s; this is %s, so a difference may be the new build's\n",
+                     _options.replay.c_str(), journal.metaValue("program").c_str(), program.c_str());
+    }
+    // The run's data folder holds the journal's documents and nothing else: an empty --data-dir,
+    // or a scratch folder of its own, removed at the end.
+    std::error_code ec;
+    std::string folder;
+    if (!_options.dataDir.empty()) {
+        std::filesystem::path dir = std::filesystem::absolute(_options.dataDir, ec);
+        if (!ec && std::filesystem::exists(dir, ec) && !std::filesystem::is_empty(dir, ec)) {
+            *error = "a replay needs an empty data folder, and " + _options.dataDir + " is not";
+            return false;
+        }
+        if (ec || !kivo::FileUtils::getInstance()->createDirectory(dir.string())) {
+            *error = "cannot use data folder " + _options.dataDir;
+            return false;
+        }
+        folder = dir.string();
+    } else {
+        std::string scratch = (std::filesystem::temp_directory_path(ec) / "tinktink-replay-XXXXXX").string();
+        if (ec || !::mkdtemp(scratch.data())) {
+            *error = "cannot make a data folder for the replay";
+            return false;
+        }
+        folder = _scratchFolder = scratch;
+    }
+    if (!_player->writeDocuments(folder, error)) return false;
+    kivo::FileUtils::getInstance()->setWritablePath(folder);
+
+    auto number = [&](const char* key, int fallback) {
+        const std::string text = journal.metaValue(key);
+        int value = fallback;
+        auto [end, failed] = std::from_chars(text.data(), text.data() + text.size(), value);
+        return failed == std::errc() && end == text.data() + text.size() ? value : fallback;
+    };
+    uint64_t seed = 0;
+    const std::string seedText = journal.metaValue("seed");
+    std::from_chars(seedText.data(), seedText.data() + seedText.size(), seed);
+    _context.seed = seed;
+    _context.dpi = number("dpi", 320);
+    _context.server = journal.metaValue("server");
+    _context.serverGiven = journal.metaValue("server_given") == "1";
+    _context.settingsFile = journal.metaValue("settings_file");
+    kivo::Value settings = kivo::plist::parse(journal.metaValue("settings"));
+    if (settings.getType() == kivo::Value::Type::MAP) _context.settings = settings.asValueMap();
+    _context.scene = journal.metaValue("scene");
+    _context.autoplay = journal.metaValue("autoplay") == "1";
+    _context.mycoin = number("mycoin", 0);
+    _context.mycoinLevel = number("mycoin_level", 0);
+    _context.games = number("games", 0);
+    _context.mycoinSkill = number("mycoin_skill", 0);
+    _context.headless = journal.metaValue("headless") == "1";
+    // Local times (the days of the bonuses, the receipt's date) read as they did.
+    if (journal.hasMeta("tz")) {
+        ::setenv("TZ", journal.metaValue("tz").c_str(), 1);
+        ::tzset();
+    }
     return true;
 }
 
 void HostRun::Loop::fitView(int windowWidth, int windowHeight) {
     kivo::Director* director = kivo::Director::getInstance();
     _view = fitDesignInWindow(windowWidth, windowHeight, director->getDesignResolutionSize());
+    // A replay's frame size is the journal's; the window only places the picture.
+    if (_player) return;
+    applyViewSize(_view.width, _view.height);
+}
+
+void HostRun::Loop::applyViewSize(int width, int height) {
+    kivo::Director* director = kivo::Director::getInstance();
     kivo::Size frame = director->getFrameSize();
-    if (int(frame.width) == _view.width && int(frame.height) == _view.height) return;
+    if (int(frame.width) == width && int(frame.height) == height) return;
+    if (_recorder) {
+        kivo::JournalEvent view;
+        view.kind = kivo::JournalKind::view;
+        view.x = float(width);
+        view.y = float(height);
+        _recorder->event(view);
+    }
     // The application first, as a phone's engine does: it compares the new size with the
     // frame size still in force to tell that its resolution set-up must run again.
-    _app.applicationScreenSizeChanged(_view.width, _view.height);
-    director->setFrameSize(float(_view.width), float(_view.height));
+    _app.applicationScreenSizeChanged(width, height);
+    director->setFrameSize(float(width), float(height));
+}
+
+void HostRun::Loop::touch(kivo::JournalTouchPhase phase, int id, kivo::Vec2 at) {
+    if (_recorder) {
+        kivo::JournalEvent e;
+        e.kind = kivo::JournalKind::touch;
+        e.phase = static_cast<int>(phase);
+        e.id = static_cast<uint32_t>(id);
+        e.x = at.x;
+        e.y = at.y;
+        _recorder->event(e);
+    }
+    kivo::Director* director = kivo::Director::getInstance();
+    switch (phase) {
+        case kivo::JournalTouchPhase::began: director->injectTouchBegan(id, at, true); break;
+        case kivo::JournalTouchPhase::moved: director->injectTouchMoved(id, at, true); break;
+        case kivo::JournalTouchPhase::ended: director->injectTouchEnded(id, at, true); break;
+        case kivo::JournalTouchPhase::cancelled: director->injectTouchCancelled(id, at, true); break;
+    }
+}
+
+void HostRun::Loop::applyJournalEvent(const kivo::JournalEvent& e) {
+    switch (e.kind) {
+        case kivo::JournalKind::touch:
+            touch(static_cast<kivo::JournalTouchPhase>(e.phase), static_cast<int>(e.id), {e.x, e.y});
+            break;
+        case kivo::JournalKind::focus:
+            if (e.phase) {
+                goForeground();
+            } else {
+                goBackground();
+            }
+            break;
+        case kivo::JournalKind::view: {
+            applyViewSize(int(e.x), int(e.y));
+            break;
+        }
+        default: break;
+    }
 }
 
 bool HostRun::Loop::toView(kivo::Vec2* position) const {
@@ -301,6 +513,12 @@ bool HostRun::Loop::toView(kivo::Vec2* position) const {
 void HostRun::Loop::goBackground() {
     if (_background) return;
     _background = true;
+    if (_recorder) {
+        kivo::JournalEvent focus;
+        focus.kind = kivo::JournalKind::focus;
+        focus.phase = 0;
+        _recorder->event(focus);
+    }
     kivo::Director::getInstance()->getEventDispatcher()->cancelAllTouches();
     _mouseDown = false;
     _touches.fingers.clear();
@@ -312,12 +530,25 @@ void HostRun::Loop::goBackground() {
 void HostRun::Loop::goForeground() {
     if (!_background) return;
     _background = false;
+    if (_recorder) {
+        kivo::JournalEvent focus;
+        focus.kind = kivo::JournalKind::focus;
+        focus.phase = 1;
+        _recorder->event(focus);
+    }
     kivo::AudioEngine::getInstance()->resumeAll();
     _app.applicationWillEnterForeground();
 }
 
 void HostRun::Loop::handleEvent(const SDL_Event& e) {
-    kivo::Director* director = kivo::Director::getInstance();
+    if (_player) {
+        // A replay takes its input from the journal alone: the window can only be closed, and
+        // a new size only moves the picture.
+        if (e.type == SDL_QUIT) _quit = true;
+        if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+            fitView(e.window.data1, e.window.data2);
+        return;
+    }
     switch (e.type) {
         case SDL_QUIT: _quit = true; break;
         case SDL_WINDOWEVENT:
@@ -341,14 +572,14 @@ void HostRun::Loop::handleEvent(const SDL_Event& e) {
             kivo::Vec2 at(float(e.button.x), float(e.button.y));
             if (!toView(&at)) break;
             _mouseDown = true;
-            director->injectTouchBegan(0, at, true);
+            touch(kivo::JournalTouchPhase::began, 0, at);
             break;
         }
         case SDL_MOUSEMOTION: {
             if (e.motion.which == SDL_TOUCH_MOUSEID || !_mouseDown) break;
             kivo::Vec2 at(float(e.motion.x), float(e.motion.y));
             toView(&at);
-            director->injectTouchMoved(0, at, true);
+            touch(kivo::JournalTouchPhase::moved, 0, at);
             break;
         }
         case SDL_MOUSEBUTTONUP: {
@@ -356,7 +587,7 @@ void HostRun::Loop::handleEvent(const SDL_Event& e) {
             _mouseDown = false;
             kivo::Vec2 at(float(e.button.x), float(e.button.y));
             toView(&at);
-            director->injectTouchEnded(0, at, true);
+            touch(kivo::JournalTouchPhase::ended, 0, at);
             break;
         }
         // F9 throws the GL context away and makes a new one, as a phone does when the app's surface
@@ -367,21 +598,21 @@ void HostRun::Loop::handleEvent(const SDL_Event& e) {
         case SDL_FINGERDOWN: {
             kivo::Vec2 at = fingerPosition(e.tfinger, _window->sdlWindow());
             if (!toView(&at)) break;
-            director->injectTouchBegan(_touches.idFor(e.tfinger.fingerId), at, true);
+            touch(kivo::JournalTouchPhase::began, _touches.idFor(e.tfinger.fingerId), at);
             break;
         }
         case SDL_FINGERMOTION:
             if (_touches.fingers.count(e.tfinger.fingerId)) {
                 kivo::Vec2 at = fingerPosition(e.tfinger, _window->sdlWindow());
                 toView(&at);
-                director->injectTouchMoved(_touches.fingers[e.tfinger.fingerId], at, true);
+                touch(kivo::JournalTouchPhase::moved, _touches.fingers[e.tfinger.fingerId], at);
             }
             break;
         case SDL_FINGERUP:
             if (_touches.fingers.count(e.tfinger.fingerId)) {
                 kivo::Vec2 at = fingerPosition(e.tfinger, _window->sdlWindow());
                 toView(&at);
-                director->injectTouchEnded(_touches.fingers[e.tfinger.fingerId], at, true);
+                touch(kivo::JournalTouchPhase::ended, _touches.fingers[e.tfinger.fingerId], at);
                 _touches.fingers.erase(e.tfinger.fingerId);
             }
             break;
@@ -434,7 +665,7 @@ bool HostRun::Loop::start() {
         fitView(w, h);
     }
     _deadline = std::chrono::steady_clock::now();
-    _last = kivo::Clock::monotonicSeconds();
+    _last = hostSeconds();
     _started = true;
     return true;
 }
@@ -443,11 +674,21 @@ bool HostRun::Loop::step() {
     using clock = std::chrono::steady_clock;
     kivo::Director* director = kivo::Director::getInstance();
     if (_quit || (_options.frames >= 0 && _frames >= _options.frames)) return false;
+    if (_player && _frames >= _player->frames()) return false;
     if (_window) {
         SDL_Event event;
         while (SDL_PollEvent(&event)) handleEvent(event);
         // Closing the window ends the run; one more frame is drawn for a screenshot.
         if (_quit && _options.screenshot.empty()) return false;
+    }
+    if (_player) {
+        for (const kivo::JournalEvent& e : _player->beginFrame(_frames)) applyJournalEvent(e);
+        if (!director->isAnimating()) {
+            // The recording ran this frame, so it was in the foreground by now.
+            _player->diverge(_frames, "the recording ran this frame; the replay is in the background");
+            _quit = true;
+            return false;
+        }
     }
     double interval = director->getAnimationInterval();
     if (interval <= 0) interval = 1.0 / 60;
@@ -461,13 +702,15 @@ bool HostRun::Loop::step() {
         } else {
             std::this_thread::sleep_for(std::chrono::milliseconds(kBackgroundWaitMs));
         }
-        _last = kivo::Clock::monotonicSeconds();
+        _last = hostSeconds();
         _deadline = clock::now();
         return true;
     }
 
-    double start = kivo::Clock::monotonicSeconds();
-    double dt = _options.fixedDt ? interval : std::clamp(start - _last, 0.0, kMaxFrameDt);
+    double start = hostSeconds();
+    double dt = _player            ? double(_player->dt(_frames))
+                : _options.fixedDt ? interval
+                                   : std::clamp(start - _last, 0.0, kMaxFrameDt);
     _last = start;
     if (_window) {
         int w = 0, h = 0, windowW = 0, windowH = 0;
@@ -484,13 +727,19 @@ bool HostRun::Loop::step() {
     }
     const double physicsBefore = kivo::PhysicsWorld::getSecondsSteppingTotal();
     director->update(float(dt));
-    const double updated = kivo::Clock::monotonicSeconds();
+    if (_recorder || _player) {
+        const uint32_t hash = foldHash(_app.stateHash());
+        if (_recorder) _recorder->frame(float(dt), hash);
+        if (_player && !_player->endFrame(_frames, hash)) _quit = true;
+    }
+    const double updated = hostSeconds();
     const double physics = kivo::PhysicsWorld::getSecondsSteppingTotal() - physicsBefore;
     director->drawFrame();
     ++_frames;
+    if (_recorder) _recorder->setFrame(_frames);
     bool lastFrame = _quit || (_options.frames >= 0 && _frames >= _options.frames);
     if (_window && lastFrame && !_options.screenshot.empty()) _screenshotTaken = takeScreenshot();
-    const double drawn = kivo::Clock::monotonicSeconds();
+    const double drawn = hostSeconds();
     if (_context.report) {
         _report.noteFrame({.physics = physics * 1000.0,
                            .update = (updated - start - physics) * 1000.0,
@@ -525,11 +774,21 @@ int HostRun::Loop::finish() {
         std::fprintf(stderr, "tinktink: cannot write screenshot %s\n", _options.screenshot.c_str());
         status = status ? status : 1;
     }
+    status = finishJournal(status);
     if (!_options.report.empty() && !_report.write(_options.report)) {
         std::fprintf(stderr, "tinktink: cannot write report %s\n", _options.report.c_str());
         status = status ? status : 1;
     }
     if (int saved = _app.applicationWillTerminate()) status = status ? status : saved;
+    if (_player) {
+        _player->uninstall();
+        if (!_scratchFolder.empty()) {
+            // The saves on their way to it first.
+            kivo::DocumentWriter::shared().flush();
+            std::error_code ec;
+            std::filesystem::remove_all(_scratchFolder, ec);
+        }
+    }
     // Scenes go first, while the GL context that holds their textures still exists.
     kivo::Director::destroyInstance();
     // The audio device is closed before the process ends, or the audio library complains
@@ -537,6 +796,37 @@ int HostRun::Loop::finish() {
     kivo::AudioEngine::destroyInstance();
     _renderer.reset();
     _window.reset();
+    return status;
+}
+
+int HostRun::Loop::finishJournal(int status) {
+    if (_player) {
+        // What came after the last frame (the window lost focus on the way out) still counts.
+        if (_player->divergence().empty() && _frames == _player->frames()) {
+            for (const kivo::JournalEvent& e : _player->beginFrame(_frames)) applyJournalEvent(e);
+            _player->endFrame(_frames, 0);
+        }
+        if (_player->divergence().empty() && _frames < _player->frames()) {
+            _player->diverge(_frames, "the replay's run ended here; the recording's went on to frame " +
+                                          std::to_string(_player->frames()));
+        }
+        if (_player->divergence().empty() && _player->journal().complete) {
+            std::string difference =
+                finalStateDifference(_player->journal().finalState, finalStateOf(_report.toJson()));
+            if (!difference.empty()) _player->diverge(_frames, "at the end, " + difference);
+        }
+        if (!_player->divergence().empty()) {
+            std::fprintf(stderr, "tinktink: replay diverged at %s\n", _player->divergence().c_str());
+            return kDivergedStatus;
+        }
+        return status;
+    }
+    if (_recorder) {
+        if (!_recorder->finish(uint64_t(_frames), finalStateOf(_report.toJson()))) {
+            std::fprintf(stderr, "tinktink: cannot write journal %s\n", _options.record.c_str());
+            return status ? status : 1;
+        }
+    }
     return status;
 }
 

@@ -18,6 +18,21 @@ namespace tinktink::desktop {
 
 class Report;
 
+// What a run's input journal (--record, --replay) asks of the application: values it draws
+// from the platform, and the platform's answers, go through here.
+class JournalTap {
+public:
+    virtual ~JournalTap() = default;
+    // A value the platform draws (a purchase token, the time of day): while recording, real()
+    // is drawn and journaled; while replaying, the journal's next draw of that name is the
+    // value and real() is never called.
+    virtual std::string draw(const std::string& name, const std::function<std::string()>& real) = 0;
+    // A platform answer about to be delivered to the game: recorded, or checked against the
+    // recording.
+    virtual void callback(const std::string& name, const std::vector<std::string>& args) = 0;
+    virtual bool replaying() const = 0;
+};
+
 struct HostContext {
     // Display density in dots per inch (--dpi, 320 by default).
     int dpi = 320;
@@ -51,6 +66,8 @@ struct HostContext {
     std::function<void(const std::string& title, const std::string& message)> noteAlert;
     // Ends the run after the current frame, with this exit status.
     std::function<void(int status)> requestQuit;
+    // With --record or --replay (null otherwise): where the platform's draws and answers go.
+    JournalTap* journal = nullptr;
 };
 
 class HostApplication {
@@ -76,6 +93,9 @@ public:
     // Once, after the last frame, before the Director goes: the exit status the application
     // needs, non-zero when it could not finish its work (the game: progress not saved).
     virtual int applicationWillTerminate() { return 0; }
+    // The state after a frame, for a journal to tell the first frame a replay differs in:
+    // equal states hash alike. 0 when there is nothing to compare (nothing is checked then).
+    virtual uint64_t stateHash() { return 0; }
     // "--version" prints this.
     virtual std::string version() const = 0;
     // The scenes --scene can start, by the names the report's "scenes" shows. The host accepts

@@ -102,6 +102,18 @@ ParseResult parseHostOptions(const std::vector<std::string>& args, HostOptions* 
               return !v.empty();
           },
           "a file"}},
+        {"--record",
+         {[o](const std::string& v) {
+              o->record = v;
+              return !v.empty();
+          },
+          "a file"}},
+        {"--replay",
+         {[o](const std::string& v) {
+              o->replay = v;
+              return !v.empty();
+          },
+          "a journal file"}},
         {"--width",
          {[o](const std::string& v) { return parseNumber<int>(v, 64, 8192, &o->width); }, "pixels, 64 to 8192"}},
         {"--height",
@@ -141,6 +153,26 @@ ParseResult parseHostOptions(const std::vector<std::string>& args, HostOptions* 
     // thousands of frames, and a run held on a screen (an alert, the title) would make frames
     // as fast as the machine can for as long as it is left.
     if (o->unpaced) o->fixedDt = true;
+    if (!o->replay.empty()) {
+        // A replay is the journal's run: what shapes a run comes from the journal alone.
+        const std::pair<const char*, bool> shaping[] = {
+            {"--record", !o->record.empty()},
+            {"--seed", o->seed.has_value()},
+            {"--scene", !o->scene.empty()},
+            {"--until-scene", !o->untilScene.empty()},
+            {"--autoplay", o->autoplay},
+            {"--games", o->games != 0},
+            {"--mycoin", o->mycoin != 0},
+            {"--mycoin-level", o->mycoinLevel != 0},
+            {"--mycoin-skill", o->mycoinSkill != 0},
+            {"--server", o->serverGiven},
+            {"--settings", !o->settingsFile.empty()},
+            {"--frames", o->frames >= 0},
+        };
+        for (const auto& [name, given] : shaping) {
+            if (given) return {false, std::string(name) + " cannot go with --replay: the journal holds the run's own"};
+        }
+    }
     return {true, {}};
 }
 
@@ -182,6 +214,10 @@ std::string hostUsage(const std::string& program, const std::vector<std::string>
   --scene NAME       start in the named scene (any letter case; listed below)
   --screenshot FILE  write the last frame as PNG before exiting
   --report FILE      write a JSON summary of the run before exiting
+  --record FILE      write an input journal of the run (docs/replay.md): a replay of it runs alike
+  --replay FILE      run from an input journal alone (no server, no real clock), checking every
+                     frame against it; a difference ends the run with status 3. --unpaced plays
+                     it back to back; --data-dir names an empty folder to keep its data in
   --width N, --height N  window size in pixels (default 360 x 640)
   --version          print the application version
   --help             this text

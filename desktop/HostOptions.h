@@ -31,6 +31,8 @@ struct HostOptions {
     int mycoinSkill = 0;     // --scene game with a my-coin of this skill dropping at once; 0 = off
     std::string screenshot;  // PNG of the last frame, written before exiting
     std::string report;      // JSON summary, written before exiting
+    std::string record;      // input journal written as the run goes ("" = none)
+    std::string replay;      // input journal the run is played from ("" = none)
     int width = 360;         // window size in pixels (the phone's aspect)
     int height = 640;
     bool showVersion = false;

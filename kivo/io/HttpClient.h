@@ -3,6 +3,11 @@
 // (emscripten's Fetch). Nothing runs on a thread of ours: completions run inside poll(), which
 // the director's frame calls while requests are outstanding, so every completion runs on the
 // game thread.
+//
+// For an input journal (Journal.h) every answer can be watched just before its completion runs
+// (setObserver), and a replay can take the network away and answer each request from the
+// journal instead (setAnswerSource): requests are then numbered as they were, 1 for the first
+// get() of the client, and each answer names the number of the request it belongs to.
 
 #include <cstddef>
 #include <functional>
@@ -40,6 +45,23 @@ public:
     using Completion = std::function<void(const HttpResponse&)>;
     using RequestId = unsigned;
 
+    // An answer as a journal keeps it: the request's number, its address, and what came back.
+    struct Exchange {
+        RequestId request = 0;
+        std::string url;
+        HttpResponse response;
+    };
+    // Sees every answer, in delivery order, just before its completion runs (also answers whose
+    // requester is gone: those have no completion but were delivered all the same). Empty: off.
+    using Observer = std::function<void(const Exchange&)>;
+    static void setObserver(Observer observer);
+    // Replay: no request reaches the network; each poll() asks `due` for the answers to deliver
+    // now, in order. An answer for a request that is not outstanding, or that asked another
+    // address, is handed to `unmatched` with the reason instead. Empty functions: the network.
+    using AnswerSource = std::function<std::vector<Exchange>()>;
+    using Unmatched = std::function<void(const Exchange& answer, const std::string& why)>;
+    static void setAnswerSource(AnswerSource due, Unmatched unmatched);
+
     static HttpClient* getInstance();
     // Drops every outstanding request without calling its completion.
     static void destroyInstance();
@@ -67,6 +89,13 @@ public:
 
     // One transfer's state; defined in the .cpp.
     struct Request;
+    // A request that has finished, waiting for its completion to run.
+    struct Finished {
+        RequestId id = 0;
+        std::string url;
+        Completion done;
+        HttpResponse response;
+    };
 
     HttpClient(const HttpClient&) = delete;
     HttpClient& operator=(const HttpClient&) = delete;
@@ -74,8 +103,15 @@ public:
 
 private:
     HttpClient();
+    // The transport's halves of get(), cancel() and poll() (HttpClientCurl.cpp, HttpClientFetch.cpp).
+    void transportGet(RequestId id, const std::string& url, const std::string& tag, Completion done,
+                      const HttpRequestOptions& options);
+    void transportCancel(RequestId id);
+    void transportPoll(int waitMs, std::vector<Finished>& done);
     // `code`: the transport's result (a CURLcode; unused by Fetch, which sets the response).
-    void finish(Request& request, int code, std::vector<std::pair<Completion, HttpResponse>>& done);
+    void finish(Request& request, int code, std::vector<Finished>& done);
+    // A replay's answers due now, moved from scripted_ to `done`.
+    void takeScriptedAnswers(std::vector<Finished>& done);
     void updateFramePolling();
     static long milliseconds(double seconds);
 
@@ -84,7 +120,9 @@ private:
     RequestId nextId_ = 1;
     std::map<RequestId, std::unique_ptr<Request>> requests_;
     // Requests that failed before reaching curl; answered at the next poll.
-    std::vector<std::pair<Completion, HttpResponse>> failedEarly_;
+    std::vector<Finished> failedEarly_;
+    // A replay's requests, waiting for their answers in the journal.
+    std::map<RequestId, Finished> scripted_;
     long connectTimeoutMs_ = 10000;
     long totalTimeoutMs_ = 30000;
     std::size_t maxBodyBytes_ = 8u << 20;

@@ -10,6 +10,7 @@ namespace kivo {
 
 struct HttpClient::Request {
     RequestId id = 0;
+    std::string url;
     CURL* easy = nullptr;
     Completion done;
     HttpResponse response;
@@ -46,17 +47,16 @@ HttpClient::~HttpClient() {
     }
     requests_.clear();
     failedEarly_.clear();
+    scripted_.clear();
     updateFramePolling();
     curl_multi_cleanup(static_cast<CURLM*>(transport_));
 }
 
-HttpClient::RequestId HttpClient::get(const std::string& url, const std::string& tag, Completion done,
-                                      const HttpRequestOptions& options) {
-    const RequestId id = nextId_++;
-    if (nextId_ == 0) nextId_ = 1;
-
+void HttpClient::transportGet(RequestId id, const std::string& url, const std::string& tag, Completion done,
+                              const HttpRequestOptions& options) {
     auto request = std::make_unique<Request>();
     request->id = id;
+    request->url = url;
     request->done = std::move(done);
     request->response.tag = tag;
     request->maxBody = options.maxBodyBytes.value_or(maxBodyBytes_);
@@ -68,9 +68,8 @@ HttpClient::RequestId HttpClient::get(const std::string& url, const std::string&
     CURL* easy = transport_ ? curl_easy_init() : nullptr;
     if (!easy) {
         request->response.error = "could not start the request";
-        failedEarly_.emplace_back(std::move(request->done), std::move(request->response));
-        updateFramePolling();
-        return id;
+        failedEarly_.push_back({id, url, std::move(request->done), std::move(request->response)});
+        return;
     }
     request->easy = easy;
     curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
@@ -98,24 +97,21 @@ HttpClient::RequestId HttpClient::get(const std::string& url, const std::string&
     if (curl_multi_add_handle(static_cast<CURLM*>(transport_), easy) != CURLM_OK) {
         curl_easy_cleanup(easy);
         request->response.error = "could not start the request";
-        failedEarly_.emplace_back(std::move(request->done), std::move(request->response));
+        failedEarly_.push_back({id, url, std::move(request->done), std::move(request->response)});
     } else {
         requests_.emplace(id, std::move(request));
     }
-    updateFramePolling();
-    return id;
 }
 
-void HttpClient::cancel(RequestId id) {
+void HttpClient::transportCancel(RequestId id) {
     auto it = requests_.find(id);
     if (it == requests_.end()) return;
     curl_multi_remove_handle(static_cast<CURLM*>(transport_), it->second->easy);
     curl_easy_cleanup(it->second->easy);
     requests_.erase(it);
-    updateFramePolling();
 }
 
-void HttpClient::finish(Request& request, int curlCode, std::vector<std::pair<Completion, HttpResponse>>& done) {
+void HttpClient::finish(Request& request, int curlCode, std::vector<Finished>& done) {
     long status = 0;
     curl_easy_getinfo(request.easy, CURLINFO_RESPONSE_CODE, &status);
     request.response.status = static_cast<int>(status);
@@ -127,14 +123,11 @@ void HttpClient::finish(Request& request, int curlCode, std::vector<std::pair<Co
                                      ? std::string(request.errorBuffer)
                                      : std::string(curl_easy_strerror(static_cast<CURLcode>(curlCode)));
     }
-    done.emplace_back(std::move(request.done), std::move(request.response));
+    done.push_back({request.id, std::move(request.url), std::move(request.done), std::move(request.response)});
 }
 
-void HttpClient::poll(int waitMs) {
+void HttpClient::transportPoll(int waitMs, std::vector<Finished>& done) {
     auto* multi = static_cast<CURLM*>(transport_);
-    std::vector<std::pair<Completion, HttpResponse>> done;
-    done.swap(failedEarly_);
-
     if (multi && !requests_.empty()) {
         if (waitMs > 0 && done.empty()) curl_multi_poll(multi, nullptr, 0, waitMs, nullptr);
         int running = 0;
@@ -152,13 +145,6 @@ void HttpClient::poll(int waitMs) {
             curl_easy_cleanup(request->easy);
             if (it != requests_.end()) requests_.erase(it);
         }
-    }
-    updateFramePolling();
-
-    // Completions may start or cancel requests, or even destroy the client: from here on only
-    // the local list is touched.
-    for (auto& [completion, response] : done) {
-        if (completion) completion(response);
     }
 }
 

@@ -15,6 +15,7 @@ namespace kivo {
 
 struct HttpClient::Request {
     RequestId id = 0;
+    std::string url;
     emscripten_fetch_t* fetch = nullptr;
     Completion done;
     HttpResponse response;
@@ -61,16 +62,15 @@ HttpClient::~HttpClient() {
     }
     requests_.clear();
     failedEarly_.clear();
+    scripted_.clear();
     updateFramePolling();
 }
 
-HttpClient::RequestId HttpClient::get(const std::string& url, const std::string& tag, Completion done,
-                                      const HttpRequestOptions& options) {
-    const RequestId id = nextId_++;
-    if (nextId_ == 0) nextId_ = 1;
-
+void HttpClient::transportGet(RequestId id, const std::string& url, const std::string& tag, Completion done,
+                              const HttpRequestOptions& options) {
     auto request = std::make_unique<Request>();
     request->id = id;
+    request->url = url;
     request->done = std::move(done);
     request->response.tag = tag;
     request->maxBody = options.maxBodyBytes.value_or(maxBodyBytes_);
@@ -95,11 +95,9 @@ HttpClient::RequestId HttpClient::get(const std::string& url, const std::string&
         started->response.error = "could not start the request";
         started->arrived = true;
     }
-    updateFramePolling();
-    return id;
 }
 
-void HttpClient::cancel(RequestId id) {
+void HttpClient::transportCancel(RequestId id) {
     auto it = requests_.find(id);
     if (it == requests_.end()) return;
     if (it->second->fetch) {
@@ -107,19 +105,16 @@ void HttpClient::cancel(RequestId id) {
         emscripten_fetch_close(it->second->fetch);
     }
     requests_.erase(it);
-    updateFramePolling();
 }
 
-void HttpClient::finish(Request& request, int code, std::vector<std::pair<Completion, HttpResponse>>& done) {
+void HttpClient::finish(Request& request, int code, std::vector<Finished>& done) {
     (void)code;
-    done.emplace_back(std::move(request.done), std::move(request.response));
+    done.push_back({request.id, std::move(request.url), std::move(request.done), std::move(request.response)});
 }
 
-void HttpClient::poll(int waitMs) {
+void HttpClient::transportPoll(int waitMs, std::vector<Finished>& done) {
     // Nothing can wait here: the browser delivers answers only between calls into the program.
     (void)waitMs;
-    std::vector<std::pair<Completion, HttpResponse>> done;
-    done.swap(failedEarly_);
     for (auto it = requests_.begin(); it != requests_.end();) {
         if (!it->second->arrived) {
             ++it;
@@ -127,13 +122,6 @@ void HttpClient::poll(int waitMs) {
         }
         finish(*it->second, 0, done);
         it = requests_.erase(it);
-    }
-    updateFramePolling();
-
-    // Completions may start or cancel requests, or even destroy the client: from here on only
-    // the local list is touched.
-    for (auto& [completion, response] : done) {
-        if (completion) completion(response);
     }
 }
 

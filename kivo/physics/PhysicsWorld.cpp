@@ -1,10 +1,10 @@
 #include "kivo/physics/PhysicsWorld.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <numbers>
 
-#include "kivo/core/Clock.h"
 #include "kivo/core/Director.h"
 #include "kivo/core/Scheduler.h"
 #include "kivo/physics/PhysicsNative.h"
@@ -250,6 +250,12 @@ void PhysicsWorld::syncBodiesToNodes() {
 
 namespace {
 double secondsStepping = 0;
+
+// The cost of stepping is measured on the machine's own clock, never on kivo's Clock: that one
+// is the game's, which a test or a replay may hold still or feed from a journal.
+double stepClockSeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 }  // namespace
 
 double PhysicsWorld::getSecondsSteppingTotal() { return secondsStepping; }
@@ -258,11 +264,11 @@ void PhysicsWorld::step(float dt, int subSteps) {
     const float h = dt * _speed;
     if (!(h > 0) || subSteps < 1) return;
     RefPtr<PhysicsWorld> keepAlive(this);
-    const double started = Clock::monotonicSeconds();
+    const double started = stepClockSeconds();
     syncNodesToBodies();
     for (int i = 0; i < subSteps; ++i) _native->world.Step(h, _velocityIterations, _positionIterations);
     syncBodiesToNodes();
-    secondsStepping += Clock::monotonicSeconds() - started;
+    secondsStepping += stepClockSeconds() - started;
 
     std::vector<PhysicsContact> contacts;
     contacts.swap(_native->relay.pending);

@@ -1,13 +1,13 @@
 // The bot playing the stage, and the physics regression: a long run of feeding, shuffling and
 // bot play at a fixed seed, checked for coins leaving the basket and against a stored hash of
 // where every coin ended up.
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 
 #include "Stagefixture.h"
 #include "game/bot/Playerbot.h"
 #include "game/bot/Stagebot.h"
+#include "game/stage/Stagehash.h"
 #include "kivo/scene/Scene.h"
 
 using namespace kivo;
@@ -39,29 +39,6 @@ TEST_F(Stagefixture, TheBotFindsTheLongestChainLedByAConvertibleCoin) {
     ASSERT_EQ(chain.size(), 5u);
     EXPECT_EQ(chain.front()->value(), 1);
 }
-
-namespace {
-
-// FNV-1a over every stage coin's value and place, rounded to a hundredth of a point.
-uint64_t statehash(SceneGame* stage) {
-    uint64_t hash = 1469598103934665603ull;
-    auto mix = [&](int64_t v) {
-        for (int k = 0; k < 8; ++k) {
-            hash ^= static_cast<uint64_t>(v >> (8 * k)) & 0xff;
-            hash *= 1099511628211ull;
-        }
-    };
-    for (const RefPtr<Node>& child : stage->stagenode()->getChildren()) {
-        auto* coin = dynamic_cast<Streakcoin*>(child.get());
-        if (!coin) continue;
-        mix(coin->value());
-        mix(std::llround(coin->getPositionX() * 100));
-        mix(std::llround(coin->getPositionY() * 100));
-    }
-    return hash;
-}
-
-}  // namespace
 
 // To regenerate after a deliberate change to the stage's physics, feed, shuffle or bot: run
 //   build/dev/tests/test_game_stage --gtest_filter='*PhysicsRegression*'
@@ -96,7 +73,7 @@ TEST_F(Stagefixture, PhysicsRegressionTwoFullPlaysKeepEveryCoinInTheBasket) {
             }
         }
         EXPECT_NE(stage->session().state(), Tinksession::State::State_started) << "the play should be over";
-        hash = hash * 31 + statehash(stage);
+        hash = hash * 31 + Stagehash::coins(stage);
     }
     EXPECT_EQ(outside, 0);
     const uint64_t expected = 1381245501351265044ull;
