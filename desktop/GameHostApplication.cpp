@@ -152,6 +152,14 @@ bool GameHostApplication::applicationDidFinishLaunching(HostContext& host, std::
     if (host.seed) Nkrandom::seedforrepeatablerun(static_cast<uint32_t>(*host.seed));
 
     Nkosplugin::setfactory([&host] { return std::make_unique<Desktopplatform>(host); });
+    if (JournalTap* journal = host.journal) {
+        Nkosplugindesktop::setjournal({[journal](const std::string& name, const std::function<std::string()>& real) {
+                                           return journal->draw(name, real);
+                                       },
+                                       [journal](const std::string& name, const std::vector<std::string>& args) {
+                                           journal->callback(name, args);
+                                       }});
+    }
     Nkalertpopup::setshowobserver([&host](const Nkalert& alert) {
         if (host.noteAlert) host.noteAlert(alert.title(), alert.message());
     });
@@ -193,6 +201,7 @@ bool GameHostApplication::applicationDidFinishLaunching(HostContext& host, std::
 }
 
 GameHostApplication::~GameHostApplication() {
+    Nkosplugindesktop::setjournal({});
     if (kivo::Director* director = kivo::Director::peekInstance()) {
         director->getScheduler()->unscheduleUpdate(this);
         director->getScheduler()->unschedule("openerfailures", this);

@@ -365,7 +365,8 @@ std::string finalStateOf(const std::string& reportJson) {
     report.Parse(reportJson.c_str(), reportJson.size());
     if (report.HasParseError() || !report.IsObject()) return "{}";
     rapidjson::Document state(rapidjson::kObjectType);
-    for (auto& member : report.GetObject()) {
+    const rapidjson::Document& read = report;
+    for (const auto& member : read.GetObject()) {
         const std::string key(member.name.GetString(), member.name.GetStringLength());
         if (kMachineKeys.count(key)) continue;
         state.AddMember(rapidjson::Value(key.c_str(), state.GetAllocator()),
@@ -383,17 +384,18 @@ std::string finalStateDifference(const std::string& recorded, const std::string&
         return "the final state differs: recorded " + recorded + ", replayed " + replayed;
     }
     auto shortened = [](std::string text) { return text.size() > 300 ? text.substr(0, 300) + "…" : text; };
-    for (auto& member : a.GetObject()) {
-        auto other = b.FindMember(member.name);
+    const rapidjson::Document& ca = a;
+    const rapidjson::Document& cb = b;
+    for (const auto& member : ca.GetObject()) {
         const std::string mine = compact(member.value);
-        const std::string theirs = other == b.MemberEnd() ? "(none)" : compact(other->value);
+        const std::string theirs = cb.HasMember(member.name) ? compact(cb[member.name]) : "(none)";
         if (mine != theirs) {
             return std::string("the report's \"") + member.name.GetString() + "\" differs: recorded " +
                    shortened(mine) + ", replayed " + shortened(theirs);
         }
     }
-    for (auto& member : b.GetObject()) {
-        if (!a.HasMember(member.name)) return std::string("the report's \"") + member.name.GetString() + "\" is new";
+    for (const auto& member : cb.GetObject()) {
+        if (!ca.HasMember(member.name)) return std::string("the report's \"") + member.name.GetString() + "\" is new";
     }
     return {};
 }

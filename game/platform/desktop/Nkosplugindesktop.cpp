@@ -12,6 +12,7 @@
 #include "game/shop/Purchaseledger.h"
 #include "game/util/Appconfig.h"
 #include "game/util/Nkkivohelper.h"
+#include "kivo/core/Clock.h"
 #include "kivo/core/Director.h"
 #include "kivo/core/Scheduler.h"
 #include "kivo/io/DocumentWriter.h"
@@ -35,11 +36,32 @@ Nkosplugindesktop::~Nkosplugindesktop() {
         director->getScheduler()->unscheduleAllForTarget(this);
 }
 
-void Nkosplugindesktop::answerlater(std::function<void()> finish) {
+namespace {
+
+Nkosplugindesktop::Journal& journal() {
+    static Nkosplugindesktop::Journal installed;
+    return installed;
+}
+
+}  // namespace
+
+void Nkosplugindesktop::setjournal(Journal installed) { journal() = std::move(installed); }
+
+std::string Nkosplugindesktop::drawtoken() {
+    if (journal().draw) return journal().draw("token", [] { return Purchaseledger::newtoken(); });
+    return Purchaseledger::newtoken();
+}
+
+void Nkosplugindesktop::answerlater(const std::string& name, std::vector<std::string> args,
+                                    std::function<void()> finish) {
     kivo::Director* director = kivo::Director::peekInstance();
     if (!director) return;
-    director->getScheduler()->schedule([finish](float) { finish(); }, this, 0, 0, 0, false,
-                                       "answer" + std::to_string(++_answers));
+    director->getScheduler()->schedule(
+        [name, args = std::move(args), finish](float) {
+            if (journal().callback) journal().callback(name, args);
+            finish();
+        },
+        this, 0, 0, 0, false, "answer" + std::to_string(++_answers));
 }
 
 Nkiapdetails Nkosplugindesktop::getIapdetailsForIap(const std::string& id) {
@@ -57,8 +79,8 @@ Nkiapdetails Nkosplugindesktop::getIapdetailsForIap(const std::string& id) {
 
 void Nkosplugindesktop::buyItem(const std::string& id) {
     if (!Appconfig::shared().desktopteststore) return;
-    Signedpurchase purchase = desktopstore().sell(id, Purchaseledger::newtoken());
-    answerlater([this, purchase] { deliverpurchase(purchase); });
+    Signedpurchase purchase = desktopstore().sell(id, drawtoken());
+    answerlater("purchase", {purchase.data}, [this, purchase] { deliverpurchase(purchase); });
 }
 
 Desktopstore Nkosplugindesktop::desktopstore() {
@@ -81,24 +103,26 @@ int Nkosplugindesktop::getzucksnative(const Nkpromotextoftelopx& tickerentry) {
 
 void Nkosplugindesktop::adstirRunvideoad() {
     if (!Appconfig::shared().desktopteststore) return;
-    std::string token = Purchaseledger::newtoken();
-    answerlater([token] { Purchaseledger::creditvideoreward(kVideoreward, token); });
+    std::string token = drawtoken();
+    answerlater("video", {token}, [token] { Purchaseledger::creditvideoreward(kVideoreward, token); });
 }
 
 void Nkosplugindesktop::rankersupdatecompetition() {
     if (!Appconfig::shared().desktoptournaments) return;
-    std::time_t now = std::time(nullptr);
+    // The game's clock, so that a journal holds it and a test can set it.
+    std::time_t now = static_cast<std::time_t>(kivo::Clock::wallSeconds());
     std::tm local{};
     localtime_r(&now, &local);
     local.tm_hour = 23;
     local.tm_min = 59;
     local.tm_sec = 59;
     std::string endtime = competitionendtime(std::mktime(&local));
-    answerlater([this, endtime] { notecompetitionavailable(endtime); });
+    answerlater("competitionavailable", {endtime}, [this, endtime] { notecompetitionavailable(endtime); });
 }
 
 void Nkosplugindesktop::rankersshowcompetition() {
-    if (Appconfig::shared().desktoptournaments) answerlater([this] { notestartcompetitiongame(); });
+    if (Appconfig::shared().desktoptournaments)
+        answerlater("startcompetitiongame", {}, [this] { notestartcompetitiongame(); });
 }
 
 void Nkosplugindesktop::firstlaunch(std::function<void()> fn) {
@@ -129,12 +153,13 @@ int Nkosplugindesktop::reporttoworldrankings(int score, Leaderboardx board) {
 // (the profile shows its local best); nothing is shown before a first play.
 void Nkosplugindesktop::getmyscorefromworldrankings(Leaderboardx board) {
     if (!knownboard(board)) return;
-    answerlater([board] { Engine::sharedInstance()->user()->noteuserworldscorefailed(board); });
+    answerlater("myscorefailed", {std::to_string(board)},
+                [board] { Engine::sharedInstance()->user()->noteuserworldscorefailed(board); });
 }
 
 void Nkosplugindesktop::gettopscorefromworldrankings(Leaderboardx board) {
     if (!knownboard(board)) return;
-    answerlater([board] {
+    answerlater("topscore", {std::to_string(board)}, [board] {
         User* user = Engine::sharedInstance()->user();
         if (user->hasScoreOfLeaderboard(board)) {
             user->notetopworldscore("¥" + Nkkivohelper::commafy(user->getScoreOfLeaderboard(board)));

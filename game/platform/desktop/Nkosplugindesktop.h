@@ -87,6 +87,17 @@ public:
     bool deliverpurchase(const Signedpurchase& purchase);
     static Desktopstore desktopstore();
 
+    // What an input journal of the run sees of this platform side (the desktop host installs it
+    // for --record and --replay; empty functions: nothing). `draw` hands over each value drawn
+    // from the system (a purchase token) and gives the value to use: the real one while
+    // recording, the recorded one in a replay. `callback` hears each answer just before it
+    // reaches the game, with its name and arguments.
+    struct Journal {
+        std::function<std::string(const std::string& name, const std::function<std::string()>& real)> draw;
+        std::function<void(const std::string& name, const std::vector<std::string>& args)> callback;
+    };
+    static void setjournal(Journal journal);
+
     // The key-value store, sealed, in the writable directory.
     static Securestore securestore();
     // "shared/" in the writable directory, and the folder of the last share ("" before one).
@@ -95,8 +106,11 @@ public:
     static std::string achievementspath();
 
 private:
-    // Runs `finish` on the next frame, as a store's answer arrives later on the main thread.
-    void answerlater(std::function<void()> finish);
+    // Runs `finish` on the next frame, as a store's answer arrives later on the main thread;
+    // `name` and `args` say what it answers, for a journal.
+    void answerlater(const std::string& name, std::vector<std::string> args, std::function<void()> finish);
+    // A purchase or video token, through the journal when there is one.
+    static std::string drawtoken();
     unsigned _answers = 0;
     std::string _lastsharedfolder;
 };
