@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <memory>
@@ -20,6 +21,7 @@
 #include "game/promo/Nkpromoclientx.h"
 #include "game/session/Sessionitems.h"
 #include "game/session/Skillinfo.h"
+#include "game/stage/Chainrules.h"
 #include "game/stage/SceneGame.h"
 #include "game/stage/Stagehash.h"
 #include "game/util/Appconfig.h"
@@ -130,6 +132,18 @@ bool applymycoin(const HostContext& host, std::string* error) {
     return true;
 }
 
+// TINKTINK_TEST_CHAIN_MULTIPLIER=LENGTH:MULTIPLIER changes one chain rule for this run, for the
+// test that a replay names the first frame a changed rule matters in. Unset (always, but in
+// that test) or malformed: the rules as they are.
+void applytestchainrule() {
+    const char* rule = std::getenv("TINKTINK_TEST_CHAIN_MULTIPLIER");
+    int length = 0, multiplier = 0;
+    if (rule && std::sscanf(rule, "%d:%d", &length, &multiplier) == 2 && length > 0 && multiplier > 0) {
+        Chainrules::setmultiplierfortesting(length, multiplier);
+        std::fprintf(stderr, "tinktink: test rule: chains of %d multiply by %d\n", length, multiplier);
+    }
+}
+
 }  // namespace
 
 void GameHostApplication::applicationWillStart(const HostContext& host) {
@@ -150,6 +164,7 @@ bool GameHostApplication::applicationDidFinishLaunching(HostContext& host, std::
     }
     if (host.serverGiven) config.setserverbase(host.server);
     if (host.seed) Nkrandom::seedforrepeatablerun(static_cast<uint32_t>(*host.seed));
+    applytestchainrule();
 
     Nkosplugin::setfactory([&host] { return std::make_unique<Desktopplatform>(host); });
     if (JournalTap* journal = host.journal) {
@@ -241,6 +256,8 @@ void GameHostApplication::addstagereport(Report& report) {
         },
         this, 0, false);
     report.add("stage", [this](rapidjson::Value& out, Allocator& allocator) {
+        // The state after the last frame, when the stage still runs.
+        if (SceneGame* stage = SceneGame::running()) _laststage = summarisestage(stage);
         if (!_laststage) {
             out.SetNull();
             return;
@@ -255,6 +272,7 @@ void GameHostApplication::addstagereport(Report& report) {
         out.AddMember("interface", _laststage->interface, allocator);
     });
     report.add("chains", [this](rapidjson::Value& out, Allocator& allocator) {
+        if (SceneGame* stage = SceneGame::running()) _laststage = summarisestage(stage);
         writechains(_laststage ? _laststage->chains : std::map<int, int>{}, out, allocator);
     });
     SceneGame::setendedobserver([this](const SceneGame& stage) {

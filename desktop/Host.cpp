@@ -806,6 +806,13 @@ int HostRun::Loop::finishJournal(int status) {
             for (const kivo::JournalEvent& e : _player->beginFrame(_frames)) applyJournalEvent(e);
             _player->endFrame(_frames, 0);
         }
+        const bool cutByFrames = _options.frames >= 0 && _frames >= _options.frames && _frames < _player->frames();
+        if (cutByFrames && _player->divergence().empty()) {
+            std::fprintf(stderr,
+                         "tinktink: replayed the journal's first %lld frames (--frames); its end is not compared\n",
+                         static_cast<long long>(_frames));
+            return status;
+        }
         if (_player->divergence().empty() && _frames < _player->frames()) {
             _player->diverge(_frames, "the replay's run ended here; the recording's went on to frame " +
                                           std::to_string(_player->frames()));
@@ -818,6 +825,14 @@ int HostRun::Loop::finishJournal(int status) {
         if (!_player->divergence().empty()) {
             std::fprintf(stderr, "tinktink: replay diverged at %s\n", _player->divergence().c_str());
             return kDivergedStatus;
+        }
+        if (!_player->journal().complete) {
+            // Played as far as it goes, which is all a cut-short recording (a crash, a kill)
+            // can give; with no final state to hold it against, it is no proof of an equal run.
+            std::fprintf(stderr,
+                         "tinktink: replayed the %lld frames the journal holds; it has no final state to compare\n",
+                         static_cast<long long>(_frames));
+            return status ? status : 1;
         }
         return status;
     }

@@ -167,7 +167,6 @@ ParseResult parseHostOptions(const std::vector<std::string>& args, HostOptions* 
             {"--mycoin-skill", o->mycoinSkill != 0},
             {"--server", o->serverGiven},
             {"--settings", !o->settingsFile.empty()},
-            {"--frames", o->frames >= 0},
         };
         for (const auto& [name, given] : shaping) {
             if (given) return {false, std::string(name) + " cannot go with --replay: the journal holds the run's own"};
@@ -217,7 +216,8 @@ std::string hostUsage(const std::string& program, const std::vector<std::string>
   --record FILE      write an input journal of the run (docs/replay.md): a replay of it runs alike
   --replay FILE      run from an input journal alone (no server, no real clock), checking every
                      frame against it; a difference ends the run with status 3. --unpaced plays
-                     it back to back; --data-dir names an empty folder to keep its data in
+                     it back to back; --data-dir names an empty folder to keep its data in;
+                     --frames N replays its first N frames only
   --width N, --height N  window size in pixels (default 360 x 640)
   --version          print the application version
   --help             this text

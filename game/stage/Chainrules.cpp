@@ -18,7 +18,21 @@ const std::vector<int>& Chainrules::conversiongroupsizes(int value) {
     return it == table.end() ? none : it->second;
 }
 
+namespace {
+
+// A test's changed rule: chains of this length multiply by `testmultiplier` (0: no change).
+int testlength = 0;
+int testmultiplier = 1;
+
+}  // namespace
+
+void Chainrules::setmultiplierfortesting(int chainlength, int multiplier) {
+    testlength = chainlength;
+    testmultiplier = multiplier;
+}
+
 int Chainrules::chainmultiplier(int value, int chainlength) {
+    if (testlength > 0 && chainlength == testlength) return testmultiplier;
     if (value == 500) {
         static const int small[] = {1, 1, 1, 7, 8};
         return chainlength < 5 ? small[std::max(chainlength, 0)] : 10;

@@ -19,6 +19,10 @@ public:
     static const std::vector<int>& conversiongroupsizes(int value);
     // What a cashed-in chain of `chainlength` coins of `value` multiplies its sum by.
     static int chainmultiplier(int value, int chainlength);
+    // Makes chains of `chainlength` coins (of any value) multiply by `multiplier` instead; a
+    // length of 0 restores the rule. Tests only: a replay must tell a changed rule where it
+    // first matters.
+    static void setmultiplierfortesting(int chainlength, int multiplier);
     // Chain-line segment k's colour: hue 30 k degrees, red from the 13th on.
     static kivo::Color4F chainlinecolour(int segment);
     // 2 -> "streak-2_tink.ogg", 3 and 4 -> "streak-34_tink.ogg", 5..15 -> "streak-<n>_tink.ogg",
