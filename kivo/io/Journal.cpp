@@ -461,6 +461,10 @@ bool JournalWriter::finish(uint64_t frames, const std::string& finalState) {
     putVarint(p, frames);
     putString(p, finalState);
     record(JournalKind::end, p);
+    return closeForTesting();
+}
+
+bool JournalWriter::closeForTesting() {
     if (_stream->ready && !_failed) {
         _stream->z.next_in = nullptr;
         _stream->z.avail_in = 0;

@@ -133,6 +133,13 @@ public:
     // Bytes written to the file so far.
     uint64_t bytesWritten() const { return _written; }
 
+    // Tests of the reader: a record of any kind and payload as given, and the stream's end
+    // without an end record (what no run writes).
+    void rawRecordForTesting(uint8_t kind, const std::string& payload) {
+        record(static_cast<JournalKind>(kind), payload);
+    }
+    bool closeForTesting();
+
     // About a second of frames: what a killed process can lose.
     static constexpr int kFlushFrames = 60;
 

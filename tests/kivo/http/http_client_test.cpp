@@ -238,3 +238,53 @@ TEST_F(HttpClientTest, DestroyingDropsOutstandingRequestsSilently) {
 }
 
 }  // namespace
+
+// A journal's tap: every answer is seen with its request's number and address, in delivery
+// order, the failures too; a replay's source then answers the same requests without a network,
+// in the order and at the poll it says, and an answer for a request that is not waiting, or
+// that asked elsewhere, goes to the unmatched handler and reaches no completion.
+TEST_F(HttpClientTest, AJournalSeesEveryAnswerAndAReplayAnswersFromIt) {
+    std::vector<HttpClient::Exchange> seen;
+    HttpClient::setObserver([&](const HttpClient::Exchange& e) { seen.push_back(e); });
+    const std::string refused = "http://127.0.0.1:" + std::to_string(closedPort()) + "/ok";
+    fetch(server_.url("/ok"));
+    fetch(refused);
+    HttpClient::setObserver(nullptr);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].request, 1u);
+    EXPECT_EQ(seen[0].url, server_.url("/ok"));
+    EXPECT_EQ(seen[0].response.body, "hello");
+    EXPECT_EQ(seen[1].request, 2u);
+    EXPECT_FALSE(seen[1].response.error.empty());
+    HttpClient::destroyInstance();
+
+    // Delivered in the journal's order (request 2 first); request 1 asks for another address
+    // than the journal's, and request 5 was never made.
+    std::vector<std::vector<HttpClient::Exchange>> polls = {{}, {seen[1], seen[0]}};
+    polls[1][1].url = "http://elsewhere/";
+    HttpClient::Exchange stranger = seen[0];
+    stranger.request = 5;
+    polls[1].push_back(stranger);
+    size_t poll = 0;
+    std::vector<std::string> unmatched;
+    HttpClient::setAnswerSource(
+        [&] { return poll < polls.size() ? polls[poll++] : std::vector<HttpClient::Exchange>{}; },
+        [&](const HttpClient::Exchange&, const std::string& why) { unmatched.push_back(why); });
+    auto* client = HttpClient::getInstance();
+    std::vector<std::string> answered;
+    client->get(server_.url("/ok"), "first", [&](const HttpResponse& r) { answered.push_back(r.tag + " " + r.body); });
+    client->get(refused, "second", [&](const HttpResponse& r) { answered.push_back(r.tag + " " + r.error); });
+    EXPECT_EQ(client->pendingCount(), 2u);
+    client->poll();
+    EXPECT_TRUE(answered.empty()) << "the source had nothing due at the first poll";
+    client->poll();
+    HttpClient::setAnswerSource(nullptr, nullptr);
+    ASSERT_EQ(answered.size(), 1u);
+    EXPECT_EQ(answered[0], "second " + seen[1].response.error);
+    ASSERT_EQ(unmatched.size(), 2u);
+    EXPECT_NE(unmatched[0].find("asked for " + server_.url("/ok")), std::string::npos) << unmatched[0];
+    EXPECT_NE(unmatched[1].find("no request 5"), std::string::npos) << unmatched[1];
+    EXPECT_EQ(client->pendingCount(), 1u);
+    client->cancel(1);
+    EXPECT_EQ(client->pendingCount(), 0u);
+}
