@@ -1,11 +1,14 @@
 #include "game/bot/Menubot.h"
 
+#include <string>
 #include <vector>
 
 #include "game/frame/Masterscene.h"
 #include "game/profile/Engine.h"
 #include "game/scenes/SceneResultofgame.h"
 #include "game/session/Tinksession.h"
+#include "game/shop/Candypurchase.h"
+#include "game/util/Appconfig.h"
 #include "game/util/Nkkivohelper.h"
 #include "kivo/core/Director.h"
 #include "kivo/ui/Button.h"
@@ -31,8 +34,8 @@ void collectbuttons(Node* node, std::vector<Button*>& buttons) {
 // True for the alert's ok button, false for its cancel button.
 bool wantsok(const Nkalert& alert) {
     if (alert.title() == "延長戦") {
-        return Engine::sharedInstance()->user()->getProperty(Userproperty::candies) >=
-               Tinksession::priceofextendedtime();
+        return Appconfig::shared().botbuyscandies || Engine::sharedInstance()->user()->getProperty(
+                                                         Userproperty::candies) >= Tinksession::priceofextendedtime();
     }
     if (alert.title() == "シェアしますか？") return false;
     // "取り消し" is the ok button of the go-to-title question: the bot plays on.
@@ -54,6 +57,42 @@ bool Menubot::answeralert(Masterscene* scene) {
     bool ok = wantsok(alert) || buttons.size() == 1;
     bool first = ok != alert.flipokandcancel();
     tapnode(first ? buttons.front() : buttons.back());
+    return true;
+}
+
+namespace {
+
+Candypurchase* showncandypopup(Node* node) {
+    if (!node->isVisible()) return nullptr;
+    if (auto* popup = dynamic_cast<Candypurchase*>(node)) return popup;
+    for (const RefPtr<Node>& child : node->getChildren()) {
+        if (Candypurchase* popup = showncandypopup(child.get())) return popup;
+    }
+    return nullptr;
+}
+
+Node* descendantnamed(Node* node, const std::string& name) {
+    if (node->getName() == name) return node;
+    for (const RefPtr<Node>& child : node->getChildren()) {
+        if (Node* found = descendantnamed(child.get(), name)) return found;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+bool Menubot::buycandies(Masterscene* scene) {
+    Node* root = scene->getParent() ? scene->getParent() : scene;
+    Candypurchase* popup = Appconfig::shared().botbuyscandies ? showncandypopup(root) : nullptr;
+    if (!popup) {
+        _bought = false;
+        return false;
+    }
+    if (++_waited < readingframes) return true;
+    _waited = 0;
+    Node* button = descendantnamed(popup, _bought ? "close" : Candypurchase::productids().front());
+    if (button) tapnode(button);
+    _bought = true;
     return true;
 }
 

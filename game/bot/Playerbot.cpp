@@ -36,7 +36,7 @@ void Playerbot::step(float dt) {
     _front->elsewhere();
     if (SceneGame* stage = SceneGame::running()) {
         // The stage's alerts (extended time, the way to the title) come before any move.
-        if (!_menu->answeralert(stage)) _stage->step(stage, dt);
+        if (!_menu->answeralert(stage) && !_menu->buycandies(stage)) _stage->step(stage, dt);
     } else if (SceneResultofgame* result = SceneResultofgame::running()) {
         if (_menu->answeralert(result) || _games <= 0 || _results >= _games) return;
         if (_menu->leaveresult(result, _results + 1 < _games) && ++_results == _games && _done) _done();

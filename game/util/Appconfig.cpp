@@ -75,6 +75,10 @@ void Appconfig::apply(const kivo::ValueMap& settings, std::string* unknownkey) {
             desktopteststore = value.asBool();
             known = true;
         }
+        if (key == "botbuyscandies") {
+            botbuyscandies = value.asBool();
+            known = true;
+        }
         if (key == "leaderboardid0" || key == "leaderboardid1") {
             leaderboardids[key.back() - '0'] = value.asString();
             known = true;

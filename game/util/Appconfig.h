@@ -67,6 +67,10 @@ struct Appconfig {
     // developer setting "desktopteststore" true does its signed test store sell candies and its
     // test video pay coins, for tests, the soak and the bot.
     bool desktopteststore = false;
+    // Developer setting "botbuyscandies": the player bot (--autoplay) takes the extended time
+    // even when it is short of candies, buying them in the store's candy popup, so that a run
+    // with the test store goes through a purchase.
+    bool botbuyscandies = false;
 
     static Appconfig& shared();
 
