@@ -801,8 +801,9 @@ int HostRun::Loop::finish() {
 
 int HostRun::Loop::finishJournal(int status) {
     if (_player) {
-        // What came after the last frame (the window lost focus on the way out) still counts.
-        if (_player->divergence().empty() && _frames == _player->frames()) {
+        // What came after the last frame (the window lost focus on the way out) still counts;
+        // in a cut-short journal it is the start of a frame that never ended, and is left.
+        if (_player->divergence().empty() && _frames == _player->frames() && _player->journal().complete) {
             for (const kivo::JournalEvent& e : _player->beginFrame(_frames)) applyJournalEvent(e);
             _player->endFrame(_frames, 0);
         }
