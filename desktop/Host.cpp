@@ -737,7 +737,8 @@ bool HostRun::Loop::step() {
     director->drawFrame();
     ++_frames;
     if (_recorder) _recorder->setFrame(_frames);
-    bool lastFrame = _quit || (_options.frames >= 0 && _frames >= _options.frames);
+    bool lastFrame =
+        _quit || (_options.frames >= 0 && _frames >= _options.frames) || (_player && _frames >= _player->frames());
     if (_window && lastFrame && !_options.screenshot.empty()) _screenshotTaken = takeScreenshot();
     const double drawn = hostSeconds();
     if (_context.report) {
