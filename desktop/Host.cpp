@@ -518,7 +518,9 @@ void HostRun::Loop::goBackground() {
         focus.kind = kivo::JournalKind::focus;
         focus.phase = 0;
         _recorder->event(focus);
+        _recorder->focusChanged();
     }
+    if (_player) _player->focusChanged();
     kivo::Director::getInstance()->getEventDispatcher()->cancelAllTouches();
     _mouseDown = false;
     _touches.fingers.clear();
@@ -535,7 +537,9 @@ void HostRun::Loop::goForeground() {
         focus.kind = kivo::JournalKind::focus;
         focus.phase = 1;
         _recorder->event(focus);
+        _recorder->focusChanged();
     }
+    if (_player) _player->focusChanged();
     kivo::AudioEngine::getInstance()->resumeAll();
     _app.applicationWillEnterForeground();
 }

@@ -241,7 +241,7 @@ void JournalPlayer::prime(int64_t frame) {
     _draws.clear();
     _callbacks.clear();
     for (int k = 0; k < 2; ++k) {
-        _clockValue[k].reset();
+        _clockValues[k].clear();
         _clockRead[k] = false;
     }
     for (const kivo::JournalEvent& e : eventsOf(frame)) {
@@ -249,11 +249,7 @@ void JournalPlayer::prime(int64_t frame) {
             case kivo::JournalKind::http: _answers.push_back(e); break;
             case kivo::JournalKind::draw: _draws.push_back(e); break;
             case kivo::JournalKind::callback: _callbacks.push_back(e); break;
-            case kivo::JournalKind::clock:
-                // One read of each clock per frame at most; a second is not what the writer wrote,
-                // and the first stands.
-                if (!_clockValue[e.phase]) _clockValue[e.phase] = e.seconds;
-                break;
+            case kivo::JournalKind::clock: _clockValues[e.phase].push_back(e.seconds); break;
             default: break;
         }
     }
@@ -278,7 +274,7 @@ bool JournalPlayer::endFrame(int64_t frame, uint32_t hash) {
     leftOver(_draws);
     leftOver(_callbacks);
     for (int k = 0; k < 2; ++k) {
-        if (_clockValue[k] && !_clockRead[k])
+        if (_clockValues[k].size() > (_clockRead[k] ? 1u : 0u))
             diverge(frame, std::string("the recording read ") + clockName(static_cast<kivo::JournalClock>(k)) +
                                ", the replay did not");
     }
@@ -295,13 +291,21 @@ bool JournalPlayer::endFrame(int64_t frame, uint32_t hash) {
 
 double JournalPlayer::clockRead(kivo::JournalClock which) {
     const int k = static_cast<int>(which);
-    if (!_clockValue[k]) {
+    if (_clockValues[k].empty()) {
         diverge(std::string("the replay read ") + clockName(which) + ", the recording did not");
         return _lastClock[k];
     }
     _clockRead[k] = true;
-    _lastClock[k] = *_clockValue[k];
-    return *_clockValue[k];
+    _lastClock[k] = _clockValues[k].front();
+    return _lastClock[k];
+}
+
+void JournalPlayer::focusChanged() {
+    for (int k = 0; k < 2; ++k) {
+        if (!_clockRead[k] || _clockValues[k].empty()) continue;
+        _clockValues[k].pop_front();
+        _clockRead[k] = false;
+    }
 }
 
 std::vector<kivo::HttpClient::Exchange> JournalPlayer::dueAnswers() {

@@ -4,8 +4,8 @@
 // Frames are the unit of time: everything that arrives before a frame's end (touches, focus,
 // answers, clock reads, platform draws and callbacks) belongs to that frame, in order, and a
 // replay hands it over at the same point of the same frame. Clock reads are frozen within a
-// frame (the first read of each clock in a frame is the frame's value), so only the first is
-// journaled.
+// frame (the first read of each clock in a frame, or after a focus change, is the value until
+// the next), so only those reads are journaled.
 #pragma once
 
 #include <cstdint>
@@ -35,6 +35,11 @@ public:
 
     // The frame the events now arriving belong to (the number of frames done).
     void setFrame(int64_t frame) { _frame = frame; }
+    // The window lost or regained focus: the clocks are read afresh after it, as a time in the
+    // background has passed.
+    void focusChanged() {
+        for (Frozen& frozen : _clocks) frozen.frame = -1;
+    }
     void event(const kivo::JournalEvent& event) { _writer.event(event); }
     void frame(float dt, uint32_t hash) { _writer.frame(dt, hash); }
     bool finish(uint64_t frames, const std::string& finalState);
@@ -79,6 +84,8 @@ public:
     // Ends the frame: what the journal holds for it and the run did not take, and the state
     // hash against the recorded one. False once the replay has diverged.
     bool endFrame(int64_t frame, uint32_t hash);
+    // A focus change was applied: the clocks move on to their next recorded reads.
+    void focusChanged();
     // Recorded time step of `frame`.
     float dt(int64_t frame) const { return _journal.frames[static_cast<size_t>(frame)].dt; }
     int64_t frames() const { return static_cast<int64_t>(_journal.frames.size()); }
@@ -103,7 +110,9 @@ private:
     int64_t _frame = 0;
     int64_t _primed = -1;
     std::deque<kivo::JournalEvent> _answers, _draws, _callbacks;
-    std::optional<double> _clockValue[2];
+    // The frame's reads of each clock, in order: the front is the value in force, and a focus
+    // change moves on to the next once the front has been read.
+    std::deque<double> _clockValues[2];
     bool _clockRead[2] = {false, false};
     double _lastClock[2] = {0, 0};
     std::string _divergence;
