@@ -183,6 +183,37 @@ TEST_F(Shop, TheDesktopStoreAnswersOnTheNextFrameThroughTheLedger) {
     EXPECT_EQ(user()->getProperty(Userproperty::coins), Nkosplugindesktop::kVideoreward);
 }
 
+// With a journal installed (a replay), the tokens come from it and never from the system, and
+// each answer is told to it, with its arguments, just before the game is credited: a replay's
+// purchase is the recorded one, and one with another token is a second purchase, not the same.
+TEST_F(Shop, AJournalGivesTheTokensAndHearsTheAnswers) {
+    Appconfig::shared().desktopteststore = true;
+    std::vector<std::string> told;
+    int candiesbefore = -1;
+    Nkosplugindesktop::setjournal({[&](const std::string& name, const std::function<std::string()>&) {
+                                       told.push_back("draw " + name);
+                                       return std::string("recorded-token-") + std::to_string(told.size());
+                                   },
+                                   [&](const std::string& name, const std::vector<std::string>& args) {
+                                       candiesbefore = user()->getProperty(Userproperty::candies);
+                                       told.push_back(name + " " + (args.empty() ? "" : args[0]));
+                                   }});
+    Nkosplugindesktop desktop;
+    desktop.buyItem(Candypurchase::productids()[0]);
+    desktop.adstirRunvideoad();
+    Director::getInstance()->step(1.0f / 60);
+    Director::getInstance()->step(1.0f / 60);
+    Nkosplugindesktop::setjournal({});
+    ASSERT_EQ(told.size(), 4u);
+    EXPECT_EQ(told[0], "draw token");
+    EXPECT_NE(told[2].find("purchase {"), std::string::npos) << told[2];
+    EXPECT_NE(told[2].find("recorded-token-1"), std::string::npos) << told[2];
+    EXPECT_EQ(told[3], "video recorded-token-2");
+    EXPECT_EQ(candiesbefore, 34) << "the video's answer is told before its coins, after the candies";
+    EXPECT_TRUE(Purchaseledger::wascredited("recorded-token-1"));
+    EXPECT_TRUE(Purchaseledger::wascredited("recorded-token-2"));
+}
+
 // Without the developer setting the desktop sells nothing and shows no video, as a phone
 // without a store: the buttons wait for details, a tap is refused with the game's alert.
 TEST_F(Shop, WithoutTheTestStoreTheDesktopHasNoStoreAndNoVideo) {
