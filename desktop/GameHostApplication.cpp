@@ -1,6 +1,7 @@
 #include "desktop/GameHostApplication.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -132,6 +133,34 @@ bool applymycoin(const HostContext& host, std::string* error) {
     return true;
 }
 
+// The opener's failures as one journal value: each address and reason as its length, ':' and
+// its bytes.
+std::string packfailures(const std::vector<Desktopopener::Failure>& failures) {
+    std::string packed;
+    for (const Desktopopener::Failure& failure : failures) {
+        for (const std::string* part : {&failure.url, &failure.why})
+            packed += std::to_string(part->size()) + ":" + *part;
+    }
+    return packed;
+}
+
+std::vector<Desktopopener::Failure> unpackfailures(const std::string& packed) {
+    std::vector<Desktopopener::Failure> failures;
+    std::vector<std::string> parts;
+    size_t at = 0;
+    while (at < packed.size()) {
+        const size_t colon = packed.find(':', at);
+        if (colon == std::string::npos) break;
+        size_t length = 0;
+        auto [end, failed] = std::from_chars(packed.data() + at, packed.data() + colon, length);
+        if (failed != std::errc() || end != packed.data() + colon || length > packed.size() - colon - 1) break;
+        parts.push_back(packed.substr(colon + 1, length));
+        at = colon + 1 + length;
+    }
+    for (size_t k = 0; k + 1 < parts.size(); k += 2) failures.push_back({parts[k], parts[k + 1]});
+    return failures;
+}
+
 // TINKTINK_TEST_CHAIN_MULTIPLIER=LENGTH:MULTIPLIER changes one chain rule for this run, for the
 // test that a replay names the first frame a changed rule matters in. Unset (always, but in
 // that test) or malformed: the rules as they are.
@@ -167,6 +196,9 @@ bool GameHostApplication::applicationDidFinishLaunching(HostContext& host, std::
     applytestchainrule();
 
     Nkosplugin::setfactory([&host] { return std::make_unique<Desktopplatform>(host); });
+    _journal = host.journal;
+    // A replay opens nothing on the desktop: what the opener did is in the journal.
+    if (_journal && _journal->replaying()) Desktopopener::setcommandfortesting("true");
     if (JournalTap* journal = host.journal) {
         Nkosplugindesktop::setjournal({[journal](const std::string& name, const std::function<std::string()>& real) {
                                            return journal->draw(name, real);
@@ -224,7 +256,13 @@ GameHostApplication::~GameHostApplication() {
 }
 
 void GameHostApplication::tellopenerfailures() {
-    for (Desktopopener::Failure& failure : Desktopopener::takefailures()) {
+    // Whether an opener failed is the desktop's answer, and comes at its own time: a journal
+    // keeps each look at them.
+    std::vector<Desktopopener::Failure> failures =
+        _journal ? unpackfailures(
+                       _journal->draw("openerfailures", [] { return packfailures(Desktopopener::takefailures()); }))
+                 : Desktopopener::takefailures();
+    for (Desktopopener::Failure& failure : failures) {
         std::fprintf(stderr, "tinktink: cannot open %s: %s\n", failure.url.c_str(), failure.why.c_str());
         _openerfailures.push_back(std::move(failure));
     }

@@ -98,6 +98,8 @@ private:
     std::vector<Desktopopener::Failure> _openerfailures;
     // --autoplay's player.
     std::unique_ptr<Playerbot> _bot;
+    // --record or --replay: the opener's failures go through it (null otherwise).
+    JournalTap* _journal = nullptr;
 };
 
 }  // namespace tinktink::desktop
