@@ -161,10 +161,12 @@ std::vector<Desktopopener::Failure> unpackfailures(const std::string& packed) {
     return failures;
 }
 
-// TINKTINK_TEST_CHAIN_MULTIPLIER=LENGTH:MULTIPLIER changes one chain rule for this run, for the
-// test that a replay names the first frame a changed rule matters in. Unset (always, but in
-// that test) or malformed: the rules as they are.
-void applytestchainrule() {
+// TINKTINK_TEST_CHAIN_MULTIPLIER=LENGTH:MULTIPLIER changes one chain rule for a replay, for the
+// test that a replay names the first frame a changed rule matters in. Only a replay hears it: a
+// replay reaches no server, so a changed rule can never put a score on a leaderboard. Unset
+// (always, but in that test) or malformed: the rules as they are.
+void applytestchainrule(const JournalTap* journal) {
+    if (!journal || !journal->replaying()) return;
     const char* rule = std::getenv("TINKTINK_TEST_CHAIN_MULTIPLIER");
     int length = 0, multiplier = 0;
     if (rule && std::sscanf(rule, "%d:%d", &length, &multiplier) == 2 && length > 0 && multiplier > 0) {
@@ -193,7 +195,7 @@ bool GameHostApplication::applicationDidFinishLaunching(HostContext& host, std::
     }
     if (host.serverGiven) config.setserverbase(host.server);
     if (host.seed) Nkrandom::seedforrepeatablerun(static_cast<uint32_t>(*host.seed));
-    applytestchainrule();
+    applytestchainrule(host.journal);
 
     Nkosplugin::setfactory([&host] { return std::make_unique<Desktopplatform>(host); });
     _journal = host.journal;
