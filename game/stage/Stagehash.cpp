@@ -1,3 +1,4 @@
+// Stagehash: the stage's state as one number, FNV-1a over what a divergence shows first.
 #include "game/stage/Stagehash.h"
 
 #include <cmath>
