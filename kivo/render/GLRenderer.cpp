@@ -292,7 +292,7 @@ uint32_t GLRenderer::prepareTexture(Texture2D* texture) {
         return texture->getGpuName();
     }
     auto [it, inserted] = _textures.try_emplace(texture);
-    if (inserted) it->second.texture = texture;
+    if (inserted) it->second.hold(texture);
     // The texture outlived its render target, which left the picture in the CPU pixels: from
     // now on it is an ordinary texture.
     it->second.renderTarget = false;
@@ -478,7 +478,7 @@ void GLRenderer::ensureTarget(RenderTarget& target) {
         if (uploaded && uploaded != texture) glDeleteTextures(1, &uploaded);
         target.texture->setGpuName(texture);
         TextureEntry& entry = _textures[target.texture.get()];
-        entry.texture = target.texture;
+        entry.hold(target.texture.get());
         entry.renderTarget = true;
     }
     // Clears must reach the whole new target, whatever clip is active where we were called.

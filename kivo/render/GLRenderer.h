@@ -102,7 +102,20 @@ public:
     uint32_t prepareTexture(Texture2D* texture);
 
 private:
+    // The renderer's hold on a texture it drew (see Texture2D::addRendererHold).
     struct TextureEntry {
+        TextureEntry() = default;
+        TextureEntry(const TextureEntry&) = delete;
+        TextureEntry& operator=(const TextureEntry&) = delete;
+        ~TextureEntry() {
+            if (texture) texture->removeRendererHold();
+        }
+        void hold(Texture2D* held) {
+            if (texture.get() == held) return;
+            if (texture) texture->removeRendererHold();
+            texture = held;
+            if (texture) texture->addRendererHold();
+        }
         RefPtr<Texture2D> texture;
         bool renderTarget = false;
     };

@@ -83,6 +83,15 @@ public:
     }
     // True while the GPU copy shows the pixels as they are.
     bool isGpuCopyCurrent() const { return _gpuName != 0 && _gpuRevision == _revision; }
+    // A renderer keeps what it uploaded alive until it has deleted the GPU copy, which it does
+    // once nobody else holds the texture. Its hold is no use of the picture: a cache that drops
+    // what nobody uses counts the users, or the two would keep each other's pictures forever.
+    void addRendererHold() { ++_rendererHolds; }
+    void removeRendererHold() {
+        if (_rendererHolds > 0) --_rendererHolds;
+    }
+    // References other than renderers' holds.
+    unsigned getUserCount() const { return getReferenceCount() - _rendererHolds; }
 
     // Linear (default) or nearest sampling, for the renderer.
     bool isAntiAliased() const { return _antiAliased; }
@@ -105,6 +114,7 @@ private:
     bool _keepsPixels = false;
     std::string _sourceFile;
     uint32_t _gpuName = 0;
+    unsigned _rendererHolds = 0;
     // Bumped by every change of the pixels; the value they had when uploaded.
     unsigned _revision = 0;
     unsigned _gpuRevision = 0;

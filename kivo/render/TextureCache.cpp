@@ -113,7 +113,8 @@ void TextureCache::removeTexture(Texture2D* texture) {
 
 void TextureCache::removeUnusedTextures() {
     for (auto it = _textures.begin(); it != _textures.end();) {
-        const bool unused = it->second->getReferenceCount() == 1 && !_announced.count(it->first);
+        // A renderer's hold is no use: it lets the picture go once the cache has.
+        const bool unused = it->second->getUserCount() == 1 && !_announced.count(it->first);
         it = unused ? _textures.erase(it) : std::next(it);
     }
 }

@@ -1,5 +1,6 @@
 // Pictures from files on the GPU: their pixels leave memory once uploaded and come back from the
 // file after a lost context; 16-bit formats draw what RGBA8 draws, within their steps.
+#include <GLES2/gl2.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -67,6 +68,35 @@ TEST_F(TextureRender, APictureFromAFileLeavesMemoryOnUploadAndComesBackAfterALos
     render(scene);
     EXPECT_TRUE(_pixels == before) << "the same picture, decoded again from its file";
     EXPECT_TRUE(texture->getPixels().empty());
+}
+
+// The renderer holds what it drew until it has deleted the GPU copy; that hold must not count as
+// a use, or a scene's pictures would stay in the cache and on the GPU for the rest of the run.
+TEST_F(TextureRender, APictureNoSceneShowsLeavesTheCacheAndTheGpu) {
+    TextureCache* cache = TextureCache::getInstance();
+    GLuint name = 0;
+    {
+        RefPtr<Texture2D> texture = cache->addImage(_dir / "picture.png");
+        ASSERT_TRUE(texture);
+        render(sceneWith(texture));
+        name = texture->getGpuName();
+        ASSERT_NE(name, 0u);
+        cache->removeUnusedTextures();
+        EXPECT_EQ(cache->getTextureCount(), 1u) << "still shown and held here";
+    }
+    RefPtr<Scene> empty = Scene::create();
+    render(empty, 2);
+    cache->removeUnusedTextures();
+    EXPECT_EQ(cache->getTextureCount(), 0u) << "nothing but the renderer holds it";
+    // The renderer sweeps once a second of frames.
+    render(empty, 61);
+    EXPECT_FALSE(glIsTexture(name)) << "the GPU copy is deleted";
+
+    // Drawn again, it comes back from its file.
+    RefPtr<Texture2D> again = cache->addImage(_dir / "picture.png");
+    ASSERT_TRUE(again);
+    render(sceneWith(again));
+    EXPECT_GT(at(152, 240).brightness(), 300);
 }
 
 TEST_F(TextureRender, SixteenBitFormatsDrawWithinTheirSteps) {
