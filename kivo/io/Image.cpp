@@ -195,19 +195,20 @@ bool pixelFormatFromName(const std::string& name, PixelFormat* format) {
     return false;
 }
 
-std::vector<uint8_t> Image::texturePixels(PixelFormat format) const {
-    const size_t count = _data.size() / 4;
-    std::vector<uint8_t> out(count * bytesPerPixel(format));
+namespace {
+// Premultiplies and packs `count` RGBA8 pixels from `in` to `out`. `out` may be `in` itself: each
+// pixel is read whole before it is written, and a packed pixel is never larger than its source.
+void packPixels(const uint8_t* in, uint8_t* out, size_t count, bool premultiplied, PixelFormat format) {
     // An 8-bit value to `bits`, rounded to the nearest step.
     auto to = [](unsigned v, unsigned bits) {
         const unsigned top = (1u << bits) - 1;
         return (v * top + 127) / 255;
     };
     for (size_t i = 0; i < count; ++i) {
-        const uint8_t* p = &_data[i * 4];
+        const uint8_t* p = &in[i * 4];
         const unsigned a = p[3];
         unsigned rgb[3] = {p[0], p[1], p[2]};
-        if (!_premultiplied && a != 255) {
+        if (!premultiplied && a != 255) {
             for (unsigned& c : rgb) c = (c * a + 127) / 255;
         }
         if (format == PixelFormat::RGBA8888) {
@@ -222,6 +223,26 @@ std::vector<uint8_t> Image::texturePixels(PixelFormat format) const {
                 ? static_cast<uint16_t>(to(rgb[0], 5) << 11 | to(rgb[1], 6) << 5 | to(rgb[2], 5))
                 : static_cast<uint16_t>(to(rgb[0], 4) << 12 | to(rgb[1], 4) << 8 | to(rgb[2], 4) << 4 | to(a, 4));
         std::memcpy(&out[i * 2], &packed, 2);
+    }
+}
+}  // namespace
+
+std::vector<uint8_t> Image::texturePixels(PixelFormat format) const {
+    const size_t count = _data.size() / 4;
+    std::vector<uint8_t> out(count * bytesPerPixel(format));
+    packPixels(_data.data(), out.data(), count, _premultiplied, format);
+    return out;
+}
+
+std::vector<uint8_t> Image::takeTexturePixels(PixelFormat format) {
+    const size_t count = _data.size() / 4;
+    std::vector<uint8_t> out = std::move(_data);
+    _data.clear();
+    _width = _height = 0;
+    packPixels(out.data(), out.data(), count, _premultiplied, format);
+    if (bytesPerPixel(format) != 4) {
+        out.resize(count * bytesPerPixel(format));
+        out.shrink_to_fit();
     }
     return out;
 }

@@ -64,6 +64,9 @@ public:
     // The pixels as a texture keeps them: premultiplied by alpha (whatever this image holds)
     // and packed into `format`, each channel rounded to its nearest step. RGB565 drops alpha.
     std::vector<uint8_t> texturePixels(PixelFormat format) const;
+    // The same, converted where the pixels lie and handed over, so that a decoded picture is
+    // never in memory twice; the image is empty afterwards.
+    std::vector<uint8_t> takeTexturePixels(PixelFormat format);
 
     // PNG bytes (RGBA, or RGB when `withAlpha` is false); empty on failure.
     std::vector<uint8_t> encodePNG(bool withAlpha = true) const;

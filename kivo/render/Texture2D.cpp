@@ -17,7 +17,7 @@ std::vector<uint8_t> Texture2D::decodeData(const uint8_t* data, size_t size, Pix
     if (size == 0 || !image.initWithImageData(data, size) || image.getWidth() <= 0 || image.getHeight() <= 0) return {};
     *wide = image.getWidth();
     *high = image.getHeight();
-    return image.texturePixels(format);
+    return image.takeTexturePixels(format);
 }
 
 RefPtr<Texture2D> Texture2D::createWithPixels(std::vector<uint8_t> pixels, int pixelsWide, int pixelsHigh,

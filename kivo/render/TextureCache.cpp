@@ -67,7 +67,7 @@ RefPtr<Texture2D> TextureCache::textureAheadOrFromFile(const std::string& fullPa
         if (ahead->format != PixelFormat::RGBA8888) return Texture2D::createWithFile(fullPath, format);
         Image premultiplied;
         premultiplied.initWithRawData(std::move(ahead->pixels), ahead->width, ahead->height, true);
-        ahead->pixels = premultiplied.texturePixels(format);
+        ahead->pixels = premultiplied.takeTexturePixels(format);
     }
     return Texture2D::createWithFilePixels(std::move(ahead->pixels), ahead->width, ahead->height, format, fullPath);
 }

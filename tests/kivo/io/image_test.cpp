@@ -271,6 +271,23 @@ TEST(Image, TexturePixelsArePremultipliedThenPackedToTheNearestStep) {
     EXPECT_EQ(shorts(image.texturePixels(PixelFormat::RGBA4444)), (std::vector<uint16_t>{0xF80F, 0x8888, 0x011F, 0x0}));
 }
 
+// Converted where they lie, the pixels must come out as the copying conversion gives them, in
+// every format, straight or premultiplied; the image gives them up.
+TEST(Image, PixelsTakenConvertInPlaceAsACopyWould) {
+    const Pixels straight = {255, 128, 0, 255, 255, 255, 255, 128, 8, 9, 10, 255, 200, 100, 50, 0, 90, 60, 30, 77};
+    for (bool premultiplied : {false, true}) {
+        for (PixelFormat format : {PixelFormat::RGBA8888, PixelFormat::RGB565, PixelFormat::RGBA4444}) {
+            SCOPED_TRACE(std::to_string(premultiplied) + " " + std::to_string(int(format)));
+            Image image;
+            ASSERT_TRUE(image.initWithRawData(Pixels(straight), 5, 1, premultiplied));
+            const Pixels copied = image.texturePixels(format);
+            EXPECT_EQ(image.takeTexturePixels(format), copied);
+            EXPECT_TRUE(image.getData().empty());
+            EXPECT_EQ(image.getWidth(), 0);
+        }
+    }
+}
+
 TEST(Image, PixelFormatsByTheirMetadataNames) {
     struct Case {
         const char* name;
