@@ -19,6 +19,7 @@
 #include "kivo/core/Clock.h"
 #include "kivo/core/Director.h"
 #include "kivo/render/SpriteFrameCache.h"
+#include "kivo/render/TextureCache.h"
 #include "kivo/scene/ClippingNode.h"
 #include "kivo/scene/Label.h"
 #include "kivo/scene/Layer.h"
@@ -701,6 +702,16 @@ void SceneResultofgame::onEnterTransitionDidFinish() {
     Nkosplugin::sharedInstance()->stoprecording(false);
     Masterscene::onEnterTransitionDidFinish();
     _entered = true;
+    // The stage leaves at the end of this frame; its sheets and pictures go once it has, not at
+    // the next game's loading screen. The title's pictures are decoded ahead meanwhile, and with
+    // the stage's still loaded beside them the receipt was the process's largest moment. The
+    // stage loads its sheets again when it is built.
+    runAction(Sequence::create(DelayTime::create(0.01f), CallFunc::create([] {
+                                   SpriteFrameCache* frames = SpriteFrameCache::getInstance();
+                                   frames->removeSpriteFramesFromFile("res/game/game.plist");
+                                   frames->removeSpriteFramesFromFile("res/coin/coin.plist");
+                                   TextureCache::getInstance()->removeUnusedTextures();
+                               })));
     if (_pendingtournamentstart) {
         runAction(Sequence::create(DelayTime::create(0.01f), CallFunc::create([this] { starttournamentgame(); })));
         return;

@@ -323,6 +323,10 @@ uint32_t GLRenderer::prepareTexture(Texture2D* texture) {
     return name;
 }
 
+void GLRenderer::releaseUnusedTextures() {
+    if (_initialized) sweepTextures();
+}
+
 void GLRenderer::sweepTextures() {
     // A texture nobody but us holds any more is released on the GPU too.
     for (auto it = _textures.begin(); it != _textures.end();) {

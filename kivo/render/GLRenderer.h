@@ -59,6 +59,7 @@ public:
     // Draw calls issued since beginFrame, and in the last finished frame.
     unsigned getDrawCalls() const override { return _drawCalls; }
     bool uploadsTextures() const override { return true; }
+    void releaseUnusedTextures() override;
     unsigned getDrawCallsLastFrame() const { return _drawCallsLastFrame; }
 
     // ---- batching

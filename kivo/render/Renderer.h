@@ -100,6 +100,10 @@ public:
     // Whether this renderer copies textures' pixels to a GPU (and so needs them once); pictures
     // loaded while none does give their pixels up at once.
     virtual bool uploadsTextures() const { return false; }
+    // Deletes now, rather than at the next periodic sweep, the GPU copies of textures nobody but
+    // the renderer holds: a cache that has just let a scene's pictures go makes room before the
+    // next scene's arrive.
+    virtual void releaseUnusedTextures() {}
 };
 
 // A node-space quad moved into world points.

@@ -112,11 +112,15 @@ void TextureCache::removeTexture(Texture2D* texture) {
 }
 
 void TextureCache::removeUnusedTextures() {
+    bool dropped = false;
     for (auto it = _textures.begin(); it != _textures.end();) {
         // A renderer's hold is no use: it lets the picture go once the cache has.
         const bool unused = it->second->getUserCount() == 1 && !_announced.count(it->first);
+        dropped = dropped || unused;
         it = unused ? _textures.erase(it) : std::next(it);
     }
+    Director* director = Director::peekInstance();
+    if (dropped && director && director->getRenderer()) director->getRenderer()->releaseUnusedTextures();
 }
 
 void TextureCache::prefetchImages(const std::vector<std::string>& paths, DecodePace pace) {

@@ -64,8 +64,9 @@ public:
     Texture2D* getTextureForKey(const std::string& key) const;
     void removeTextureForKey(const std::string& key);
     void removeTexture(Texture2D* texture);
-    // Drops textures that nothing outside the cache holds any more, but for those the last
-    // prefetchImages named: the next scene is about to load them again.
+    // Drops textures that nothing outside the cache holds any more (a renderer's hold on what
+    // it drew is no use), but for those the last prefetchImages named: the next scene is about
+    // to load them again. The Director's renderer deletes their GPU copies at once.
     void removeUnusedTextures();
     // Also drops every picture decoded ahead and joins the workers.
     void removeAllTextures();

@@ -88,9 +88,7 @@ TEST_F(TextureRender, APictureNoSceneShowsLeavesTheCacheAndTheGpu) {
     render(empty, 2);
     cache->removeUnusedTextures();
     EXPECT_EQ(cache->getTextureCount(), 0u) << "nothing but the renderer holds it";
-    // The renderer sweeps once a second of frames.
-    render(empty, 61);
-    EXPECT_FALSE(glIsTexture(name)) << "the GPU copy is deleted";
+    EXPECT_FALSE(glIsTexture(name)) << "the GPU copy goes with it, not at the next sweep";
 
     // Drawn again, it comes back from its file.
     RefPtr<Texture2D> again = cache->addImage(_dir / "picture.png");

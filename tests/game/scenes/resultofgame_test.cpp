@@ -8,6 +8,8 @@
 #include "../Gametestsupport.h"
 #include "game/promo/NkpromoLayer.h"
 #include "game/util/Nkkivohelper.h"
+#include "kivo/render/SpriteFrameCache.h"
+#include "kivo/render/TextureCache.h"
 #include "kivo/scene/Label.h"
 #include "kivo/scene/Scene.h"
 #include "kivo/ui/Button.h"
@@ -76,6 +78,27 @@ protected:
         return scene->alertpopup()->isVisible() ? scene->alertpopup()->currentalert().title() : "";
     }
 };
+
+// The stage's sheets stay loaded behind the receipt until the stage has gone; then they go, the
+// receipt's own stay, and the stage loads them again for the next game.
+TEST_F(Resultscene, TheStagesPicturesGoOnceTheReceiptIsShown) {
+    SpriteFrameCache* frames = SpriteFrameCache::getInstance();
+    ASSERT_TRUE(frames->addSpriteFramesWithFile("res/game/game.plist"));
+    ASSERT_TRUE(frames->addSpriteFramesWithFile("res/coin/coin.plist"));
+    auto loaded = [](const std::string& file) {
+        return TextureCache::getInstance()->getTextureForKey(file) != nullptr;
+    };
+    ASSERT_TRUE(loaded("res/game/game.png"));
+    SceneResultofgame* scene = show(resultwith(1200, 0));
+    ASSERT_TRUE(scene);
+    for (int i = 0; i < 10; ++i) Director::getInstance()->step(1.0f / 60);
+    EXPECT_FALSE(frames->isSpriteFramesWithFileLoaded("res/game/game.plist"));
+    EXPECT_FALSE(frames->isSpriteFramesWithFileLoaded("res/coin/coin.plist"));
+    EXPECT_FALSE(loaded("res/game/game.png"));
+    EXPECT_FALSE(loaded("res/coin/coin.png"));
+    EXPECT_TRUE(frames->isSpriteFramesWithFileLoaded("res/resultofgame/resultofgame.plist"));
+    EXPECT_TRUE(loaded("res/resultofgame/resultofgame.png"));
+}
 
 TEST_F(Resultscene, ANewBestGetsTheStampTheSoundAndFromThirtyFiveThousandTheSharePrompt) {
     const struct {
