@@ -15,7 +15,9 @@
 #include "game/bot/Playerbot.h"
 #include "game/frame/Masterscene.h"
 #include "game/frame/Nkalertpopup.h"
+#include "game/platform/desktop/Desktopstore.h"
 #include "game/platform/desktop/Nkosplugindesktop.h"
+#include "game/platform/desktop/Securestore.h"
 #include "game/profile/Engine.h"
 #include "game/profile/User.h"
 #include "game/promo/NkpromoKivo2dxtools.h"
@@ -408,6 +410,52 @@ void GameHostApplication::addpromotionreport(Report& report) {
 }
 
 std::string GameHostApplication::version() const { return TINKTINK_VERSION; }
+
+bool GameHostApplication::journalLeavesOut(const std::string& relativePath) const {
+    // Each file, and the temporaries written beside it on the way to it: the secure store's key
+    // and the test store's private key (whoever holds them can forge the player's sealed records
+    // or receipts), and the sealed store, which goes as its records.
+    for (const char* secret : {Securestore::kKeyfile, Securestore::kStorefile, Desktopstore::kKeyfile}) {
+        if (relativePath.rfind(secret, 0) == 0) return true;
+    }
+    return false;
+}
+
+std::vector<kivo::JournalSealed> GameHostApplication::sealedRecords(const std::string& folder) const {
+    Securestore store(folder.empty() || folder.back() == '/' ? folder : folder + "/");
+    std::vector<Securestore::Record> records;
+    if (!store.records(records)) return {{"", kivo::JournalSealedState::damaged, ""}};
+    std::vector<kivo::JournalSealed> sealed;
+    for (Securestore::Record& record : records) {
+        if (record.state == Securestore::State::absent) continue;
+        const bool read = record.state == Securestore::State::read;
+        sealed.push_back({std::move(record.name),
+                          read ? kivo::JournalSealedState::read : kivo::JournalSealedState::unreadable,
+                          read ? std::move(record.value) : std::string()});
+    }
+    return sealed;
+}
+
+bool GameHostApplication::writeSealedRecords(const std::string& folder,
+                                             const std::vector<kivo::JournalSealed>& records,
+                                             std::string* why) const {
+    if (records.empty()) return true;
+    bool damaged = false;
+    std::vector<Securestore::Record> restored;
+    for (const kivo::JournalSealed& record : records) {
+        if (record.state == kivo::JournalSealedState::damaged) {
+            damaged = true;
+            continue;
+        }
+        const bool read = record.state == kivo::JournalSealedState::read;
+        restored.push_back({record.name, read ? Securestore::State::read : Securestore::State::unreadable,
+                            read ? record.value : std::string()});
+    }
+    Securestore store(folder.empty() || folder.back() == '/' ? folder : folder + "/");
+    if (store.restore(restored, damaged)) return true;
+    *why = "cannot write the journal's secure store into " + folder;
+    return false;
+}
 
 uint64_t GameHostApplication::stateHash() {
     SceneGame* stage = SceneGame::running();

@@ -76,6 +76,12 @@ public:
     std::vector<std::string> sceneNames() const override;
     // The stage's coins, score and clock while the stage runs; 0 on every other scene.
     uint64_t stateHash() override;
+    // The secure store's and the desktop store's keys stay out of a journal; the secure store
+    // goes as its records.
+    bool journalLeavesOut(const std::string& relativePath) const override;
+    std::vector<kivo::JournalSealed> sealedRecords(const std::string& folder) const override;
+    bool writeSealedRecords(const std::string& folder, const std::vector<kivo::JournalSealed>& records,
+                            std::string* why) const override;
 
     // How often the host looks for addresses the desktop's opener failed on, in seconds.
     static constexpr float kOpenerCheckSeconds = 0.25f;

@@ -364,7 +364,8 @@ bool HostRun::Loop::setUpRecording(std::string* error) {
     // A run without --seed draws its seed here, so that the journal holds it.
     if (!_context.seed) _context.seed = std::random_device()();
     _recorder = std::make_unique<JournalRecorder>();
-    if (!_recorder->open(_options.record, journalMeta(), kivo::FileUtils::getInstance()->getWritablePath(), error))
+    if (!_recorder->open(_options.record, journalMeta(), kivo::FileUtils::getInstance()->getWritablePath(), _app,
+                          error))
         return false;
     _context.journal = _recorder.get();
     _recorder->install();
@@ -405,7 +406,7 @@ bool HostRun::Loop::setUpReplay(std::string* error) {
         }
         folder = _scratchFolder = scratch;
     }
-    if (!_player->writeDocuments(folder, error)) return false;
+    if (!_player->writeDocuments(folder, _app, error)) return false;
     kivo::FileUtils::getInstance()->setWritablePath(folder);
 
     auto number = [&](const char* key, int fallback) {

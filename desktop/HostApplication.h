@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "kivo/base/Value.h"
+#include "kivo/io/Journal.h"
 
 namespace tinktink::desktop {
 
@@ -101,6 +102,28 @@ public:
     // The scenes --scene can start, by the names the report's "scenes" shows. The host accepts
     // them in any letter case, lists them in --help, and refuses any other name (status 2).
     virtual std::vector<std::string> sceneNames() const { return {}; }
+
+    // A journal carries no key: the data folder's files the application keeps secret (keys,
+    // and the sealed store, which goes as its read records instead), by path in the folder.
+    virtual bool journalLeavesOut(const std::string& relativePath) const {
+        (void)relativePath;
+        return false;
+    }
+    // The sealed store of the data folder `folder` as the application would read it, record by
+    // record; nothing when it has none. Reads only: no key is made.
+    virtual std::vector<kivo::JournalSealed> sealedRecords(const std::string& folder) const {
+        (void)folder;
+        return {};
+    }
+    // Makes those records the sealed store of `folder` (a replay's new data folder), sealed
+    // under a new key of that folder. False, with `why`, when it cannot.
+    virtual bool writeSealedRecords(const std::string& folder, const std::vector<kivo::JournalSealed>& records,
+                                    std::string* why) const {
+        (void)folder;
+        if (records.empty()) return true;
+        *why = "this application keeps no sealed records";
+        return false;
+    }
 };
 
 }  // namespace tinktink::desktop

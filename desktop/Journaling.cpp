@@ -11,6 +11,8 @@
 #include <iterator>
 #include <set>
 
+#include <stdlib.h>
+
 #include "kivo/core/Clock.h"
 #include "kivo/io/FileUtils.h"
 
@@ -72,11 +74,13 @@ bool safeRelativePath(const std::string& path) {
 JournalRecorder::~JournalRecorder() { uninstall(); }
 
 bool JournalRecorder::open(const std::string& path, const std::vector<std::pair<std::string, std::string>>& meta,
-                           const std::string& dataFolder, std::string* why) {
+                           const std::string& dataFolder, const HostApplication& app, std::string* why) {
     if (!_writer.open(path, why)) return false;
     for (const auto& [key, value] : meta) _writer.meta(key, value);
     // The documents in a fixed order (by path), every regular file of the folder; links are not
-    // followed (the stores never open one either), and the journal itself is left out.
+    // followed (the stores never open one either), and the journal itself and the application's
+    // secrets are left out: a journal is sent to others and must let no one forge the player's
+    // records.
     std::error_code ec;
     const fs::path root(dataFolder);
     const fs::path self = fs::weakly_canonical(fs::absolute(path, ec), ec);
@@ -91,13 +95,15 @@ bool JournalRecorder::open(const std::string& path, const std::vector<std::pair<
                              it->path().c_str());
                 continue;
             }
-            paths.insert(fs::relative(it->path(), root, ec).generic_string());
+            std::string relative = fs::relative(it->path(), root, ec).generic_string();
+            if (!app.journalLeavesOut(relative)) paths.insert(std::move(relative));
         }
     }
     for (const std::string& relative : paths) {
         std::vector<uint8_t> bytes = kivo::FileUtils::readFile((root / relative).string());
         _writer.document(relative, std::string(bytes.begin(), bytes.end()));
     }
+    for (const kivo::JournalSealed& record : app.sealedRecords(dataFolder)) _writer.sealed(record);
     if (_writer.failed()) *why = "cannot write journal " + path;
     return !_writer.failed();
 }
@@ -184,7 +190,7 @@ bool JournalPlayer::load(const std::string& path, std::string* why, std::string*
     return false;
 }
 
-bool JournalPlayer::writeDocuments(const std::string& folder, std::string* why) const {
+bool JournalPlayer::writeDocuments(const std::string& folder, const HostApplication& app, std::string* why) const {
     for (const auto& [relative, bytes] : _journal.documents) {
         if (!safeRelativePath(relative)) {
             *why = "the journal names a document outside the data folder: " + relative;
@@ -200,10 +206,11 @@ bool JournalPlayer::writeDocuments(const std::string& folder, std::string* why) 
             *why = "cannot write the journal's document " + relative + " into " + folder;
             return false;
         }
-        // The stores' keys are the owner's only, as they were where they were recorded.
+        // The owner's only, as they were where they were recorded (a journal of format 1 holds
+        // the stores' keys).
         fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write, ec);
     }
-    return true;
+    return app.writeSealedRecords(folder, _journal.sealed, why);
 }
 
 void JournalPlayer::install() {
@@ -346,6 +353,54 @@ void JournalPlayer::callback(const std::string& name, const std::vector<std::str
                 recorded.name + " " + joined(recorded.args));
     }
     _callbacks.pop_front();
+}
+
+// ---- older journals
+
+bool upgradeJournal(const std::string& from, const std::string& to, const HostApplication& app, std::string* why) {
+    JournalPlayer player;
+    std::string note;
+    if (!player.load(from, why, &note)) return false;
+    const kivo::Journal& old = player.journal();
+    if (!old.complete) {
+        *why = note;
+        return false;
+    }
+    std::error_code ec;
+    std::string scratch = (fs::temp_directory_path(ec) / "tinktink-upgrade-XXXXXX").string();
+    if (ec || !::mkdtemp(scratch.data())) {
+        *why = "cannot make a scratch folder to read " + from + "'s documents in";
+        return false;
+    }
+    std::vector<kivo::JournalSealed> sealed = old.sealed;
+    bool ok = true;
+    if (old.version < 2) {
+        // The old journal's documents, keys included, where the application can read its store.
+        for (const auto& [relative, bytes] : old.documents) {
+            if (!safeRelativePath(relative)) continue;
+            const fs::path target = fs::path(scratch) / relative;
+            fs::create_directories(target.parent_path(), ec);
+            std::ofstream out(target, std::ios::binary | std::ios::trunc);
+            out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        }
+        sealed = app.sealedRecords(scratch);
+    }
+    fs::remove_all(scratch, ec);
+    kivo::JournalWriter writer;
+    if (!writer.open(to, why)) return false;
+    for (const auto& [key, value] : old.meta) writer.meta(key, value);
+    for (const auto& [relative, bytes] : old.documents) {
+        if (!app.journalLeavesOut(relative)) writer.document(relative, bytes);
+    }
+    for (const kivo::JournalSealed& record : sealed) writer.sealed(record);
+    for (const kivo::JournalFrame& frame : old.frames) {
+        for (const kivo::JournalEvent& e : frame.events) writer.event(e);
+        writer.frame(frame.dt, frame.hash);
+    }
+    for (const kivo::JournalEvent& e : old.trailing) writer.event(e);
+    ok = writer.finish(old.endFrames, old.finalState);
+    if (!ok) *why = "cannot write journal " + to;
+    return ok;
 }
 
 // ---- final states

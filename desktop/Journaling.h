@@ -26,9 +26,10 @@ namespace tinktink::desktop {
 class JournalRecorder : public JournalTap {
 public:
     ~JournalRecorder() override;
-    // Opens the file and writes the run's settings and the data folder's documents.
+    // Opens the file and writes the run's settings, the data folder's documents but those the
+    // application keeps secret (its keys), and its sealed records as it reads them.
     bool open(const std::string& path, const std::vector<std::pair<std::string, std::string>>& meta,
-              const std::string& dataFolder, std::string* why);
+              const std::string& dataFolder, const HostApplication& app, std::string* why);
     // From now on the game's clocks, HTTP answers and platform draws are journaled.
     void install();
     void uninstall();
@@ -71,9 +72,10 @@ public:
     // incomplete journal loads, with `note` saying so.
     bool load(const std::string& path, std::string* why, std::string* note);
     const kivo::Journal& journal() const { return _journal; }
-    // Writes the documents into `folder` (an empty scratch folder). False, with `why`, when a
+    // Writes the documents into `folder` (an empty scratch folder), then has the application
+    // seal the sealed records there under a key of the folder's own. False, with `why`, when a
     // document cannot be written or names a path outside the folder.
-    bool writeDocuments(const std::string& folder, std::string* why) const;
+    bool writeDocuments(const std::string& folder, const HostApplication& app, std::string* why) const;
     // The journal answers the game's clocks, HTTP requests and platform draws from now on.
     void install();
     void uninstall();
@@ -118,6 +120,13 @@ private:
     std::string _divergence;
     bool _installed = false;
 };
+
+// Writes the journal of format 1 at `from` anew at `to` in this build's format: the same run,
+// with the application's keys left out and its sealed store as its records (read from the
+// documents in a scratch folder, removed at the end). False, with `why`, when either file
+// cannot be read or written or `from` is damaged; a journal already of this format is copied
+// as it is.
+bool upgradeJournal(const std::string& from, const std::string& to, const HostApplication& app, std::string* why);
 
 // The report's parts that a replay must reproduce exactly (scores, coins, profile, scenes,
 // alerts, …), as compact JSON; not the times, which are the machine's.

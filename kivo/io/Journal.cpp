@@ -121,6 +121,10 @@ constexpr uint64_t kMaxViewPixels = 1u << 16;
 // One record's payload read into `journal`; false when it cannot be what the writer wrote.
 bool readRecord(JournalKind kind, Fields& f, Journal& journal, std::vector<JournalEvent>& pending, bool& sawFrame,
                 std::string* why) {
+    if (kind == JournalKind::sealed && journal.version < 2) {
+        *why = "a sealed record in a journal of format 1";
+        return false;
+    }
     auto bad = [why](const char* what) {
         *why = std::string("a damaged ") + what + " record";
         return false;
@@ -139,6 +143,23 @@ bool readRecord(JournalKind kind, Fields& f, Journal& journal, std::vector<Journ
             if (!f.ok() || !f.atEnd()) return bad(kind == JournalKind::meta ? "setting" : "document");
             (kind == JournalKind::meta ? journal.meta : journal.documents)
                 .emplace_back(std::move(key), std::move(value));
+            return true;
+        }
+        case JournalKind::sealed: {
+            if (sawFrame || !pending.empty()) {
+                *why = "a sealed record after the run's first frame";
+                return false;
+            }
+            JournalSealed record;
+            record.name = f.string();
+            record.state = static_cast<JournalSealedState>(f.bounded(3));
+            record.value = f.string();
+            // Only an opened record has a value, and only the damaged store has no name.
+            const bool damaged = record.state == JournalSealedState::damaged;
+            if (!f.ok() || !f.atEnd() || static_cast<int>(record.state) == 0 || damaged != record.name.empty() ||
+                (record.state != JournalSealedState::read && !record.value.empty()))
+                return bad("sealed");
+            journal.sealed.push_back(std::move(record));
             return true;
         }
         case JournalKind::frame: {
@@ -336,7 +357,7 @@ JournalWriter::~JournalWriter() {
 }
 
 bool JournalWriter::open(const std::string& path, std::string* why) {
-    // Owner only, as the key files it copies are; never through a link someone left there.
+    // Owner only, as the player's progress it holds is; never through a link someone left there.
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) {
         *why = "cannot write journal " + path + ": " + std::strerror(errno);
@@ -354,7 +375,7 @@ bool JournalWriter::open(const std::string& path, std::string* why) {
     }
     _stream->ready = true;
     std::string header(kJournalMagic, sizeof kJournalMagic);
-    putFixed(header, kJournalVersion, 4);
+    putFixed(header, _version, 4);
     if (std::fwrite(header.data(), 1, header.size(), _file) != header.size()) _failed = true;
     _written += header.size();
     return !_failed;
@@ -404,6 +425,14 @@ void JournalWriter::document(const std::string& path, const std::string& bytes) 
     putString(p, path);
     putString(p, bytes);
     record(JournalKind::document, p);
+}
+
+void JournalWriter::sealed(const JournalSealed& r) {
+    std::string p;
+    putString(p, r.name);
+    putVarint(p, static_cast<uint64_t>(r.state));
+    putString(p, r.value);
+    record(JournalKind::sealed, p);
 }
 
 void JournalWriter::event(const JournalEvent& e) {

@@ -23,7 +23,10 @@ namespace kivo {
 inline constexpr char kJournalMagic[8] = {'T', 'K', 'J', 'O', 'U', 'R', 'N', 'L'};
 // The format this build writes and the newest it reads. A change to any record's layout or a
 // new record kind raises it; an older build then refuses the journal instead of misreading it.
-inline constexpr uint32_t kJournalVersion = 1;
+// Format 1 copied every file of the data folder, key files included; format 2 leaves the keys
+// out and holds the sealed store's records as the application reads them (sealed records).
+// Format 1 still reads.
+inline constexpr uint32_t kJournalVersion = 2;
 // At most this much uncompressed: a journal of hours is a few megabytes, and the reader must
 // not be made to fill the memory by a small file that inflates without end.
 inline constexpr size_t kJournalMaxBytes = 256u << 20;
@@ -41,6 +44,7 @@ enum class JournalKind : uint8_t {
     draw = 9,       // a value the platform drew (a token, a time): name and value
     callback = 10,  // a platform callback delivered: name and arguments
     end = 11,       // the run ended: its number of frames and its final state
+    sealed = 12,    // a record of the starting sealed store as the application reads it (format 2)
 };
 
 enum class JournalClock : uint8_t { wall = 0, monotonic = 1 };
@@ -72,6 +76,22 @@ struct JournalEvent {
     bool operator==(const JournalEvent&) const = default;
 };
 
+// What a record of the application's sealed store held at the start, as the application read
+// it: a replay seals the values anew under a key of its own, so no key enters a journal.
+enum class JournalSealedState : uint8_t {
+    read = 1,        // the record opened: `value` is what the application read
+    unreadable = 2,  // the record is there but did not open (edited, another key): no value
+    damaged = 3,     // the store itself is there but is no store (no name, no value)
+};
+
+struct JournalSealed {
+    std::string name;
+    JournalSealedState state = JournalSealedState::read;
+    std::string value;
+
+    bool operator==(const JournalSealed&) const = default;
+};
+
 struct JournalFrame {
     float dt = 0;  // seconds the frame advanced the game
     // The application's state hash after the frame, folded to 32 bits (a divergence shows in
@@ -86,6 +106,7 @@ struct Journal {
     uint32_t version = kJournalVersion;
     std::vector<std::pair<std::string, std::string>> meta;
     std::vector<std::pair<std::string, std::string>> documents;
+    std::vector<JournalSealed> sealed;
     std::vector<JournalFrame> frames;
     // Events after the last frame (the run ended in the background, saves on the way out).
     std::vector<JournalEvent> trailing;
@@ -119,11 +140,12 @@ public:
     JournalWriter(const JournalWriter&) = delete;
     JournalWriter& operator=(const JournalWriter&) = delete;
 
-    // Creates (or replaces) the file, readable by its owner only: it holds the data folder's
-    // documents, keys included. False when it cannot be made.
+    // Creates (or replaces) the file, readable by its owner only: it holds the player's progress
+    // (though no key). False when it cannot be made.
     bool open(const std::string& path, std::string* why);
     void meta(const std::string& key, const std::string& value);
     void document(const std::string& path, const std::string& bytes);
+    void sealed(const JournalSealed& record);
     void event(const JournalEvent& event);
     // Ends a frame; every kFlushFrames frames the stream is flushed to the file.
     void frame(float dt, uint32_t hash);
@@ -135,6 +157,8 @@ public:
 
     // Tests of the reader: a record of any kind and payload as given, and the stream's end
     // without an end record (what no run writes).
+    // The version the header names (tests and the upgrade of older journals; call before open).
+    void setVersionForTesting(uint32_t version) { _version = version; }
     void rawRecordForTesting(uint8_t kind, const std::string& payload) {
         record(static_cast<JournalKind>(kind), payload);
     }
@@ -153,6 +177,7 @@ private:
     bool _failed = false;
     uint64_t _written = 0;
     int _framesSinceFlush = 0;
+    uint32_t _version = kJournalVersion;
 };
 
 }  // namespace kivo

@@ -32,7 +32,9 @@ public:
     static bool verify(const Signedpurchase& purchase, const std::string& publickeybase64, std::string& productid,
                        std::string& token);
 
-    std::string keypath() const { return _directory + "storekey.pem"; }
+    std::string keypath() const { return _directory + kKeyfile; }
+    // The private key: a journal never carries it (a replay makes a key of its own).
+    static constexpr const char* kKeyfile = "storekey.pem";
 
 private:
     std::string _directory;

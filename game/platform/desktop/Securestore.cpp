@@ -171,3 +171,34 @@ void Securestore::remove(const std::string& name) {
     if (entries(store) && store.erase(name))
         kivo::DocumentWriter::shared().writeText(storepath(), kivo::plist::serialize(kivo::Value(store)));
 }
+
+bool Securestore::records(std::vector<Record>& out) {
+    out.clear();
+    kivo::ValueMap store;
+    if (!entries(store)) return false;
+    for (const auto& entry : store) {
+        Record record;
+        record.name = entry.first;
+        record.state = readstate(entry.first, record.value);
+        out.push_back(std::move(record));
+    }
+    return true;
+}
+
+bool Securestore::restore(const std::vector<Record>& records, bool damaged) {
+    auto* files = kivo::FileUtils::getInstance();
+    // Text that parses as no store, so every read of it is unreadable, as the recorded one was.
+    if (damaged) return files->writeStringToFile("not a store\n", storepath());
+    ::unlink(keypath().c_str());
+    const std::string sealingkey = createkeyfile(keypath());
+    if (sealingkey.empty()) return false;
+    kivo::ValueMap store;
+    for (const Record& record : records) {
+        if (record.state == State::absent) continue;
+        // An unreadable record is one that does not open: "" is no sealed value.
+        std::string sealed = record.state == State::read ? seal(sealingkey, record.name, record.value) : "";
+        if (record.state == State::read && sealed.empty()) return false;
+        store[record.name] = kivo::Value(sealed);
+    }
+    return files->writeStringToFile(kivo::plist::serialize(kivo::Value(store)), storepath());
+}

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "kivo/base/Value.h"
 
@@ -31,8 +32,25 @@ public:
     State readstate(const std::string& key, std::string& value);
     void remove(const std::string& key);
 
-    std::string storepath() const { return _directory + "securestore.plist"; }
-    std::string keypath() const { return _directory + "securestore.key"; }
+    // Every record as readstate finds it, by name, for a journal that must carry the values the
+    // game reads but no key. False when the store is there but is no store (every read is then
+    // unreadable). Makes no key.
+    struct Record {
+        std::string name;
+        State state = State::read;
+        std::string value;  // the opened value (read only)
+    };
+    bool records(std::vector<Record>& out);
+    // Makes this folder's store hold `records`, the values sealed anew under a new key of the
+    // folder (an unreadable record stays unreadable; `damaged`: a store that is no store),
+    // written at once rather than through the document writer: a replay's folder, before the
+    // game runs. False when the key or the store cannot be written.
+    bool restore(const std::vector<Record>& records, bool damaged);
+
+    std::string storepath() const { return _directory + kStorefile; }
+    std::string keypath() const { return _directory + kKeyfile; }
+    static constexpr const char* kStorefile = "securestore.plist";
+    static constexpr const char* kKeyfile = "securestore.key";
 
     static constexpr int kKeybytes = 32;
     static constexpr int kNoncebytes = 12;
