@@ -436,8 +436,7 @@ std::vector<kivo::JournalSealed> GameHostApplication::sealedRecords(const std::s
     return sealed;
 }
 
-bool GameHostApplication::writeSealedRecords(const std::string& folder,
-                                             const std::vector<kivo::JournalSealed>& records,
+bool GameHostApplication::writeSealedRecords(const std::string& folder, const std::vector<kivo::JournalSealed>& records,
                                              std::string* why) const {
     if (records.empty()) return true;
     bool damaged = false;

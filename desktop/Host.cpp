@@ -365,7 +365,7 @@ bool HostRun::Loop::setUpRecording(std::string* error) {
     if (!_context.seed) _context.seed = std::random_device()();
     _recorder = std::make_unique<JournalRecorder>();
     if (!_recorder->open(_options.record, journalMeta(), kivo::FileUtils::getInstance()->getWritablePath(), _app,
-                          error))
+                         error))
         return false;
     _context.journal = _recorder.get();
     _recorder->install();

@@ -73,6 +73,14 @@ std::vector<JournalEvent> allkinds() {
             focus};
 }
 
+// One sealed record of each state.
+std::vector<kivo::JournalSealed> sealedRecords() {
+    return {{"paid", kivo::JournalSealedState::read, std::string("3\0x", 3)},
+            {"empty", kivo::JournalSealedState::read, ""},
+            {"tampered", kivo::JournalSealedState::unreadable, ""},
+            {"", kivo::JournalSealedState::damaged, ""}};
+}
+
 struct Written {
     std::vector<uint8_t> bytes;
     uint64_t flushedAt = 0;  // bytes on disk after the first flush
@@ -91,6 +99,7 @@ Written write(int frames, bool finish = true) {
         writer.meta("settings", std::string("a\0b", 3));
         writer.document("u", std::string(5000, 'x'));
         writer.document("sub/securestore.key", std::string("\x01\x02\0\xff", 4));
+        for (const kivo::JournalSealed& record : sealedRecords()) writer.sealed(record);
         std::vector<JournalEvent> events = allkinds();
         for (int f = 0; f < frames; ++f) {
             if (f < 3) {
@@ -108,7 +117,7 @@ Written write(int frames, bool finish = true) {
         // Unfinished: the writer goes without its end, as a killed process's does.
         struct stat info {};
         EXPECT_EQ(::stat(path.c_str(), &info), 0);
-        EXPECT_EQ(info.st_mode & 0777, 0600u) << "a journal holds the data folder's keys";
+        EXPECT_EQ(info.st_mode & 0777, 0600u) << "a journal holds the player's progress";
         if (!finish) written.bytes = kivo::FileUtils::readFile(path);
     }
     if (finish) written.bytes = kivo::FileUtils::readFile(path);
@@ -130,6 +139,7 @@ TEST(Journal, EveryRecordKindReadsBackAsWritten) {
     ASSERT_EQ(journal.documents.size(), 2u);
     EXPECT_EQ(journal.documents[1].first, "sub/securestore.key");
     EXPECT_EQ(journal.documents[1].second, std::string("\x01\x02\0\xff", 4));
+    EXPECT_EQ(journal.sealed, sealedRecords());
     ASSERT_EQ(journal.frames.size(), 5u);
     EXPECT_EQ(journal.frames[1].dt, 0.25f);
     EXPECT_EQ(journal.frames[4].hash, static_cast<uint32_t>(4 * 2654435761u));
@@ -177,7 +187,7 @@ TEST(Journal, DamageAndNewerFormatsAreRefusedWithAReason) {
     };
     std::vector<uint8_t> trailing = good;
     trailing.push_back(0);
-    std::vector<uint8_t> newer = changed(8, 2);
+    std::vector<uint8_t> newer = changed(8, static_cast<uint8_t>(kivo::kJournalVersion + 1));
     const struct {
         const char* name;
         std::vector<uint8_t> bytes;
@@ -215,11 +225,13 @@ std::string le32(float value) {
 
 // A journal of exactly these records (kind, payload), its stream ended without an end record
 // unless one is among them: records no run writes.
-std::vector<uint8_t> handmade(const std::vector<std::pair<int, std::string>>& records) {
+std::vector<uint8_t> handmade(const std::vector<std::pair<int, std::string>>& records,
+                              uint32_t version = kivo::kJournalVersion) {
     TempDir dir("kivo-journal");
     const std::string path = dir.path() + "raw.journal";
     {
         kivo::JournalWriter writer;
+        writer.setVersionForTesting(version);
         std::string why;
         EXPECT_TRUE(writer.open(path, &why));
         for (const auto& [kind, payload] : records) writer.rawRecordForTesting(static_cast<uint8_t>(kind), payload);
@@ -257,6 +269,14 @@ TEST(Journal, ARecordNoWriterMakesIsDamage) {
         {"a setting after a frame", {{3, frame}, {1, std::string(2, '\0')}, {11, std::string("\1\0", 2)}}, "after"},
         {"an end naming another number of frames", {{3, frame}, {11, end0}}, "end"},
         {"a record after the end", {{11, end0}, {3, frame}}, "after the end"},
+        {"a sealed record of no state", {{12, std::string("\1a\0\0", 4)}, {11, end0}}, "sealed"},
+        {"a sealed record of a fourth state", {{12, std::string("\1a\4\0", 4)}, {11, end0}}, "sealed"},
+        {"an unreadable sealed record with a value", {{12, std::string("\1a\2\1v", 5)}, {11, end0}}, "sealed"},
+        {"a sealed record of no name", {{12, std::string("\0\1\0", 3)}, {11, end0}}, "sealed"},
+        {"a damaged store with a name", {{12, std::string("\1a\3\0", 4)}, {11, end0}}, "sealed"},
+        {"a sealed record after a frame",
+         {{3, frame}, {12, std::string("\1a\1\0", 4)}, {11, std::string("\1\0", 2)}},
+         "after"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -265,4 +285,20 @@ TEST(Journal, ARecordNoWriterMakesIsDamage) {
         EXPECT_EQ(kivo::readJournal(handmade(c.records), &journal, &why), JournalRead::damaged);
         EXPECT_NE(why.find(c.why), std::string::npos) << why;
     }
+}
+
+// Format 1 copied the data folder whole and had no sealed records: it still reads as it was, and
+// a sealed record in it is no journal that format's writer made.
+TEST(Journal, AJournalOfFormat1StillReadsButHoldsNoSealedRecord) {
+    const std::string end0 = std::string(1, '\0') + std::string(1, '\0');
+    const std::string document = std::string("\x0fsecurestore.key\x02k1", 19);
+    Journal journal;
+    std::string why;
+    ASSERT_EQ(kivo::readJournal(handmade({{2, document}, {11, end0}}, 1), &journal, &why), JournalRead::ok) << why;
+    EXPECT_EQ(journal.version, 1u);
+    ASSERT_EQ(journal.documents.size(), 1u);
+    EXPECT_EQ(journal.documents[0].second, "k1");
+    EXPECT_EQ(kivo::readJournal(handmade({{12, std::string("\1a\1\0", 4)}, {11, end0}}, 1), &journal, &why),
+              JournalRead::damaged);
+    EXPECT_NE(why.find("format 1"), std::string::npos) << why;
 }
