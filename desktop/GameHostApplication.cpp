@@ -411,6 +411,14 @@ void GameHostApplication::addpromotionreport(Report& report) {
 
 std::string GameHostApplication::version() const { return TINKTINK_VERSION; }
 
+namespace {
+
+std::string withslash(const std::string& folder) {
+    return folder.empty() || folder.back() == '/' ? folder : folder + "/";
+}
+
+}  // namespace
+
 bool GameHostApplication::journalLeavesOut(const std::string& relativePath) const {
     // Each file, and the temporaries written beside it on the way to it: the secure store's key
     // and the test store's private key (whoever holds them can forge the player's sealed records
@@ -422,7 +430,7 @@ bool GameHostApplication::journalLeavesOut(const std::string& relativePath) cons
 }
 
 std::vector<kivo::JournalSealed> GameHostApplication::sealedRecords(const std::string& folder) const {
-    Securestore store(folder.empty() || folder.back() == '/' ? folder : folder + "/");
+    Securestore store(withslash(folder));
     std::vector<Securestore::Record> records;
     if (!store.records(records)) return {{"", kivo::JournalSealedState::damaged, ""}};
     std::vector<kivo::JournalSealed> sealed;
@@ -434,6 +442,24 @@ std::vector<kivo::JournalSealed> GameHostApplication::sealedRecords(const std::s
                           read ? std::move(record.value) : std::string()});
     }
     return sealed;
+}
+
+std::vector<std::pair<std::string, std::string>> GameHostApplication::journalFolderMeta(
+    const std::string& folder) const {
+    const std::string publickey = Desktopstore(withslash(folder)).existingpublickey();
+    if (publickey.empty()) return {};
+    return {{"store_public_key", publickey}};
+}
+
+void GameHostApplication::replayFolderReady(const std::string& folder, const kivo::Journal& journal,
+                                            kivo::ValueMap& settings) const {
+    const std::string recorded = journal.metaValue("store_public_key");
+    auto configured = settings.find("storepublickey");
+    if (recorded.empty() || configured == settings.end() || configured->second.asString() != recorded) return;
+    // The recording verified with the store's own key; the replay's store signs with a pair made
+    // in its folder (the journal holds no private key), and verifies with that.
+    const std::string fresh = Desktopstore(withslash(folder)).publickey();
+    if (!fresh.empty()) configured->second = kivo::Value(fresh);
 }
 
 bool GameHostApplication::writeSealedRecords(const std::string& folder, const std::vector<kivo::JournalSealed>& records,
@@ -450,7 +476,7 @@ bool GameHostApplication::writeSealedRecords(const std::string& folder, const st
         restored.push_back({record.name, read ? Securestore::State::read : Securestore::State::unreadable,
                             read ? record.value : std::string()});
     }
-    Securestore store(folder.empty() || folder.back() == '/' ? folder : folder + "/");
+    Securestore store(withslash(folder));
     if (store.restore(restored, damaged)) return true;
     *why = "cannot write the journal's secure store into " + folder;
     return false;

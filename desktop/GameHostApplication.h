@@ -82,6 +82,11 @@ public:
     std::vector<kivo::JournalSealed> sealedRecords(const std::string& folder) const override;
     bool writeSealedRecords(const std::string& folder, const std::vector<kivo::JournalSealed>& records,
                             std::string* why) const override;
+    // The test store's public key, so that a replay, signing with a key pair of its own, verifies
+    // with it where the recording's settings named the recorded one.
+    std::vector<std::pair<std::string, std::string>> journalFolderMeta(const std::string& folder) const override;
+    void replayFolderReady(const std::string& folder, const kivo::Journal& journal,
+                           kivo::ValueMap& settings) const override;
 
     // How often the host looks for addresses the desktop's opener failed on, in seconds.
     static constexpr float kOpenerCheckSeconds = 0.25f;

@@ -425,6 +425,7 @@ bool HostRun::Loop::setUpReplay(std::string* error) {
     _context.settingsFile = journal.metaValue("settings_file");
     kivo::Value settings = kivo::plist::parse(journal.metaValue("settings"));
     if (settings.getType() == kivo::Value::Type::MAP) _context.settings = settings.asValueMap();
+    _app.replayFolderReady(folder, journal, _context.settings);
     _context.scene = journal.metaValue("scene");
     _context.autoplay = journal.metaValue("autoplay") == "1";
     _context.mycoin = number("mycoin", 0);

@@ -115,6 +115,21 @@ public:
         (void)folder;
         return {};
     }
+    // Settings of the data folder `folder` a journal notes at its start (public values only, as
+    // the test store's public key), to tell a replay what it stands in for.
+    virtual std::vector<std::pair<std::string, std::string>> journalFolderMeta(const std::string& folder) const {
+        (void)folder;
+        return {};
+    }
+    // A replay's data folder `folder` is written and its settings taken from `journal`: the
+    // application makes there what the journal left out (a key pair of its own) and points a
+    // setting that named the recorded one at it.
+    virtual void replayFolderReady(const std::string& folder, const kivo::Journal& journal,
+                                   kivo::ValueMap& settings) const {
+        (void)folder;
+        (void)journal;
+        (void)settings;
+    }
     // Makes those records the sealed store of `folder` (a replay's new data folder), sealed
     // under a new key of that folder. False, with `why`, when it cannot.
     virtual bool writeSealedRecords(const std::string& folder, const std::vector<kivo::JournalSealed>& records,

@@ -77,6 +77,7 @@ bool JournalRecorder::open(const std::string& path, const std::vector<std::pair<
                            const std::string& dataFolder, const HostApplication& app, std::string* why) {
     if (!_writer.open(path, why)) return false;
     for (const auto& [key, value] : meta) _writer.meta(key, value);
+    for (const auto& [key, value] : app.journalFolderMeta(dataFolder)) _writer.meta(key, value);
     // The documents in a fixed order (by path), every regular file of the folder; links are not
     // followed (the stores never open one either), and the journal itself and the application's
     // secrets are left out: a journal is sent to others and must let no one forge the player's
@@ -373,7 +374,7 @@ bool upgradeJournal(const std::string& from, const std::string& to, const HostAp
         return false;
     }
     std::vector<kivo::JournalSealed> sealed = old.sealed;
-    bool ok = true;
+    std::vector<std::pair<std::string, std::string>> folderMeta;
     if (old.version < 2) {
         // The old journal's documents, keys included, where the application can read its store.
         for (const auto& [relative, bytes] : old.documents) {
@@ -384,11 +385,13 @@ bool upgradeJournal(const std::string& from, const std::string& to, const HostAp
             out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         }
         sealed = app.sealedRecords(scratch);
+        folderMeta = app.journalFolderMeta(scratch);
     }
     fs::remove_all(scratch, ec);
     kivo::JournalWriter writer;
     if (!writer.open(to, why)) return false;
     for (const auto& [key, value] : old.meta) writer.meta(key, value);
+    for (const auto& [key, value] : folderMeta) writer.meta(key, value);
     for (const auto& [relative, bytes] : old.documents) {
         if (!app.journalLeavesOut(relative)) writer.document(relative, bytes);
     }
@@ -398,9 +401,9 @@ bool upgradeJournal(const std::string& from, const std::string& to, const HostAp
         writer.frame(frame.dt, frame.hash);
     }
     for (const kivo::JournalEvent& e : old.trailing) writer.event(e);
-    ok = writer.finish(old.endFrames, old.finalState);
-    if (!ok) *why = "cannot write journal " + to;
-    return ok;
+    if (writer.finish(old.endFrames, old.finalState)) return true;
+    *why = "cannot write journal " + to;
+    return false;
 }
 
 // ---- final states

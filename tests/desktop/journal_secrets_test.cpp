@@ -110,9 +110,21 @@ void expectNoKeyAndSameReads(const std::string& recorded, const std::string& jou
         EXPECT_NE(contents(replayed / "securestore.key"), contents(recorded + "securestore.key"));
     }
     EXPECT_FALSE(std::filesystem::exists(replayed / "storekey.pem"));
+    // Settings that named the recorded store's public key name the replay's own pair, which
+    // then signs what it sells; any other configured key stays, and fails as it did.
+    const std::string recordedpublic = Desktopstore(recorded).existingpublickey();
+    EXPECT_EQ(player.journal().metaValue("store_public_key"), recordedpublic);
+    kivo::ValueMap settings = {{"storepublickey", kivo::Value(recordedpublic)}, {"other", kivo::Value(1)}};
+    app.replayFolderReady(replayed.path(), player.journal(), settings);
     Desktopstore store(replayed.path());
+    const std::string fresh = settings["storepublickey"].asString();
+    EXPECT_NE(fresh, recordedpublic);
     std::string product, token;
-    EXPECT_TRUE(Desktopstore::verify(store.sell("candy", "t1"), store.publickey(), product, token));
+    EXPECT_TRUE(Desktopstore::verify(store.sell("candy", "t1"), fresh, product, token));
+    EXPECT_EQ(token, "t1");
+    kivo::ValueMap elsewhere = {{"storepublickey", kivo::Value("MIIBIjAN")}};
+    app.replayFolderReady(replayed.path(), player.journal(), elsewhere);
+    EXPECT_EQ(elsewhere["storepublickey"].asString(), "MIIBIjAN");
 }
 
 const struct {

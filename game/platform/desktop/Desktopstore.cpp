@@ -98,8 +98,9 @@ Signedpurchase Desktopstore::sell(const std::string& productid, const std::strin
     return purchase;
 }
 
-std::string Desktopstore::publickey() {
-    Key key = storekey(keypath());
+namespace {
+
+std::string publicof(const Key& key) {
     if (!key) return "";
     unsigned char* der = nullptr;
     int length = i2d_PUBKEY(key.get(), &der);
@@ -108,6 +109,12 @@ std::string Desktopstore::publickey() {
     OPENSSL_free(der);
     return encoded;
 }
+
+}  // namespace
+
+std::string Desktopstore::publickey() { return publicof(storekey(keypath())); }
+
+std::string Desktopstore::existingpublickey() const { return publicof(readkey(keypath())); }
 
 bool Desktopstore::verify(const Signedpurchase& purchase, const std::string& publickeybase64, std::string& productid,
                           std::string& token) {

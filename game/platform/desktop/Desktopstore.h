@@ -26,6 +26,8 @@ public:
     // The store key's public half, Base64 DER SubjectPublicKeyInfo (392 characters); "" when
     // the key is unusable.
     std::string publickey();
+    // The same, but "" rather than a new key when there is no usable key (reads only).
+    std::string existingpublickey() const;
 
     // True, with the product and token read from the data, only when `signature` is a valid
     // signature of exactly `purchase.data` under `publickeybase64`.
