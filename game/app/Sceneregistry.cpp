@@ -139,6 +139,19 @@ RefPtr<Scene> namedscene(Masterscene::Namedscene scene, std::vector<Masterscene:
     return nullptr;
 }
 
+void decodeaheadbefore(const std::string& name) {
+    const Scenerow* row = Sceneregistry::find(name);
+    // A scene that names no followers (the version check, before the title decoded ahead at
+    // launch) leaves what is decoded ahead as it is, as it does once it has entered.
+    if (!row || !row->next) return;
+    Files files = Sceneregistry::picturesof(name);
+    for (const std::string& next : row->next()) {
+        Files more = Sceneregistry::picturesof(next);
+        files.insert(files.end(), more.begin(), more.end());
+    }
+    kivo::TextureCache::getInstance()->narrowPrefetch(files);
+}
+
 void decodeaheadafter(const std::string& name) {
     const Scenerow* row = Sceneregistry::find(name);
     if (!row || !row->next) return;
@@ -162,8 +175,11 @@ const Scenerow* Sceneregistry::find(const std::string& name) {
 }
 
 void Sceneregistry::install() {
-    Masterscene::setscenelinks({namedscene, decodeaheadafter,
-                                [](const Resultofgame& result) { return SceneResultofgame::createScene(result); }});
+    Masterscene::setscenelinks(
+        {.create = namedscene,
+         .decodeaheadbefore = decodeaheadbefore,
+         .decodeaheadafter = decodeaheadafter,
+         .resultofgame = [](const Resultofgame& result) { return SceneResultofgame::createScene(result); }});
 }
 
 std::vector<std::string> Sceneregistry::picturesof(const std::string& name) {

@@ -74,6 +74,8 @@ bool Masterscene::isTallScreen() { return Appsettings::tallscreen; }
 
 bool Masterscene::initWithColorback(const Color4B& colour, const std::vector<Popuptype>& popups,
                                     const std::vector<Masteradtype>& adtypes) {
+    // Before the scene loads anything, its purchase popups below included.
+    if (scenelinks().decodeaheadbefore) scenelinks().decodeaheadbefore(scenenamefortracking());
     Size full = Director::getInstance()->getWinSize();
     setColor(Color3B{colour.r, colour.g, colour.b});
     setOpacity(colour.a);

@@ -76,6 +76,10 @@ public:
     struct Scenelinks {
         // The scene a named value stands for, handed the rest of its back stack.
         std::function<kivo::RefPtr<kivo::Scene>(Namedscene, std::vector<Namedscene> rest)> create;
+        // As the scene of this tracking name is built: keeps of what was decoded ahead only
+        // its own pictures and those of the scenes that may follow it, so the pictures of the
+        // scenes the player did not choose do not wait in memory beside it.
+        std::function<void(const std::string& trackingname)> decodeaheadbefore;
         // Has the pictures decoded ahead of the scenes that may follow the scene of this
         // tracking name, once it has entered.
         std::function<void(const std::string& trackingname)> decodeaheadafter;

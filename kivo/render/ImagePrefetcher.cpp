@@ -40,6 +40,25 @@ void ImagePrefetcher::request(const std::vector<File>& files, DecodePace pace) {
     _work.notify_all();
 }
 
+void ImagePrefetcher::narrow(const std::unordered_set<std::string>& paths) {
+    // Freed after the lock is let go: a worker waiting for it need not wait for the frees.
+    std::unordered_map<std::string, DecodedPicture> dropped;
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        for (auto it = _decoded.begin(); it != _decoded.end();) {
+            if (paths.count(it->first)) {
+                ++it;
+                continue;
+            }
+            auto node = _decoded.extract(it++);
+            dropped.insert(std::move(node));
+        }
+        std::erase_if(_queue, [&paths](const File& file) { return !paths.count(file.path); });
+        std::erase_if(_wanted, [&paths](const std::string& path) { return !paths.count(path); });
+    }
+    _finished.notify_all();
+}
+
 std::optional<DecodedPicture> ImagePrefetcher::take(const std::string& fullPath) {
     std::unique_lock<std::mutex> lock(_mutex);
     _finished.wait(lock, [&] { return !_inHand.count(fullPath); });

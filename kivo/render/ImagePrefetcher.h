@@ -75,6 +75,11 @@ public:
     // scene's next pictures wait in memory. Workers start on the first request. The pace applies
     // to the files this request queues; files already in hand finish as they are.
     void request(const std::vector<File>& files, DecodePace pace);
+    // Forgets what the last request queued or decoded and `paths` does not name (a file in hand
+    // is dropped when done), and queues nothing new: the scene that follows turned out to be
+    // one of those the request was made for, and the pictures of the others need not wait in
+    // memory while it is built.
+    void narrow(const std::unordered_set<std::string>& paths);
     // The picture decoded for `fullPath`, a failed one included (no pixels, as a decode on the
     // caller's thread gives). Waits only while a worker is decoding this very file. Nothing
     // when it was not asked for, or is still queued (the caller decodes it sooner itself than

@@ -137,6 +137,16 @@ void TextureCache::prefetchImages(const std::vector<std::string>& paths, DecodeP
     _prefetcher.request(wanted, pace);
 }
 
+void TextureCache::narrowPrefetch(const std::vector<std::string>& paths) {
+    std::unordered_set<std::string> named;
+    for (const std::string& path : paths) {
+        std::string full = FileUtils::getInstance()->fullPathForFilename(path);
+        if (!full.empty()) named.insert(std::move(full));
+    }
+    std::erase_if(_announced, [&named](const std::string& full) { return !named.count(full); });
+    _prefetcher.narrow(named);
+}
+
 void TextureCache::prefetchImageData(const std::vector<ImageData>& pictures, DecodePace pace) {
     std::vector<ImagePrefetcher::File> wanted;
     for (const auto& [key, bytes] : pictures) {

@@ -49,6 +49,10 @@ public:
     // next request, missing ones skipped. Replaces the last request: what it decoded and this
     // one does not name is dropped.
     void prefetchImages(const std::vector<std::string>& paths, DecodePace pace = DecodePace::background);
+    // Keeps of the last prefetchImages only what `paths` names (as addImage takes them): the
+    // pictures it decoded for the other scenes it was made for go now, and nothing new is
+    // queued. For the scene about to be built, once it is known which of the next ones it is.
+    void narrowPrefetch(const std::vector<std::string>& paths);
     // Pictures that arrived in memory (PNG bytes under a key, the promotion's), decoded on the
     // workers as RGBA8888; addDecodedImage takes each once it is done. Replaces the last
     // request as prefetchImages does.

@@ -72,4 +72,16 @@ TEST_F(Sceneregistrytest, EverySceneLoadsOnlyPicturesOnItsList) {
     }
 }
 
+// The title decodes ahead for a play, the book and the gacha; the player chose the play, so as
+// the prepare scene is built the book's and the gacha's sheets go, while its own were taken.
+TEST_F(Sceneregistrytest, TheChosenSceneLetsThePicturesOfTheOthersGo) {
+    ASSERT_NE(buildfromempty(*Sceneregistry::find("title")), nullptr);
+    TextureCache* cache = TextureCache::getInstance();
+    Sceneregistry::decodeahead({"Prepare", "zukanmycoin", "gacha"}, DecodePace::urgent);
+    cache->waitForPrefetch();
+    ASSERT_GT(cache->getPrefetchPendingCount(), 0u);
+    ASSERT_NE(Sceneregistry::find("Prepare")->create(), nullptr);
+    EXPECT_EQ(cache->getPrefetchPendingCount(), 0u);
+}
+
 }  // namespace

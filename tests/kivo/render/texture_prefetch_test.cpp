@@ -131,6 +131,30 @@ TEST_F(TexturePrefetch, ARequestReplacesTheLastAndSkipsWhatIsLoaded) {
     EXPECT_EQ(cache.getPrefetchPendingCount(), 0u);
 }
 
+// Once the next scene is known, the pictures decoded for the others go and nothing new is
+// queued; what it names is still taken decoded, and a picture it names and that is already
+// loaded stays through the purge as before.
+TEST_F(TexturePrefetch, NarrowingKeepsOnlyWhatTheChosenSceneNames) {
+    TextureCache cache;
+    ASSERT_NE(cache.addImage("opaque.png"), nullptr);
+    cache.prefetchImages({"opaque.png", "glass.png", "big.png"});
+    cache.waitForPrefetch();
+    EXPECT_EQ(cache.getPrefetchPendingCount(), 2u);
+    cache.narrowPrefetch({"opaque.png", "glass.png", "missing.png"});
+    EXPECT_EQ(cache.getPrefetchPendingCount(), 1u);
+    cache.removeUnusedTextures();
+    EXPECT_NE(cache.getTextureForKey("opaque.png"), nullptr);
+    ASSERT_NE(cache.addImage("glass.png"), nullptr);
+    EXPECT_EQ(cache.getPrefetchPendingCount(), 0u);
+
+    // Narrowing names no new work: a file the request never named is not queued.
+    cache.prefetchImages({"big.png"});
+    cache.narrowPrefetch({"glass.png"});
+    cache.waitForPrefetch();
+    EXPECT_EQ(cache.getPrefetchPendingCount(), 0u);
+    ASSERT_NE(cache.addImage("big.png"), nullptr);
+}
+
 // Pictures a scene loaded and the next one loads again stay through that scene's purge, until
 // the request after; the rest go as before.
 TEST_F(TexturePrefetch, AnnouncedPicturesSurviveThePurgeOfUnusedOnes) {
