@@ -10,6 +10,22 @@
 #include "game/session/Tinksession.h"
 #include "game/shop/Purchaseledger.h"
 
+namespace {
+
+// A play that scores `score`, turns down the extended time (the next draw) and reaches its last
+// bonus; its pay-out comes with notelastbonusended().
+void playtothelastbonus(Tinksession& session, int score, std::deque<uint32_t>& draws) {
+    session.start();
+    session.notepreparationsbeforestartended();
+    session.addScore(score);
+    session.tick(session.currentremainingseconds());
+    draws.push_front(0xFFFFFFFFu);  // no extended time
+    session.tick(2.0f);
+    session.noteafterextendedtimeFinished();
+}
+
+}  // namespace
+
 TEST_F(Profiletest, EveryPropertySaturatesAtItsLimits) {
     struct Case {
         Userproperty property;
@@ -63,13 +79,7 @@ TEST_F(Profiletest, APayOutOntoCountersAtTheirLimitsStaysThere) {
     user()->setProperty(Userproperty::coins, 99999999);
     user()->setProperty(Userproperty::totalscore, 99999999);
     Tinksession session(Tinksession::Mode::Mode_normal, false, false);
-    session.start();
-    session.notepreparationsbeforestartended();
-    session.addScore(50000);
-    session.tick(session.currentremainingseconds());
-    draws.push_front(0xFFFFFFFFu);  // no extended time
-    session.tick(2.0f);
-    session.noteafterextendedtimeFinished();
+    playtothelastbonus(session, 50000, draws);
     session.notelastbonusended();
     ASSERT_EQ(session.state(), Tinksession::State::State_ended);
     EXPECT_EQ(user()->getProperty(Userproperty::gamesplayed), INT_MAX);
@@ -88,13 +98,7 @@ TEST_F(Profiletest, APayOutAndATenDrawAreOneSaveEach) {
     Engine::sharedInstance();
     Nksaves::shared().setwrittenlistener([&](const std::string& filename) { writes += filename == "u"; });
     Tinksession session(Tinksession::Mode::Mode_normal, false, false);
-    session.start();
-    session.notepreparationsbeforestartended();
-    session.addScore(90000);
-    session.tick(session.currentremainingseconds());
-    draws.push_front(0xFFFFFFFFu);  // no extended time
-    session.tick(2.0f);
-    session.noteafterextendedtimeFinished();
+    playtothelastbonus(session, 90000, draws);
     EXPECT_EQ(writes, 0);
     session.notelastbonusended();
     ASSERT_EQ(session.state(), Tinksession::State::State_ended);
